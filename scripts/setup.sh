@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every tool the native build, the Windows cross build, the Wine tests,
+# the fuzzers and the benchmark need, on a fresh Debian 12 machine.
+# Idempotent and non-interactive; uses sudo only when not run as root.
+set -euo pipefail
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  cmake make g++ pkg-config
+  googletest libgtest-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+  libsqlite3-dev
+  attr util-linux
+)
+
+missing() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+
+todo=$(missing)
+if [ -n "$todo" ]; then
+  if [ -n "${need_update:-}" ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ] || true; then
+    "${SUDO[@]}" apt-get update -q
+  fi
+  # shellcheck disable=SC2086
+  "${SUDO[@]}" apt-get install -y -q --no-install-recommends $todo
+fi
+
+echo "setup: all build and test tools are installed"

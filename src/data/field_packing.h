@@ -1,0 +1,61 @@
+// The overlay's three packings, as pure functions of their bytes.
+//
+// 7-bit packing: 56 bytes hold 64 characters of seven bits. Character k
+// (1 to 56) is byte k shifted right by one; characters 57 to 64 are made of
+// the lowest bits of bytes 2 to 56, least significant bit first (the lowest
+// bit of byte 1 belongs to no character, and character 64 has no bit 6).
+//
+// 6-bit packing: every 3 bytes hold four 6-bit values: one in the low six
+// bits of each byte, and a fourth made of the three top-bit pairs, the
+// first byte of the triple giving the lowest two bits. Values 1 to N come
+// from the low bits of bytes 1 to N, values N+1 to N+N/3 from the triples.
+// A value becomes a character by adding CharBase (low 8 bits kept).
+//
+// Block numbers: three characters are base-64 digits, most significant
+// first, each digit being the character's code minus CharBase.
+//
+// The encoders the packer uses are the exact inverses, kept beside the
+// decoders so that the two are read together.
+#ifndef KORVA_DATA_FIELD_PACKING_H_
+#define KORVA_DATA_FIELD_PACKING_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+// --- Decoders -------------------------------------------------------------
+
+// The 64 characters of a 56-byte 7-bit block.
+void UnpackText(const std::uint8_t (&packed)[56], std::string& text);
+
+// The 12 characters of a 9-byte short block, with CharBase added.
+void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
+                     std::string& text);
+
+// The N + N/3 6-bit values of `n` packed bytes (n a multiple of 3).
+void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
+                        std::uint8_t* values);
+
+// The block number of up to three digit characters; a missing character
+// counts as code -1. 32-bit arithmetic, digits neither tested nor clamped.
+void UnpackNumber(const std::string& digits, std::int32_t CharBase,
+                  std::int32_t& number);
+
+// --- Encoders (the packer's) ----------------------------------------------
+
+// Packs 64 characters of codes 0 to 127 (character 64 below 64) into 56
+// bytes; the lowest bit of byte 1 is left 0.
+void PackText(const std::string& text, std::uint8_t (&packed)[56]);
+
+// Packs N + N/3 values of 0 to 63 into `n` bytes.
+void PackSixBitValues(const std::uint8_t* values, std::size_t n,
+                      std::uint8_t* packed);
+
+// The three digit characters of `number` (0 to 262143) for `CharBase`.
+std::string PackNumber(std::int32_t number, std::int32_t CharBase);
+
+}  // namespace korva
+
+#endif  // KORVA_DATA_FIELD_PACKING_H_

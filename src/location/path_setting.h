@@ -1,0 +1,20 @@
+#ifndef KORVA_LOCATION_PATH_SETTING_H_
+#define KORVA_LOCATION_PATH_SETTING_H_
+
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+// The body of KvSetPath: sets DatabaseDir and tests its catalogue.
+std::int32_t SetDatabasePath(const char* Path);
+
+// PathText up to and including its last backslash; empty without one.
+std::string DirectoryPart(const std::string& PathText);
+
+// The full path of the host process's executable, or empty.
+std::string HostProgramPath();
+
+}  // namespace korva
+
+#endif  // KORVA_LOCATION_PATH_SETTING_H_

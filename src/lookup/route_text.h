@@ -1,0 +1,21 @@
+#ifndef KORVA_LOOKUP_ROUTE_TEXT_H_
+#define KORVA_LOOKUP_ROUTE_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+// The list publisher's web address shown in the not-found message; a
+// build-time setting (CMake cache variable KORVA_PUBLISHER_WEB_ADDRESS).
+extern const char PublisherWebAddress[];
+
+// The route lines of the entry EntryNo and the entries after it that belong
+// to the same callsign, each ended by CR LF; or the two not-found lines
+// when EntryNo is 0 or less.
+void ComposeRouteText(const std::string& Key, std::int32_t& EntryNo,
+                      std::string& Lines);
+
+}  // namespace korva
+
+#endif  // KORVA_LOOKUP_ROUTE_TEXT_H_

@@ -1,0 +1,23 @@
+#include "platform/platform.h"
+
+namespace korva {
+
+namespace {
+const Platform* g_installed = nullptr;
+}  // namespace
+
+const Platform& Os() { return g_installed ? *g_installed : NativePlatform(); }
+
+void SetPlatformForTesting(const Platform* platform) { g_installed = platform; }
+
+std::string FileSystemName(const std::string& name) {
+  // Names longer than 255 bytes are cut rather than refused: the open then
+  // fails in practice, and the caller treats that like any absent file.
+  return name.size() > 255 ? name.substr(0, 255) : name;
+}
+
+bool IsPattern(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+}  // namespace korva

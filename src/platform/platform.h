@@ -1,0 +1,101 @@
+// The one seam between the library and the operating system.
+//
+// Everything above src/platform is platform-free: it reaches files, the
+// current directory, the host program's path and the drive mask only
+// through the table below. Exactly one backend fills the table in each
+// build (posix/ for the native library, win32/ for KORVA32.DLL); a test may
+// install a table of its own (a recording or failing one) with
+// SetPlatformForTesting.
+//
+// File names are byte strings in the host's single-byte code page, with
+// backslash as the directory separator. Every operation that takes a name
+// first passes it through FileSystemName: a name is cut to its first 255
+// bytes, and a name holding "*" or "?" is refused by every open.
+#ifndef KORVA_PLATFORM_PLATFORM_H_
+#define KORVA_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+// An open file as the backend knows it. kNoFile stands for a file that did
+// not open; every operation accepts it and does nothing with it.
+typedef std::intptr_t FileHandle;
+const FileHandle kNoFile = -1;
+
+struct Platform {
+  // Opens an existing file for reading only, without sharing: fails when
+  // the file is absent or held open by anyone. Never creates a file.
+  // Used for the catalogue.
+  FileHandle (*OpenExistingExclusive)(const std::string& name);
+
+  // Opens a file for reading and writing, creating it empty when it is
+  // absent; when that open is refused, tries once more the same way for
+  // reading only. With share_read_write false nobody else may hold the file
+  // while it is open (the overlay); with true, other readers and writers
+  // may (the discovery probe).
+  FileHandle (*OpenOrCreate)(const std::string& name, bool share_read_write);
+
+  // Size in bytes; 0 for kNoFile.
+  std::int64_t (*FileSize)(FileHandle file);
+
+  // Reads up to `count` bytes from the file's current position, advancing
+  // it; returns the number of bytes read, 0 at the end or on failure.
+  std::size_t (*ReadNext)(FileHandle file, void* buffer, std::size_t count);
+
+  // Reads `count` bytes at the 1-based byte `position`. Bytes past the end
+  // of the file arrive as 0x00. With kNoFile or a position below 1 the
+  // buffer keeps its earlier bytes. Nothing is reported.
+  void (*ReadAt)(FileHandle file, std::int64_t position, void* buffer,
+                 std::size_t count);
+
+  // Closes the file; does nothing for kNoFile.
+  void (*Close)(FileHandle file);
+
+  // Deletes the file unless it is hidden, a system file or read-only.
+  void (*DeleteUnprotected)(const std::string& name);
+
+  // True when at least one directory entry that is not a directory matches
+  // `pattern`, a name holding "*" or "?". Opens nothing.
+  bool (*PatternHasFile)(const std::string& pattern);
+
+  // Makes `directory` the process's current directory; on failure the
+  // current directory stays as it was and false comes back.
+  bool (*SetCurrentDir)(const std::string& directory);
+
+  // The full path of the host process's executable, at most 260 bytes, or
+  // empty when the system reports none.
+  std::string (*HostExecutablePath)();
+
+  // Bit n set when the drive with letter A + n is present.
+  std::uint32_t (*LogicalDriveMask)();
+
+  // Switch the system's critical-error and open-file error dialogs off and
+  // return the previous mode; RestoreErrorMode puts it back. The library
+  // brackets each export call with the pair, so that every file-system
+  // call inside runs with the dialogs off.
+  std::uint32_t (*QuietErrorMode)();
+  void (*RestoreErrorMode)(std::uint32_t previous);
+};
+
+// The table the library calls through: the build's backend unless a test
+// installed another.
+const Platform& Os();
+
+// The backend compiled into this build (posix or win32).
+const Platform& NativePlatform();
+
+// Installs `platform` (nullptr restores the native backend). For tests.
+void SetPlatformForTesting(const Platform* platform);
+
+// The name handed to the file system: `name` cut to its first 255 bytes.
+std::string FileSystemName(const std::string& name);
+
+// True when `name` holds "*" or "?", which no open accepts.
+bool IsPattern(const std::string& name);
+
+}  // namespace korva
+
+#endif  // KORVA_PLATFORM_PLATFORM_H_

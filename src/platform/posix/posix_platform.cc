@@ -1,0 +1,246 @@
+// The system services on POSIX, for the native build.
+//
+// Names arrive as the library builds them for Windows: backslash and slash
+// both separate directories, and a name matches an existing entry of any
+// letter case when no entry has its exact case, as on Windows. There are no
+// drive letters: the drive mask is empty.
+//
+// Where POSIX has no equivalent of a Windows service, this backend does the
+// nearest thing, as said at each operation:
+// - Share modes: an open "without sharing" takes an exclusive flock on the
+//   file and fails when anyone holds a lock on it; a shared open takes a
+//   shared flock. This keeps two Korva lookups (in one process or in two)
+//   from holding the catalogue or the overlay at once, as Windows does;
+//   a program that does not use flock is not kept out.
+// - Hidden and system files do not exist; a read-only file is one the
+//   process may not write (access W_OK fails), and it is never deleted.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korva {
+namespace {
+
+// Splits a Windows-style name into its components and resolves each one
+// against the file system: the exact name when it exists, else the first
+// entry of the directory whose name differs only in ASCII letter case.
+// A component that matches nothing is kept as written, so that a file can
+// be created under it.
+std::string ResolveName(const std::string& name) {
+  std::string path;
+  std::vector<std::string> parts;
+  std::string part;
+  bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+
+  std::string resolved = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string candidate = resolved + parts[i];
+    struct stat st;
+    if (parts[i] != "." && parts[i] != ".." &&
+        lstat(candidate.c_str(), &st) != 0) {
+      DIR* dir = opendir(resolved.empty() ? "." : resolved.c_str());
+      if (dir) {
+        while (struct dirent* entry = readdir(dir)) {
+          if (strcasecmp(entry->d_name, parts[i].c_str()) == 0) {
+            candidate = resolved + entry->d_name;
+            break;
+          }
+        }
+        closedir(dir);
+      }
+    }
+    resolved = candidate;
+    if (i + 1 < parts.size()) resolved += '/';
+  }
+  if (resolved.empty() && absolute) resolved = "/";
+  // A name that ended in a separator names a directory.
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\') &&
+      !resolved.empty() && resolved.back() != '/')
+    resolved += '/';
+  return resolved;
+}
+
+// The POSIX path for a name, or "" when the name is refused.
+std::string PathFor(const std::string& name) {
+  std::string cut = FileSystemName(name);
+  if (cut.empty() || IsPattern(cut)) return "";
+  return ResolveName(cut);
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens and locks; closes again when the lock is refused.
+FileHandle OpenLocked(const std::string& path, int flags, int lock) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return kNoFile;
+  if (!IsRegularFile(fd) || flock(fd, lock | LOCK_NB) != 0) {
+    close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+FileHandle OpenExistingExclusive(const std::string& name) {
+  std::string path = PathFor(name);
+  if (path.empty()) return kNoFile;
+  return OpenLocked(path, O_RDONLY, LOCK_EX);
+}
+
+FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
+  std::string path = PathFor(name);
+  if (path.empty()) return kNoFile;
+  int lock = share_read_write ? LOCK_SH : LOCK_EX;
+  FileHandle file = OpenLocked(path, O_RDWR | O_CREAT, lock);
+  if (file == kNoFile) file = OpenLocked(path, O_RDONLY | O_CREAT, lock);
+  return file;
+}
+
+std::int64_t FileSize(FileHandle file) {
+  struct stat st;
+  if (file == kNoFile || fstat(static_cast<int>(file), &st) != 0) return 0;
+  return st.st_size;
+}
+
+std::size_t ReadNext(FileHandle file, void* buffer, std::size_t count) {
+  if (file == kNoFile) return 0;
+  for (;;) {
+    ssize_t got = read(static_cast<int>(file), buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void ReadAt(FileHandle file, std::int64_t position, void* buffer,
+            std::size_t count) {
+  if (file == kNoFile || position < 1) return;
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  off_t offset = static_cast<off_t>(position - 1);
+  while (done < count) {
+    ssize_t got = pread(static_cast<int>(file), out + done, count - done,
+                        offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  // Past the end of the file (or after a failed read) the bytes are zeros.
+  std::memset(out + done, 0, count - done);
+}
+
+void Close(FileHandle file) {
+  if (file != kNoFile) close(static_cast<int>(file));
+}
+
+void DeleteUnprotected(const std::string& name) {
+  std::string path = PathFor(name);
+  if (path.empty()) return;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // Read-only: the process may not write the file. (Root may write
+  // anything; it is then judged by the file's write bits.)
+  if (access(path.c_str(), W_OK) != 0 ||
+      (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return;
+  unlink(path.c_str());
+}
+
+// Matches `name` against a Windows pattern: "*" any run, "?" one
+// character, letters in any case.
+bool MatchesPattern(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*')
+    return MatchesPattern(pattern + 1, name) ||
+           (*name != '\0' && MatchesPattern(pattern, name + 1));
+  if (*name == '\0') return false;
+  if (*pattern != '?' &&
+      std::tolower(static_cast<unsigned char>(*pattern)) !=
+          std::tolower(static_cast<unsigned char>(*name)))
+    return false;
+  return MatchesPattern(pattern + 1, name + 1);
+}
+
+bool PatternHasFile(const std::string& pattern) {
+  std::string cut = FileSystemName(pattern);
+  size_t slash = cut.find_last_of("/\\");
+  std::string dir_name =
+      slash == std::string::npos ? "." : ResolveName(cut.substr(0, slash + 1));
+  std::string leaf = slash == std::string::npos ? cut : cut.substr(slash + 1);
+  if (dir_name.empty()) dir_name = "/";
+  if (IsPattern(dir_name)) return false;  // patterns only in the last part
+  DIR* dir = opendir(dir_name.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!MatchesPattern(leaf.c_str(), entry->d_name)) continue;
+    std::string full = dir_name;
+    if (full.back() != '/') full += '/';
+    full += entry->d_name;
+    struct stat st;
+    if (stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+bool SetCurrentDir(const std::string& directory) {
+  std::string path = PathFor(directory);
+  return !path.empty() && chdir(path.c_str()) == 0;
+}
+
+// The executable's path with its last separator written as a backslash
+// ("/home/op/korva\korva"), so that the directory part ends the way a
+// directory set by KvSetPath("/home/op/korva") does.
+std::string HostExecutablePath() {
+  char buffer[261];
+  ssize_t got = readlink("/proc/self/exe", buffer, 260);
+  if (got <= 0) return "";
+  std::string path(buffer, static_cast<size_t>(got));
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path[slash] = '\\';
+  return path;
+}
+
+std::uint32_t LogicalDriveMask() { return 0; }
+
+// POSIX shows no error dialogs; nothing to switch.
+std::uint32_t QuietErrorMode() { return 0; }
+void RestoreErrorMode(std::uint32_t) {}
+
+const Platform kPosixPlatform = {
+    OpenExistingExclusive, OpenOrCreate,    FileSize,       ReadNext,
+    ReadAt,                Close,           DeleteUnprotected, PatternHasFile,
+    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
+    RestoreErrorMode,
+};
+
+}  // namespace
+
+const Platform& NativePlatform() { return kPosixPlatform; }
+
+}  // namespace korva

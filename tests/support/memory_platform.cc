@@ -1,0 +1,139 @@
+#include "tests/support/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korva {
+namespace testing {
+namespace {
+
+MemoryFileSystem* g_fs = nullptr;
+
+struct OpenFile {
+  std::string name;
+  std::int64_t next = 0;  // for ReadNext
+  bool in_use = false;
+};
+std::vector<OpenFile> g_open;
+
+bool IsLocked(const std::string& name) {
+  return std::find(g_fs->locked.begin(), g_fs->locked.end(), name) !=
+         g_fs->locked.end();
+}
+
+FileHandle Register(const std::string& name) {
+  g_open.push_back(OpenFile{name, 0, true});
+  g_fs->opened.push_back(name);
+  ++g_fs->open_files;
+  return static_cast<FileHandle>(g_open.size() - 1);
+}
+
+OpenFile* Lookup(FileHandle file) {
+  if (file < 0 || static_cast<size_t>(file) >= g_open.size()) return nullptr;
+  OpenFile& f = g_open[static_cast<size_t>(file)];
+  return f.in_use ? &f : nullptr;
+}
+
+const std::string& Bytes(const OpenFile& f) { return g_fs->files[f.name]; }
+
+FileHandle OpenExistingExclusive(const std::string& raw) {
+  std::string name = FileSystemName(raw);
+  if (IsPattern(name) || IsLocked(name) || !g_fs->files.count(name))
+    return kNoFile;
+  return Register(name);
+}
+
+FileHandle OpenOrCreate(const std::string& raw, bool) {
+  std::string name = FileSystemName(raw);
+  if (name.empty() || IsPattern(name) || IsLocked(name)) return kNoFile;
+  if (!g_fs->files.count(name)) g_fs->files[name] = "";
+  return Register(name);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  OpenFile* f = Lookup(file);
+  return f ? static_cast<std::int64_t>(Bytes(*f).size()) : 0;
+}
+
+std::size_t ReadNext(FileHandle file, void* buffer, std::size_t count) {
+  OpenFile* f = Lookup(file);
+  if (!f) return 0;
+  const std::string& bytes = Bytes(*f);
+  if (f->next >= static_cast<std::int64_t>(bytes.size())) return 0;
+  std::size_t n = std::min(count, bytes.size() - static_cast<size_t>(f->next));
+  std::memcpy(buffer, bytes.data() + f->next, n);
+  f->next += static_cast<std::int64_t>(n);
+  return n;
+}
+
+void ReadAt(FileHandle file, std::int64_t position, void* buffer,
+            std::size_t count) {
+  OpenFile* f = Lookup(file);
+  if (!f) return;
+  g_fs->reads.push_back(RecordedRead{f->name, position, count});
+  if (position < 1) return;
+  const std::string& bytes = Bytes(*f);
+  char* out = static_cast<char*>(buffer);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::int64_t at = position - 1 + static_cast<std::int64_t>(i);
+    out[i] = at < static_cast<std::int64_t>(bytes.size())
+                 ? bytes[static_cast<size_t>(at)]
+                 : '\0';
+  }
+}
+
+void Close(FileHandle file) {
+  OpenFile* f = Lookup(file);
+  if (!f) return;
+  f->in_use = false;
+  --g_fs->open_files;
+}
+
+void DeleteUnprotected(const std::string& raw) {
+  std::string name = FileSystemName(raw);
+  if (g_fs->files.erase(name)) g_fs->deleted.push_back(name);
+}
+
+bool PatternHasFile(const std::string&) { return false; }
+
+bool SetCurrentDir(const std::string& dir) {
+  g_fs->current_dir = dir;
+  return !dir.empty();
+}
+
+std::string HostExecutablePath() { return g_fs->host_path; }
+std::uint32_t LogicalDriveMask() { return g_fs->drive_mask; }
+std::uint32_t QuietErrorMode() { return 0; }
+void RestoreErrorMode(std::uint32_t) {}
+
+const Platform kMemoryPlatform = {
+    OpenExistingExclusive, OpenOrCreate,       FileSize,         ReadNext,
+    ReadAt,                Close,              DeleteUnprotected, PatternHasFile,
+    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
+    RestoreErrorMode,
+};
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform(MemoryFileSystem& fs) {
+  g_fs = &fs;
+  g_open.clear();
+  SetPlatformForTesting(&kMemoryPlatform);
+}
+
+MemoryPlatform::~MemoryPlatform() {
+  SetPlatformForTesting(nullptr);
+  g_fs = nullptr;
+  g_open.clear();
+}
+
+std::vector<std::int32_t> EntriesRead(const std::vector<RecordedRead>& reads) {
+  std::vector<std::int32_t> entries;
+  for (const RecordedRead& r : reads)
+    if (r.count == 13 && (r.position - 1) % 13 == 0)
+      entries.push_back(static_cast<std::int32_t>((r.position - 1) / 13));
+  return entries;
+}
+
+}  // namespace testing
+}  // namespace korva
