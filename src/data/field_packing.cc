@@ -4,7 +4,4 @@ void UnpackText(const std::uint8_t (&)[56], std::string& t) { t.assign(64, 0); }
 void UnpackShortText(const std::uint8_t (&)[9], std::int32_t, std::string& t) { t.assign(12, 0); }
 void UnpackSixBitValues(const std::uint8_t*, std::size_t, std::uint8_t*) {}
 void UnpackNumber(const std::string&, std::int32_t, std::int32_t& n) { n = 0; }
-void PackText(const std::string&, std::uint8_t (&)[56]) {}
-void PackSixBitValues(const std::uint8_t*, std::size_t, std::uint8_t*) {}
-std::string PackNumber(std::int32_t, std::int32_t) { return ""; }
 }  // namespace korva
