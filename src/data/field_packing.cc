@@ -1,7 +1,69 @@
 #include "data/field_packing.h"
+
 namespace korva {
-void UnpackText(const std::uint8_t (&)[56], std::string& t) { t.assign(64, 0); }
-void UnpackShortText(const std::uint8_t (&)[9], std::int32_t, std::string& t) { t.assign(12, 0); }
-void UnpackSixBitValues(const std::uint8_t*, std::size_t, std::uint8_t*) {}
-void UnpackNumber(const std::string&, std::int32_t, std::int32_t& n) { n = 0; }
+namespace {
+
+// The character whose code is the low 8 bits of value + CharBase. Unsigned
+// arithmetic, so that any CharBase wraps instead of overflowing.
+char CharacterOf(std::uint32_t value, std::int32_t CharBase) {
+  return static_cast<char>(
+      static_cast<std::uint8_t>(value + static_cast<std::uint32_t>(CharBase)));
+}
+
+}  // namespace
+
+void UnpackText(const std::uint8_t (&packed)[56], std::string& text) {
+  text.clear();
+  text.reserve(64);
+  for (std::uint8_t b : packed) text += static_cast<char>(b >> 1);
+  // Characters 57 to 64 take seven lowest bits each, from bytes 2 to 56;
+  // the 56th bit the eight of them would need does not exist, so bit 6 of
+  // character 64 stays 0.
+  std::size_t next = 1;  // 0-based index of the byte giving the next bit
+  for (int j = 0; j < 8; ++j) {
+    unsigned code = 0;
+    for (int bit = 0; bit < 7 && next < 56; ++bit, ++next)
+      code |= static_cast<unsigned>(packed[next] & 1) << bit;
+    text += static_cast<char>(code);
+  }
+}
+
+void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
+                        std::uint8_t* values) {
+  for (std::size_t k = 0; k < n; ++k) values[k] = packed[k] & 63;
+  // Each triple's top-bit pairs form one more value, the triple's first
+  // byte giving its lowest two bits.
+  for (std::size_t g = 0; g < n / 3; ++g) {
+    const std::uint8_t* t = packed + 3 * g;
+    values[n + g] = static_cast<std::uint8_t>((t[0] >> 6) | ((t[1] >> 6) << 2) |
+                                              ((t[2] >> 6) << 4));
+  }
+}
+
+void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
+                     std::string& text) {
+  std::uint8_t values[12];
+  UnpackSixBitValues(packed, 9, values);
+  text.clear();
+  for (std::uint8_t v : values) text += CharacterOf(v, CharBase);
+}
+
+void UnpackNumber(const std::string& digits, std::int32_t CharBase,
+                  std::int32_t& number) {
+  // Digits are code - CharBase, a missing character having code -1; the
+  // sum is taken modulo 2^32 as 32-bit arithmetic would wrap, without the
+  // undefined behaviour of signed overflow.
+  std::uint32_t sum = 0;
+  const std::uint32_t weights[3] = {4096, 64, 1};
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::int64_t code =
+        k < digits.size() ? static_cast<unsigned char>(digits[k]) : -1;
+    std::int64_t digit = code - CharBase;
+    sum += static_cast<std::uint32_t>(digit) * weights[k];
+  }
+  number = sum <= 0x7FFFFFFFu
+               ? static_cast<std::int32_t>(sum)
+               : -static_cast<std::int32_t>(~sum) - 1;
+}
+
 }  // namespace korva
