@@ -1,0 +1,82 @@
+// The catalogue reader on any bytes: the value grammar (ParseCatalogueText),
+// the file reading around it (ReadCatalogue through the in-memory file
+// system) and the number notation it and the overlay header share.
+//
+// Checked beyond the sanitizers: ReadCatalogue of a file agrees with
+// ParseCatalogueText of the same bytes and stores values only when the file
+// is usable; the label holds no more bytes than the file; a number reads
+// the same with a comma after it, since reading stops at the first
+// character that does not fit the notation.
+#include <cstdint>
+#include <string>
+
+#include "api/library_state.h"
+#include "data/catalogue.h"
+#include "data/number_notation.h"
+#include "fuzz/fuzz_input.h"
+#include "tests/support/memory_platform.h"
+
+namespace {
+
+using korva::fuzzing::Fail;
+
+void CheckFileReading(const std::string& bytes,
+                      const korva::CatalogueValues& parsed) {
+  korva::testing::MemoryFileSystem fs;
+  fs.files[std::string(korva::fuzzing::kDataDir) + korva::kCatalogueName] = bytes;
+  korva::testing::MemoryPlatform platform(fs);
+  korva::ResetLibraryState();
+  korva::Library.DatabaseDir = korva::fuzzing::kDataDir;
+  korva::Library.EntryCount = 11;  // must survive an unusable catalogue
+
+  bool usable = false;
+  std::int32_t issue = 0, header_last = 0;
+  std::string label;
+  korva::ReadCatalogue(usable, issue, label, header_last);
+
+  if (fs.open_files != 0) Fail("catalogue left open", fs.open_files);
+  bool should_be_usable = bytes.size() >= 40;
+  if (usable != should_be_usable) Fail("usability", static_cast<long long>(bytes.size()));
+  if (!usable) {
+    if (korva::Library.EntryCount != 11) Fail("unusable catalogue stored values", 0);
+    return;
+  }
+  if (issue != parsed.IssueNumber) Fail("IssueNumber differs from the parse", issue);
+  if (label != parsed.IssueLabel) Fail("IssueLabel differs from the parse", 0);
+  if (header_last != parsed.HeaderLast) Fail("HeaderLast differs", header_last);
+  if (korva::Library.EntryCount != parsed.EntryCount ||
+      korva::Library.TextBase != parsed.TextBase ||
+      korva::Library.ShortBase != parsed.ShortBase ||
+      korva::Library.HeaderBase != parsed.HeaderBase)
+    Fail("stored values differ from the parse", 0);
+}
+
+void CheckNumberNotation(const std::string& bytes) {
+  std::int32_t plain = 0, followed = 0;
+  korva::ReadNumber(bytes, plain);
+  korva::ReadNumber(bytes + ",", followed);
+  if (plain != followed) Fail("a trailing comma changed the number", plain);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  korva::CatalogueValues parsed;
+  korva::ParseCatalogueText(bytes, parsed);
+  if (parsed.IssueLabel.size() > bytes.size()) Fail("label longer than the file", 0);
+  korva::CatalogueValues again;
+  korva::ParseCatalogueText(bytes, again);
+  if (again.IssueLabel != parsed.IssueLabel || again.IssueNumber != parsed.IssueNumber)
+    Fail("parse not deterministic", 0);
+
+  CheckFileReading(bytes, parsed);
+  CheckNumberNotation(bytes);
+  // IssueText and the overlay name are made from any issue number.
+  if (korva::OverlayFileName(parsed.IssueNumber) !=
+      "KV" + korva::IssueTextOf(parsed.IssueNumber) + ".OVL")
+    Fail("overlay name", parsed.IssueNumber);
+  return 0;
+}

@@ -1,0 +1,126 @@
+// The overlay decoders on any bytes and any catalogue values: the three
+// packings, the header reader, the index entry reader and the record
+// parser, over an overlay held in the in-memory file system.
+//
+// Checked beyond the sanitizers: the decoded shapes the rest of the lookup
+// relies on (64 seven-bit characters per block, 12 per short block, 16 per
+// entry with the key in front of the first marker, the text length each
+// marker gives), and reads and header memory bounded by the file's size
+// whatever HeaderLast and HeaderBase say.
+#include <cstdint>
+#include <string>
+
+#include "api/library_state.h"
+#include "data/field_packing.h"
+#include "data/overlay_reader.h"
+#include "data/record_parser.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/platform.h"
+#include "tests/support/memory_platform.h"
+
+namespace {
+
+using korva::fuzzing::Fail;
+
+const char kOverlayName[] = "C:\\KORVA\\KV1.OVL";
+
+template <std::size_t N>
+void Fill(const std::string& bytes, std::size_t from, std::uint8_t (&out)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    out[i] = from + i < bytes.size()
+                 ? static_cast<std::uint8_t>(bytes[from + i]) : 0;
+}
+
+void CheckPackings(const korva::fuzzing::OverlayInput& input) {
+  std::uint8_t block[56];
+  Fill(input.overlay, 0, block);
+  std::string text;
+  korva::UnpackText(block, text);
+  if (text.size() != 64) Fail("UnpackText length", static_cast<long long>(text.size()));
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > 127) Fail("UnpackText above 127", c);
+
+  std::uint8_t short_block[9];
+  Fill(input.overlay, 56, short_block);
+  korva::UnpackShortText(short_block, input.CharBase, text);
+  if (text.size() != 12) Fail("UnpackShortText length", static_cast<long long>(text.size()));
+
+  std::int32_t number = 0;
+  for (std::size_t n = 0; n <= 4; ++n)
+    korva::UnpackNumber(input.overlay.substr(0, n), input.CharBase, number);
+}
+
+std::size_t HeaderBytes() {
+  std::size_t total = 0;
+  for (const std::string& field : korva::Library.OverlayHeader) total += field.size();
+  return total;
+}
+
+void CheckEntry(const korva::fuzzing::OverlayInput& input,
+                korva::testing::MemoryFileSystem& fs, std::int32_t entry_no) {
+  std::string key, full, text;
+  std::int32_t marker_pos = -1;
+  korva::ReadIndexEntry(entry_no, key, full, marker_pos, korva::Library.LastMarker);
+  const std::string& marker = korva::Library.LastMarker;
+  if (full.size() != 16) Fail("Full length", static_cast<long long>(full.size()));
+  if (marker_pos < 0 || marker_pos > 16) Fail("MarkerPos", marker_pos);
+  if (marker_pos == 0) {
+    if (!marker.empty() || key != full) Fail("entry without a marker", 0);
+  } else {
+    if (marker.size() != 1 || marker[0] != full[marker_pos - 1] ||
+        key != full.substr(0, marker_pos - 1))
+      Fail("key and marker", marker_pos);
+  }
+
+  std::size_t reads_before = fs.reads.size();
+  korva::ReadEntryText(full, marker, marker_pos, text);
+  if (fs.reads.size() - reads_before > 1) Fail("more than one read per entry", 0);
+  std::size_t expected = marker == "=" ? 16 - marker_pos
+                         : marker == ">" ? 63
+                         : marker.empty() ? 16
+                                          : 12;
+  if (text.size() != expected) Fail("entry text length", static_cast<long long>(text.size()));
+  if (marker.empty() && text != "Rec type unknown") Fail("unknown entry text", 0);
+  (void)input;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  korva::fuzzing::OverlayInput input =
+      korva::fuzzing::SplitOverlayInput(data, size);
+  CheckPackings(input);
+
+  korva::testing::MemoryFileSystem fs;
+  fs.files[kOverlayName] = input.overlay;
+  korva::testing::MemoryPlatform platform(fs);
+  korva::ResetLibraryState();
+  korva::Library.OverlayHeaderCreated = true;
+  korva::Library.CharBase = input.CharBase;
+  korva::Library.EntryCount = input.EntryCount;
+  korva::Library.TextBase = input.TextBase;
+  korva::Library.ShortBase = input.ShortBase;
+  korva::Library.HeaderBase = input.HeaderBase;
+  korva::Library.Overlay = korva::Os().OpenOrCreate(kOverlayName, false);
+  korva::Library.OverlaySize = korva::Os().FileSize(korva::Library.Overlay);
+
+  korva::ReadOverlayHeader(input.HeaderLast);
+  std::size_t blocks = input.overlay.size() / 56;
+  if (fs.reads.size() > 200 + 2 * blocks)
+    Fail("header reads beyond the file", static_cast<long long>(fs.reads.size()));
+  if (HeaderBytes() > 64 * (200 + 2 * blocks))
+    Fail("header fields larger than the file", static_cast<long long>(HeaderBytes()));
+
+  // The entry the input names, the first one, and the ones around the end
+  // of the index and of the file.
+  const std::int32_t last = static_cast<std::int32_t>(
+      19 + static_cast<std::uint32_t>(input.EntryCount) - 1);
+  const std::int32_t entries[] = {input.EntryNo, 19, last,
+                                  static_cast<std::int32_t>(input.overlay.size() / 13)};
+  for (std::int32_t entry_no : entries) CheckEntry(input, fs, entry_no);
+
+  korva::Os().Close(korva::Library.Overlay);
+  korva::Library.Overlay = korva::kNoFile;
+  return 0;
+}
