@@ -1,0 +1,384 @@
+#include "data/overlay_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "data/field_packing.h"
+#include "tests/support/memory_platform.h"
+
+namespace korva {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::MemoryPlatform;
+
+const std::int32_t kMin = -2147483647 - 1;
+const std::int32_t kMax = 2147483647;
+const char kOverlay[] = "KV123.OVL";
+
+// 56 bytes holding the 64 seven-bit characters of `text` (padded with
+// "."; the 64th must be below 64): characters 1 to 56 in the top seven bits of each byte, 57 to 64 in
+// the lowest bits of bytes 2 to 56. Written here rather than taken from the
+// packer so that the reader is not checked only against its own mirror.
+std::string PackedBlock(std::string text) {
+  text.resize(64, '.');
+  std::string bytes(56, '\0');
+  for (int k = 0; k < 56; ++k)
+    bytes[k] = static_cast<char>(static_cast<unsigned char>(text[k]) << 1);
+  for (int j = 0; j < 8; ++j)
+    for (int bit = 0; bit < 7; ++bit) {
+      int byte = 1 + 7 * j + bit;  // 0-based: bytes 2 to 56
+      if (byte < 56 && ((text[56 + j] >> bit) & 1)) bytes[byte] |= 1;
+    }
+  return bytes;
+}
+
+// 64 characters that fit a block: the 64th has no bit 6, so it is a digit.
+std::string Filled(char c) { return std::string(63, c) + "1"; }
+
+// The header routine as written out without any bound: every block from 0
+// to HeaderLast, then the split. Used as the reference on headers that lie
+// within the file, where the bounded routine must agree with it exactly.
+void ReferenceReadHeader(std::int32_t HeaderLast) {
+  std::string header;
+  for (std::int64_t i = 0; i != std::int64_t{HeaderLast} + 1; ++i) {
+    Os().ReadAt(Library.Overlay, 56 * (i + Library.HeaderBase) + 1,
+                Library.BlockBuf, 56);
+    std::string text;
+    UnpackText(Library.BlockBuf, text);
+    header += text;
+  }
+  for (int j = 1; j <= 18; ++j) {
+    std::size_t nul = header.find('\0');
+    if (nul == std::string::npos) break;
+    Library.OverlayHeader[j] = header.substr(0, nul);
+    header.erase(0, nul + 1);
+  }
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetLibraryState(); }
+  void TearDown() override { Os().Close(Library.Overlay); }
+
+  // Puts `bytes` in the overlay and opens it as the driver would.
+  void OpenOverlay(const std::string& bytes) {
+    Os().Close(Library.Overlay);
+    fs.files[kOverlay] = bytes;
+    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
+    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
+    fs.reads.clear();
+  }
+  void FillOldFields() {
+    for (int j = 1; j <= 18; ++j)
+      Library.OverlayHeader[j] = "old" + std::to_string(j);
+  }
+  std::vector<std::string> Fields() const {
+    return std::vector<std::string>(Library.OverlayHeader + 1,
+                                    Library.OverlayHeader + 19);
+  }
+  std::vector<std::int64_t> ReadPositions() const {
+    std::vector<std::int64_t> positions;
+    for (const auto& r : fs.reads) positions.push_back(r.position);
+    return positions;
+  }
+  std::string BlockBuf() const {
+    return std::string(reinterpret_cast<const char*>(Library.BlockBuf), 56);
+  }
+
+  MemoryFileSystem fs;
+  MemoryPlatform platform{fs};
+};
+
+// Eighteen fields "f1" to "f18" and text after them.
+std::string EighteenFields() {
+  std::string text;
+  for (int j = 1; j <= 18; ++j) text += "f" + std::to_string(j) + '\0';
+  return text;
+}
+
+TEST_F(OverlayTest, HeaderFieldsWithinTheFile) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::vector<std::string> blocks;  // texts of blocks from HeaderBase on
+    std::int32_t header_base, header_last;
+    std::vector<std::string> fields;  // 1 to 18; "old" + j where untouched
+    int reads;
+  } cases[] = {
+      {"one block, eighteen fields and more text",
+       {EighteenFields().substr(0, 64)}, 0, 0,
+       {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11",
+        "f12", "f13", "f14", "f15", "f16", "f17", "f18"},
+       1},
+      {"field 2 straddles two blocks, header base 2",
+       {"A" + nul + std::string(61, 'x') + "9", "yz" + nul + "C" + nul + nul},
+       2, 1,
+       {"A", std::string(61, 'x') + "9yz", "C", "", "old5", "old6", "old7",
+        "old8", "old9", "old10", "old11", "old12", "old13", "old14", "old15",
+        "old16", "old17", "old18"},
+       2},
+      {"no NUL at all writes no field", {Filled('n')}, 0, 0,
+       {"old1", "old2", "old3", "old4", "old5", "old6", "old7", "old8",
+        "old9", "old10", "old11", "old12", "old13", "old14", "old15", "old16",
+        "old17", "old18"},
+       1},
+      {"HeaderLast -1 reads nothing", {EighteenFields()}, 0, -1,
+       {"old1", "old2", "old3", "old4", "old5", "old6", "old7", "old8",
+        "old9", "old10", "old11", "old12", "old13", "old14", "old15", "old16",
+        "old17", "old18"},
+       0},
+      {"three fields keep the later ones",
+       {"1" + nul + "123" + nul + "3" + nul + std::string(58, 'z')}, 0, 0,
+       {"1", "123", "3", "old4", "old5", "old6", "old7", "old8", "old9",
+        "old10", "old11", "old12", "old13", "old14", "old15", "old16", "old17",
+        "old18"},
+       1},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(56 * c.header_base, '\x7f');
+    for (const std::string& b : c.blocks) bytes += PackedBlock(b);
+    OpenOverlay(bytes);
+    FillOldFields();
+    Library.HeaderBase = c.header_base;
+    ReadOverlayHeader(c.header_last);
+    EXPECT_EQ(Fields(), c.fields) << c.what;
+    EXPECT_EQ(fs.reads.size(), static_cast<std::size_t>(c.reads)) << c.what;
+  }
+}
+
+TEST_F(OverlayTest, SecondHeaderWithThreeFieldsKeepsTheFirstsRest) {
+  OpenOverlay(PackedBlock(EighteenFields().substr(0, 64)));
+  ReadOverlayHeader(0);
+  OpenOverlay(PackedBlock(std::string("a\0b\0c\0", 6) + std::string(58, 'z')));
+  ReadOverlayHeader(0);
+  std::vector<std::string> want = {"a", "b", "c"};
+  for (int j = 4; j <= 18; ++j) want.push_back("f" + std::to_string(j));
+  EXPECT_EQ(Fields(), want);
+}
+
+TEST_F(OverlayTest, EmptyOverlayGivesEighteenEmptyFields) {
+  OpenOverlay("");
+  FillOldFields();
+  ReadOverlayHeader(3);
+  EXPECT_EQ(Fields(), std::vector<std::string>(18, ""));
+  EXPECT_EQ(BlockBuf(), std::string(56, '\0'));
+}
+
+// Every small header within a small file: the bounded routine leaves the
+// fields and BlockBuf exactly as reading every block does.
+TEST_F(OverlayTest, AgreesWithReadingEveryBlock) {
+  const std::string nul(1, '\0');
+  const std::vector<std::string> files = {
+      "",
+      PackedBlock(EighteenFields()) + PackedBlock("tail" + nul) +
+          PackedBlock("more"),
+      PackedBlock(Filled('a')) + PackedBlock("b" + nul + "c") +
+          PackedBlock(Filled('d')),
+      PackedBlock(std::string(20, '\0')) + PackedBlock("x") + "partial",
+      PackedBlock("1" + nul + "2" + nul + "3" + nul) +
+          PackedBlock(Filled('q')),
+  };
+  for (std::size_t f = 0; f < files.size(); ++f)
+    for (std::int32_t base = -3; base <= 5; ++base)
+      for (std::int32_t last = -1; last <= 7; ++last)
+        for (int prior = 0; prior < 2; ++prior) {
+          // The blocks before the start re-append BlockBuf's earlier bytes:
+          // try a buffer with NULs (zero) and one without.
+          std::uint8_t start[56];
+          std::memset(start, prior ? 0xFF : 0, sizeof start);
+
+          OpenOverlay(files[f]);
+          std::memcpy(Library.BlockBuf, start, 56);
+          FillOldFields();
+          Library.HeaderBase = base;
+          ReferenceReadHeader(last);
+          std::vector<std::string> want_fields = Fields();
+          std::string want_block = BlockBuf();
+
+          std::memcpy(Library.BlockBuf, start, 56);
+          FillOldFields();
+          ReadOverlayHeader(last);
+          EXPECT_EQ(Fields(), want_fields)
+              << "file " << f << " base " << base << " last " << last
+              << " prior " << prior;
+          EXPECT_EQ(BlockBuf(), want_block)
+              << "file " << f << " base " << base << " last " << last
+              << " prior " << prior;
+        }
+}
+
+TEST_F(OverlayTest, HostileCatalogueValuesEndPromptly) {
+  const std::string two_blocks =
+      PackedBlock(Filled('A')) + PackedBlock(Filled('B'));
+  const std::string with_fields = PackedBlock(EighteenFields());
+  const std::int64_t far_block = 56 * std::int64_t{kMax} + 1;
+  std::vector<std::int64_t> first_18_before_start;
+  for (std::int64_t i = 0; i < 18; ++i)
+    first_18_before_start.push_back(56 * (i + kMin) + 1);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::int32_t header_base, header_last;
+    bool prior_without_nul;  // BlockBuf holds 0xFF bytes beforehand
+    std::vector<std::int64_t> positions;
+    std::string field1, field18;
+  } cases[] = {
+      // Blocks 0 and 1 in the file, block 2 wholly past its end: 64 NULs,
+      // as every later block would be.
+      {"HeaderLast 2147483647", two_blocks, 0, kMax, false, {1, 57, 113},
+       Filled('A') + Filled('B'), ""},
+      // 18 NULs in block 0: straight on to the last block.
+      {"HeaderLast 2147483647, fields in block 0", with_fields, 0, kMax, false,
+       {1, far_block}, "f1", "f18"},
+      {"HeaderLast -5", two_blocks, 0, -5, false, {}, "old1", "old18"},
+      {"HeaderLast minimum", two_blocks, 0, kMin, false, {}, "old1", "old18"},
+      {"HeaderBase huge", two_blocks, kMax, kMax, false, {far_block}, "", ""},
+      // Every block before the start re-appends zero bytes: 64 NULs settle
+      // the fields, and the last block lies before the start too.
+      {"HeaderBase minimum", two_blocks, kMin, kMax, false,
+       {56 * std::int64_t{kMin} + 1, -55}, "", ""},
+      // The same with a buffer holding no NUL: 18 repeats and the run is
+      // cut, since no block of this header lies in the file.
+      {"HeaderBase minimum, no NUL in BlockBuf", two_blocks, kMin, kMax, true,
+       first_18_before_start, "old1", "old18"},
+  };
+  for (const Case& c : cases) {
+    OpenOverlay(c.file);
+    std::memset(Library.BlockBuf, c.prior_without_nul ? 0xFF : 0, 56);
+    FillOldFields();
+    Library.HeaderBase = c.header_base;
+    ReadOverlayHeader(c.header_last);
+    EXPECT_EQ(ReadPositions(), c.positions) << c.what;
+    EXPECT_EQ(Library.OverlayHeader[1], c.field1) << c.what;
+    EXPECT_EQ(Library.OverlayHeader[18], c.field18) << c.what;
+  }
+}
+
+TEST_F(OverlayTest, RunBeforeTheStartIsCutAndReadingGoesOnInTheFile) {
+  // Blocks 0 to 99 lie before the start of the file; BlockBuf holds no NUL,
+  // so each of them lengthens field 1. After 18 of them reading goes on at
+  // block 100 (position 1), whose fields end the header, then block 200.
+  std::string bytes = PackedBlock(EighteenFields());
+  bytes += std::string(56 * 99, '\0');
+  bytes += PackedBlock("LAST");
+  OpenOverlay(bytes);
+  std::memset(Library.BlockBuf, 0xFF, 56);
+  Library.HeaderBase = -100;
+  ReadOverlayHeader(200);
+
+  std::string repeat(63, '\x7f');
+  repeat += '\x3f';
+  std::string field1;
+  for (int r = 0; r < 18; ++r) field1 += repeat;
+  EXPECT_EQ(Library.OverlayHeader[1], field1 + "f1");
+  EXPECT_EQ(Library.OverlayHeader[18], "f18");
+  ASSERT_EQ(fs.reads.size(), 20u);
+  EXPECT_EQ(fs.reads[18].position, 1);
+  EXPECT_EQ(fs.reads[19].position, 56 * 100 + 1);
+  EXPECT_EQ(BlockBuf(), PackedBlock("LAST"));
+}
+
+TEST(MarkerOf, OnlySixtyToSixtyFour) {
+  struct Case {
+    std::int32_t code;
+    const char* marker;
+  } cases[] = {{59, ""}, {60, "<"}, {61, "="}, {62, ">"}, {63, "?"},
+               {64, "@"}, {65, ""}, {60 + 256, ""}, {60 - 256, ""},
+               {kMin, ""}, {kMax, ""}};
+  for (const Case& c : cases) EXPECT_EQ(MarkerOf(c.code), c.marker) << c.code;
+}
+
+// Sixteen characters: `text` filled up with blanks.
+std::string Pad16(const std::string& text) {
+  std::string full = text;
+  full.resize(16, ' ');
+  return full;
+}
+
+TEST_F(OverlayTest, IndexEntriesFromHandWrittenBytes) {
+  // CharBase 32: value v is the character 32 + v ("A" is 33, "=" is 29,
+  // "<" is 28, ">" is 30, blank is 0).
+  const std::string wrapped = "<=Y" + std::string(13, '<');
+  const std::string max_base = std::string(1, '\0') + std::string(15, '\xff');
+  struct Case {
+    const char* what;
+    std::vector<int> bytes;  // 13 bytes; byte 13 is never read
+    std::int32_t char_base;
+    std::string full, key;
+    std::int32_t marker_pos;
+    std::string marker;
+  } cases[] = {
+      {"inline entry",
+       {43, 17, 33, 34, 29, 55, 17, 56, 57, 58, 0, 0, 0xEE}, 32,
+       Pad16("K1AB=W1XYZ"), "K1AB", 5, "="},
+      // Value 13 is ">" (30 = 2 + 4*3 + 16*1): top bits 2, 3, 1 of bytes
+      // 1 to 3.
+      {"marker in the top bits, position 13",
+       {0x80 + 33, 0xC0 + 34, 0x40 + 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 0},
+       32, Pad16("ABCDEFGHIJKL>"), "ABCDEFGHIJKL", 13, ">"},
+      {"no marker: the key is all sixteen characters",
+       {33, 34, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 32, Pad16("AB"), Pad16("AB"),
+       0, ""},
+      {"marker at position 1", {29, 33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 32,
+       Pad16("=A"), "", 1, "="},
+      {"two markers: the first wins",
+       {33, 28, 33, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 32, Pad16("A<A="), "A", 2,
+       "<"},
+      // 316 + 0 is "<" once cut to a byte, but no marker.
+      {"wrapped code is no marker", {0, 1, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       316, wrapped, wrapped, 0, ""},
+      {"negative base reaching a marker",
+       {63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -3,
+       "<" + std::string(15, '\xfd'), "", 1, "<"},
+      {"largest base", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kMax, max_base,
+       max_base, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string entry;
+    for (int b : c.bytes) entry += static_cast<char>(b);
+    OpenOverlay(std::string(13 * 19, '\x55') + entry);
+    Library.CharBase = c.char_base;
+    std::string key = "stale", full = "stale", marker = "stale";
+    std::int32_t marker_pos = -9;
+    ReadIndexEntry(19, key, full, marker_pos, marker);
+    EXPECT_EQ(full, c.full) << c.what;
+    EXPECT_EQ(key, c.key) << c.what;
+    EXPECT_EQ(marker_pos, c.marker_pos) << c.what;
+    EXPECT_EQ(marker, c.marker) << c.what;
+    ASSERT_EQ(fs.reads.size(), 1u);
+    EXPECT_EQ(fs.reads[0].position, 248) << "entry 19 starts at byte 248";
+    EXPECT_EQ(fs.reads[0].count, 13u);
+  }
+}
+
+TEST_F(OverlayTest, IndexEntriesOutsideTheFile) {
+  OpenOverlay(std::string(13 * 20, '\0'));
+  Library.CharBase = 40;
+  std::string key, full, marker;
+  std::int32_t marker_pos = 0;
+
+  // Past the end: zero bytes, sixteen characters of code CharBase.
+  ReadIndexEntry(kMax, key, full, marker_pos, marker);
+  EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMax} + 1);
+  EXPECT_EQ(full, std::string(16, '('));
+  EXPECT_EQ(key, full);
+  EXPECT_EQ(marker_pos, 0);
+
+  // Before the start: nothing is read and EntryBuf's bytes decode again.
+  Library.EntryBuf[0] = 21;  // 40 + 21 = 61, "="
+  ReadIndexEntry(-1, key, full, marker_pos, marker);
+  EXPECT_EQ(fs.reads.back().position, -12);
+  EXPECT_EQ(marker, "=");
+  EXPECT_EQ(marker_pos, 1);
+  ReadIndexEntry(kMin, key, full, marker_pos, marker);
+  EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMin} + 1);
+  EXPECT_EQ(marker, "=");
+}
+
+}  // namespace
+}  // namespace korva
