@@ -1,0 +1,24 @@
+// What korva adif writes into QSL_VIA.
+//
+// The brief answer (KvFindMgr) of the QSO's callsign: its first route
+// line, blanks trimmed. A brief answer already shortens a single route line
+// of the form "VIA - comment - comment" to its first part. Lines of the form
+// " CALL is NOT via X." warn against a route and are passed over; when
+// every line is such a warning, or the route line is empty, the QSO has no
+// route and keeps its record unchanged.
+#ifndef KORVA_TOOLS_KORVA_ADIF_ROUTE_H_
+#define KORVA_TOOLS_KORVA_ADIF_ROUTE_H_
+
+#include <string>
+
+namespace korva {
+namespace tool {
+
+// `answer_text` is a found callsign's brief answer, title line first.
+// Returns false when it holds no usable route.
+bool QslViaFromAnswer(const std::string& answer_text, std::string& via);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_ADIF_ROUTE_H_

@@ -1,0 +1,89 @@
+#include "tools/korva/atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+namespace korva {
+namespace tool {
+namespace fs = std::filesystem;
+
+bool ReadWholeFile(const std::string& path, std::string& bytes,
+                   std::string& error) {
+  if (path == "-") {
+    std::ios::sync_with_stdio(false);
+    bytes.assign(std::istreambuf_iterator<char>(std::cin),
+                 std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = path + ": read failed";
+    return false;
+  }
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes,
+                 std::string& error) {
+  std::error_code ec;
+  std::string temp;
+  for (int attempt = 1;; ++attempt) {
+    temp = path + ".korva-tmp" + std::to_string(attempt);
+    if (!fs::exists(temp, ec)) break;
+    if (attempt == 100) {
+      error = path + ": cannot find a free temporary name beside it";
+      return false;
+    }
+  }
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = temp + ": cannot be created (" + std::strerror(errno) + ")";
+      return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(temp, ec);
+      error = temp + ": write failed";
+      return false;
+    }
+  }
+  fs::file_status old_status = fs::status(path, ec);
+  if (!ec && fs::exists(old_status))
+    fs::permissions(temp, old_status.permissions(), ec);
+  fs::rename(temp, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    error = path + ": cannot be replaced (" + ec.message() + ")";
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace tool
+}  // namespace korva

@@ -1,0 +1,73 @@
+// korva check: is a data directory fit for lookups?
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/korva/command_line.h"
+#include "tools/korva/data_check.h"
+#include "tools/korva/tool_commands.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const char kCheckHelp[] =
+    "Usage: korva check DIR\n"
+    "\n"
+    "Verifies the data directory DIR without changing it: the catalogue\n"
+    "KORMAN.REC is there, at least 40 bytes long and parsed; the overlay it\n"
+    "names is there and carries the catalogue's issue; the character base\n"
+    "lies within 1 to 60; the index keys are in order and every callsign is\n"
+    "found by the library's own search at its first entry; continuation\n"
+    "entries (CALL:) follow an entry of their callsign; every block number\n"
+    "points inside the file.\n"
+    "\n"
+    "Prints a report; errors make lookups go wrong, warnings may surprise.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 no errors (warnings allowed), 2 errors or usage error.\n";
+
+// Problems beyond this many of one kind are counted, not listed.
+const std::size_t kListed = 25;
+
+void PrintList(const char* label, const std::vector<std::string>& items) {
+  for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
+    std::printf("%s: %s\n", label, items[i].c_str());
+  if (items.size() > kListed)
+    std::printf("%s: ... and %zu more\n", label, items.size() - kListed);
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args) {
+  static const std::vector<OptionSpec> kSpecs = {{"help", 'h', false}};
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("check", error);
+  if (parsed.Has("help")) return PrintHelp(kCheckHelp);
+  if (parsed.operands.size() != 1)
+    return UsageError("check", parsed.operands.empty() ? "no directory given"
+                                                       : "only one directory can be given");
+  const std::string& directory = parsed.operands[0];
+  CheckReport report;
+  CheckDataDirectory(directory, report);
+  std::printf("korva check: %s\n", directory.c_str());
+  for (const std::string& fact : report.facts) std::printf("  %s\n", fact.c_str());
+  PrintList("error", report.errors);
+  PrintList("warning", report.warnings);
+  std::printf("%s: %zu error%s, %zu warning%s, %lld index entries checked\n",
+              report.errors.empty() ? "ok" : "FAILED", report.errors.size(),
+              report.errors.size() == 1 ? "" : "s", report.warnings.size(),
+              report.warnings.size() == 1 ? "" : "s",
+              static_cast<long long>(report.entries_checked));
+  if (!report.errors.empty()) {
+    std::fprintf(stderr, "korva check: %s: %s\n", directory.c_str(),
+                 report.errors[0].c_str());
+    return kExitDataError;
+  }
+  return kExitOk;
+}
+
+}  // namespace tool
+}  // namespace korva

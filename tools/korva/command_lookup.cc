@@ -1,0 +1,153 @@
+// korva lookup: callsigns to answers, through the library's exports.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/korva/command_line.h"
+#include "tools/korva/console.h"
+#include "tools/korva/json_output.h"
+#include "tools/korva/library_answer.h"
+#include "tools/korva/library_host.h"
+#include "tools/korva/tool_commands.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const char kLookupHelp[] =
+    "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] CALL...\n"
+    "       korva lookup [options] -     (one callsign per line on stdin)\n"
+    "\n"
+    "Looks each callsign up in the QSL-manager list and prints the answer\n"
+    "the library gives a logging program: a title line and the route lines.\n"
+    "\n"
+    "  --full       full answer (KvFindFull): a single route line holding\n"
+    "               \" - \" is split into its parts instead of shortened\n"
+    "  --dir DIR    the data directory (KvSetPath); without it the library\n"
+    "               uses the directory of the korva program itself\n"
+    "  --json       one JSON object per callsign and line:\n"
+    "               {\"callsign\", \"result\", \"outcome\", \"title\", \"lines\",\n"
+    "               \"message\"}; bytes above 127 as \\u0080..\\u00ff\n"
+    "  --raw        the answer bytes exactly as the library wrote them,\n"
+    "               CR LF line ends included, nothing added between answers\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 every callsign found, 1 some callsign not found,\n"
+    "2 usage error, no usable data directory or an empty callsign.\n";
+
+struct LookupOptions {
+  bool full = false;
+  bool json = false;
+  bool raw = false;
+};
+
+// Reads the callsigns of standard input: one per line, LF or CR LF ended;
+// lines holding only blanks and TABs are skipped.
+void ReadCallsignsFromStdin(std::vector<std::string>& calls) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    calls.push_back(line);
+  }
+}
+
+void PrintJson(const std::string& call, const Answer& answer, Outcome outcome) {
+  std::vector<std::string> lines = AnswerLines(answer.text);
+  bool is_answer = outcome == Outcome::kFound || outcome == Outcome::kNotFound;
+  std::string title = "null";
+  std::string message = "null";
+  std::vector<std::string> route_lines;
+  if (is_answer) {
+    if (!lines.empty()) title = JsonString(lines[0]);
+    route_lines.assign(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+  } else {
+    message = JsonString(lines.empty() ? std::string() : lines[0]);
+  }
+  std::string out = "{\"callsign\":" + JsonString(call) +
+                    ",\"result\":" + std::to_string(answer.result) +
+                    ",\"outcome\":" + JsonString(OutcomeName(outcome)) +
+                    ",\"title\":" + title +
+                    ",\"lines\":" + JsonStringArray(route_lines) +
+                    ",\"message\":" + message + "}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void PrintText(const Answer& answer, bool first) {
+  std::string out = first ? "" : "\n";
+  for (const std::string& line : AnswerLines(answer.text)) out += line + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+int RunLookup(const std::vector<std::string>& args) {
+  static const std::vector<OptionSpec> kSpecs = {
+      {"full", 0, false}, {"dir", 'd', true}, {"json", 0, false},
+      {"raw", 0, false},  {"help", 'h', false}};
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("lookup", error);
+  if (parsed.Has("help")) return PrintHelp(kLookupHelp);
+  LookupOptions options;
+  options.full = parsed.Has("full");
+  options.json = parsed.Has("json");
+  options.raw = parsed.Has("raw");
+  if (options.json && options.raw)
+    return UsageError("lookup", "--json and --raw exclude each other");
+  if (parsed.operands.empty())
+    return UsageError("lookup", "no callsign given (use - to read them from stdin)");
+
+  std::vector<std::string> calls;
+  bool stdin_read = false;
+  for (const std::string& operand : parsed.operands) {
+    if (operand == "-") {
+      if (!stdin_read) ReadCallsignsFromStdin(calls);
+      stdin_read = true;
+    } else {
+      calls.push_back(operand);
+    }
+  }
+
+  const KorvaExports* korva = LoadKorva(error);
+  if (!korva) return DataError("lookup", error);
+  std::string directory = ProgramDirectory();
+  if (parsed.Has("dir")) {
+    directory = parsed.Value("dir");
+    korva->KvSetPath(directory.c_str());
+  }
+  std::size_t capacity = AnswerCapacity(directory);
+  if (options.raw) UseBinaryStdout();
+
+  bool any_error = false;
+  bool any_missing = false;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Answer answer = LookUp(*korva, calls[i], options.full, capacity);
+    Outcome outcome = OutcomeOf(answer);
+    if (options.json) {
+      PrintJson(calls[i], answer, outcome);
+    } else if (options.raw) {
+      std::fwrite(answer.text.data(), 1, answer.text.size(), stdout);
+    } else if (outcome == Outcome::kFound || outcome == Outcome::kNotFound) {
+      PrintText(answer, i == 0);
+    }
+    std::fflush(stdout);
+    if (outcome == Outcome::kNotFound) any_missing = true;
+    if (outcome == Outcome::kNoCallsign) {
+      any_error = true;
+      std::fprintf(stderr, "korva lookup: argument %zu: empty callsign\n", i + 1);
+    } else if (outcome == Outcome::kNoDatabase ||
+               outcome == Outcome::kBadOverlay) {
+      // The same for every further callsign: say it once and stop.
+      std::vector<std::string> lines = AnswerLines(answer.text);
+      std::fprintf(stderr, "korva lookup: %s\n", lines.empty() ? "" : lines[0].c_str());
+      return kExitDataError;
+    }
+  }
+  if (any_error) return kExitDataError;
+  return any_missing ? kExitNotFound : kExitOk;
+}
+
+}  // namespace tool
+}  // namespace korva

@@ -1,0 +1,318 @@
+#include "tools/korva/data_check.h"
+
+#include <algorithm>
+
+#include "api/library_state.h"
+#include "data/catalogue.h"
+#include "data/field_packing.h"
+#include "data/number_notation.h"
+#include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
+#include "platform/platform.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const std::int64_t kBlockSize = 56;
+const std::int64_t kShortSize = 9;
+const std::int64_t kEntrySize = 13;
+const std::int32_t kFirstEntry = 19;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string EntryName(std::int64_t n, const std::string& key) {
+  return "entry " + std::to_string(n) + " (key " + Quoted(key) + ")";
+}
+
+// The lookup's treatment of a callsign: blanks trimmed at both ends, then
+// a-z and the code page 437 letters a-umlaut, o-umlaut, u-umlaut,
+// e-acute, n-tilde, a-ring and c-cedilla upper-cased.
+std::string AsLookedUp(const std::string& call) {
+  std::size_t first = call.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::string text = call.substr(first, call.find_last_not_of(' ') - first + 1);
+  static const unsigned char kLower[] = {132, 148, 129, 130, 164, 134, 135};
+  static const unsigned char kUpper[] = {142, 153, 154, 144, 165, 143, 128};
+  for (char& c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 32);
+    for (int i = 0; i < 7; ++i)
+      if (b == kLower[i]) c = static_cast<char>(kUpper[i]);
+  }
+  return text;
+}
+
+// Key order of the index: unsigned bytes, a prefix first.
+int CompareKeys(const std::string& a, const std::string& b) {
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool IsContinuation(const std::string& key) {
+  return !key.empty() && key.back() == ':';
+}
+
+// Key with one trailing ":" removed, as the composition compares it.
+std::string CallOfKey(const std::string& key) {
+  return IsContinuation(key) ? key.substr(0, key.size() - 1) : key;
+}
+
+std::string ReadAll(FileHandle file) {
+  std::string bytes;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = Os().ReadNext(file, chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
+  return bytes;
+}
+
+struct Entry {
+  std::string key;
+  std::string full;
+  std::int32_t marker_pos = 0;
+  std::string marker;
+};
+
+class Checker {
+ public:
+  Checker(const std::string& directory, CheckReport& report)
+      : dir_(directory), report_(report) {
+    // Names go to the library's file layer with a backslash, as the
+    // library makes them; messages keep the separator the user wrote.
+    shown_dir_ = dir_;
+    if (!dir_.empty() && dir_.back() != '\\' && dir_.back() != '/') {
+      dir_ += '\\';
+      shown_dir_ += dir_.find('/') != std::string::npos ? '/' : '\\';
+    }
+  }
+
+  void Run() {
+    if (!CheckCatalogue()) return;
+    if (!OpenOverlay()) return;
+    bool header_ok = CheckHeader();
+    if (header_ok) CheckIndex();
+    Os().Close(Library.Overlay);
+    Library.Overlay = kNoFile;
+  }
+
+ private:
+  void Error(const std::string& text) { report_.errors.push_back(text); }
+  void Warning(const std::string& text) { report_.warnings.push_back(text); }
+  void Fact(const std::string& text) { report_.facts.push_back(text); }
+
+  bool CheckCatalogue() {
+    std::string name = shown_dir_ + kCatalogueName;
+    FileHandle file = Os().OpenExistingExclusive(dir_ + kCatalogueName);
+    if (file == kNoFile) {
+      Error(name + ": missing, or cannot be opened (held open by another program?)");
+      return false;
+    }
+    std::int64_t size = Os().FileSize(file);
+    std::string bytes = ReadAll(file);
+    Os().Close(file);
+    if (size < kCatalogueMinSize) {
+      Error(name + ": " + std::to_string(size) +
+            " bytes; a usable catalogue has at least 40 (lookups answer 301)");
+      return false;
+    }
+    ParseCatalogueText(bytes, values_);
+    Fact(std::string(kCatalogueName) + ": issue " + IssueTextOf(values_.IssueNumber) +
+         ", label " + Quoted(values_.IssueLabel) + ", header blocks 0 to " +
+         std::to_string(values_.HeaderLast) + " from block " +
+         std::to_string(values_.HeaderBase) + ", " +
+         std::to_string(values_.EntryCount) + " index entries, text base " +
+         std::to_string(values_.TextBase) + ", short base " +
+         std::to_string(values_.ShortBase));
+    bool ok = true;
+    if (values_.HeaderLast < 0) {
+      Error(name + ": header last block " + std::to_string(values_.HeaderLast) +
+            " gives no header block to read");
+      ok = false;
+    }
+    if (values_.EntryCount < 0) {
+      Error(name + ": negative index entry count " + std::to_string(values_.EntryCount));
+      ok = false;
+    }
+    if (values_.EntryCount == 0) Warning(name + ": the index has no entries");
+    return ok;
+  }
+
+  bool OpenOverlay() {
+    overlay_name_ = shown_dir_ + OverlayFileName(values_.IssueNumber);
+    Library.Overlay = Os().OpenExistingExclusive(dir_ + OverlayFileName(values_.IssueNumber));
+    if (Library.Overlay == kNoFile) {
+      Error(overlay_name_ + ": missing, or cannot be opened (lookups answer 302)");
+      return false;
+    }
+    size_ = Os().FileSize(Library.Overlay);
+    Library.OverlaySize = size_;
+    Library.EntryCount = values_.EntryCount;
+    Library.TextBase = values_.TextBase;
+    Library.ShortBase = values_.ShortBase;
+    Library.HeaderBase = values_.HeaderBase;
+    Library.OverlayHeaderCreated = true;
+    Fact(OverlayFileName(values_.IssueNumber) + ": " + std::to_string(size_) + " bytes");
+    return true;
+  }
+
+  // True when bytes [position, position + length) (1-based) lie in the file.
+  bool InFile(std::int64_t position, std::int64_t length) const {
+    return position >= 1 && position - 1 + length <= size_;
+  }
+
+  bool CheckHeader() {
+    std::int64_t first = kBlockSize * static_cast<std::int64_t>(values_.HeaderBase) + 1;
+    std::int64_t blocks = static_cast<std::int64_t>(values_.HeaderLast) + 1;
+    if (!InFile(first, blocks * kBlockSize)) {
+      Error(overlay_name_ + ": header blocks " + std::to_string(values_.HeaderBase) +
+            " to " + std::to_string(values_.HeaderBase + blocks - 1) +
+            " do not lie inside the file");
+      return false;
+    }
+    ReadOverlayHeader(values_.HeaderLast);
+    std::string issue = IssueTextOf(values_.IssueNumber);
+    if (Library.OverlayHeader[2] != issue) {
+      Error(overlay_name_ + ": header field 2 is " + Quoted(Library.OverlayHeader[2]) +
+            ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
+      return false;
+    }
+    std::string field = Library.OverlayHeader[15];
+    field.erase(0, field.find_first_not_of(" \t\n"));
+    std::int32_t char_base = 0;
+    ReadNumber(field, char_base);
+    Fact("header: issue " + issue + ", character base " + std::to_string(char_base));
+    if (char_base < 1 || char_base > 60) {
+      Error(overlay_name_ + ": header field 15 gives character base " +
+            std::to_string(char_base) + "; it must lie within 1 to 60");
+      return false;
+    }
+    Library.CharBase = char_base;
+    return true;
+  }
+
+  Entry ReadEntry(std::int32_t n) {
+    Entry entry;
+    ReadIndexEntry(n, entry.key, entry.full, entry.marker_pos, Library.LastMarker);
+    entry.marker = Library.LastMarker;
+    return entry;
+  }
+
+  void CheckBlock(std::int32_t n, const Entry& entry) {
+    if (entry.marker.empty() || entry.marker == "=") return;
+    if (entry.marker_pos > 13) {
+      Error(EntryName(n, entry.key) + ": marker " + Quoted(entry.marker) +
+            " at position " + std::to_string(entry.marker_pos) +
+            " leaves fewer than three block number digits");
+      return;
+    }
+    std::string digits = entry.full.substr(entry.marker_pos, 3);
+    for (char c : digits) {
+      int digit = static_cast<unsigned char>(c) - Library.CharBase;
+      if (digit < 0 || digit > 63) {
+        Error(EntryName(n, entry.key) + ": block number digit out of range");
+        return;
+      }
+    }
+    std::int32_t block = 0;
+    UnpackNumber(digits, Library.CharBase, block);
+    bool text = entry.marker == ">";
+    std::int64_t size = text ? kBlockSize : kShortSize;
+    std::int64_t base = text ? values_.TextBase : values_.ShortBase;
+    std::int64_t position = size * (block + base - 1);
+    if (!InFile(position, size))
+      Error(EntryName(n, entry.key) + ": " + (text ? "text" : "short") + " block " +
+            std::to_string(block) + " at byte " + std::to_string(position) +
+            " lies outside the file (" + std::to_string(size_) + " bytes)");
+  }
+
+  void CheckIndex() {
+    std::int64_t count = values_.EntryCount;
+    std::int64_t last_in_file = (size_ - kFirstEntry * kEntrySize) / kEntrySize;
+    if (count > last_in_file) {
+      Error(overlay_name_ + ": the catalogue counts " + std::to_string(count) +
+            " index entries, but only " + std::to_string(std::max<std::int64_t>(0, last_in_file)) +
+            " lie inside the file");
+      count = std::max<std::int64_t>(0, last_in_file);
+    }
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+      std::int32_t n = static_cast<std::int32_t>(kFirstEntry + i);
+      Entry entry = ReadEntry(n);
+      CheckEntry(n, entry, i > 0 ? &entries.back() : nullptr);
+      CheckBlock(n, entry);
+      entries.push_back(entry);
+    }
+    report_.entries_checked = count;
+    bool ordered = true;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+      if (CompareKeys(entries[i - 1].key, entries[i].key) > 0) ordered = false;
+    if (ordered) CheckReachable(entries);
+  }
+
+  void CheckEntry(std::int32_t n, const Entry& entry, const Entry* previous) {
+    if (entry.marker.empty())
+      Warning(EntryName(n, entry.key) + ": no marker; shown as 'Rec type unknown'");
+    if (entry.key.empty()) {
+      Error("entry " + std::to_string(n) + ": empty key");
+    } else if (AsLookedUp(CallOfKey(entry.key)) != CallOfKey(entry.key)) {
+      Error(EntryName(n, entry.key) +
+            ": can never be looked up (a lookup trims blanks and upper-cases)");
+    }
+    if (!previous) {
+      if (IsContinuation(entry.key))
+        Error(EntryName(n, entry.key) + ": continuation entry is the first entry");
+      return;
+    }
+    int order = CompareKeys(previous->key, entry.key);
+    if (order > 0)
+      Error(EntryName(n, entry.key) + ": out of order after " + Quoted(previous->key));
+    else if (order == 0 && !IsContinuation(entry.key))
+      Warning(EntryName(n, entry.key) + ": same key as the entry before it");
+    if (IsContinuation(entry.key) && CallOfKey(previous->key) != CallOfKey(entry.key))
+      Error(EntryName(n, entry.key) + ": continuation entry does not follow an entry of " +
+            Quoted(CallOfKey(entry.key)) + " (the entry before it has key " +
+            Quoted(previous->key) + ")");
+  }
+
+  // Every callsign must be found by the library's own search, and found at
+  // its first entry: the answer shows that entry and the ones after it.
+  void CheckReachable(const std::vector<Entry>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string& key = entries[i].key;
+      if (key.empty() || IsContinuation(key) || AsLookedUp(key) != key) continue;
+      if (i > 0 && entries[i - 1].key == key) continue;
+      std::int32_t n = static_cast<std::int32_t>(kFirstEntry + i);
+      std::int32_t found = 0;
+      std::string found_key;
+      FindIndexEntry(key, found, found_key);
+      if (found == 0)
+        Error(EntryName(n, key) + ": not found by the search");
+      else if (found != n)
+        Warning(EntryName(n, key) + ": the search lands on entry " +
+                std::to_string(found) + ", so the answer leaves out entry " +
+                std::to_string(n));
+    }
+  }
+
+  std::string dir_;
+  std::string shown_dir_;
+  CheckReport& report_;
+  CatalogueValues values_;
+  std::string overlay_name_;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+void CheckDataDirectory(const std::string& directory, CheckReport& report) {
+  Checker(directory, report).Run();
+}
+
+}  // namespace tool
+}  // namespace korva

@@ -1,0 +1,32 @@
+// The checks of korva check: whether a data directory will answer lookups
+// the way its route list meant.
+//
+// The directory is only read: the catalogue and the overlay are opened as
+// existing files, read only, so a missing overlay is reported, not created
+// (a lookup would create it empty). The overlay is read with the library's
+// own readers, so the check sees exactly what a lookup sees.
+#ifndef KORVA_TOOLS_KORVA_DATA_CHECK_H_
+#define KORVA_TOOLS_KORVA_DATA_CHECK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva {
+namespace tool {
+
+struct CheckReport {
+  std::vector<std::string> facts;     // what was found, for the reader
+  std::vector<std::string> errors;    // lookups go wrong
+  std::vector<std::string> warnings;  // lookups work but may surprise
+  std::int64_t entries_checked = 0;
+};
+
+// Checks the catalogue and overlay in `directory` (any separator at its
+// end, or none).
+void CheckDataDirectory(const std::string& directory, CheckReport& report);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_DATA_CHECK_H_

@@ -1,0 +1,53 @@
+// One lookup through the exports, and the answer split into lines.
+#ifndef KORVA_TOOLS_KORVA_LIBRARY_ANSWER_H_
+#define KORVA_TOOLS_KORVA_LIBRARY_ANSWER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/korva/library_host.h"
+
+namespace korva {
+namespace tool {
+
+struct Answer {
+  std::int32_t result = 0;
+  std::string text;  // exactly as the library wrote it, CR LF included
+};
+
+enum class Outcome { kFound, kNotFound, kNoDatabase, kBadOverlay, kNoCallsign };
+
+// What a lookup's result means. A found callsign gives -1 or its line
+// count, which can itself reach 301 to 303 for a callsign with that many
+// lines; only an answer without the title line is one of the errors.
+Outcome OutcomeOf(const Answer& answer);
+
+// "found", "not found", "no database", "bad overlay", "no callsign".
+const char* OutcomeName(Outcome outcome);
+
+// The directory the library reads when the host sets none: the directory
+// of this program's executable, as the library itself works it out.
+std::string ProgramDirectory();
+
+// How large an Answer buffer must be for lookups in `directory` (the text
+// given to KvSetPath, or ProgramDirectory()). The library writes an answer
+// of any length and is told no size, so the tool works out a bound from
+// what the data can produce: every answer line comes from one 13-byte index
+// entry and is at most a few dozen bytes long, the title line holds the
+// catalogue's label, and the error messages hold the directory.
+std::size_t AnswerCapacity(const std::string& directory);
+
+// Looks `callsign` up in brief or full mode.
+Answer LookUp(const KorvaExports& korva, const std::string& callsign, bool full,
+              std::size_t capacity);
+
+// The answer's lines without their CR LF; a last piece without a line end
+// (the 301 message has none) is a line too.
+std::vector<std::string> AnswerLines(const std::string& text);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_LIBRARY_ANSWER_H_

@@ -1,0 +1,59 @@
+// korva: the command-line face of the Korva library.
+//
+// One program, one subcommand per word: `korva lookup K1ABC`. Each
+// subcommand lives in its own command_*.cc and is listed in the table
+// below; main only picks the entry and hands it the remaining words.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/korva/tool_commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+  const char* summary;
+};
+
+const Command kCommands[] = {
+    {"lookup", korva::tool::RunLookup, "look callsigns up and print their QSL routes"},
+    {"find", korva::tool::RunFind, "show where KvFindPath finds the data directory"},
+    {"check", korva::tool::RunCheck, "verify a data directory"},
+    {"adif", korva::tool::RunAdif, "set QSL_VIA in an ADIF log from the list"},
+};
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: korva COMMAND [OPTIONS] [ARGS]\n"
+               "\n"
+               "Commands:\n");
+  for (const Command& command : kCommands)
+    std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+  std::fprintf(out,
+               "\n"
+               "'korva COMMAND --help' describes each command.\n"
+               "Exit status: 0 found or done, 1 not found, 2 usage or data error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return korva::tool::kExitUsage;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return korva::tool::kExitOk;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  for (const Command& command : kCommands)
+    if (name == command.name) return command.run(args);
+  std::fprintf(stderr, "korva: unknown command '%s'\nTry 'korva --help'.\n",
+               name.c_str());
+  return korva::tool::kExitUsage;
+}

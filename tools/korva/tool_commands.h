@@ -1,0 +1,34 @@
+// The subcommands of the korva tool that reach the library, and what they
+// share: exit statuses, help and error reporting.
+#ifndef KORVA_TOOLS_KORVA_TOOL_COMMANDS_H_
+#define KORVA_TOOLS_KORVA_TOOL_COMMANDS_H_
+
+#include <string>
+#include <vector>
+
+namespace korva {
+namespace tool {
+
+// Exit statuses of every subcommand.
+const int kExitOk = 0;         // found, or done
+const int kExitNotFound = 1;   // a callsign or the data directory not found
+const int kExitDataError = 2;  // usage error, unusable data, I/O failure
+const int kExitUsage = 2;
+
+// Each takes the words after its own name.
+int RunLookup(const std::vector<std::string>& args);
+int RunFind(const std::vector<std::string>& args);
+int RunCheck(const std::vector<std::string>& args);
+int RunAdif(const std::vector<std::string>& args);
+
+// Writes help to stdout; returns kExitOk.
+int PrintHelp(const char* text);
+// "korva COMMAND: MESSAGE" and a pointer to --help on stderr; kExitUsage.
+int UsageError(const char* command, const std::string& message);
+// "korva COMMAND: MESSAGE" on stderr; kExitDataError.
+int DataError(const char* command, const std::string& message);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_TOOL_COMMANDS_H_
