@@ -1,4 +1,58 @@
 #include "data/record_parser.h"
+
+#include "api/library_state.h"
+#include "data/field_packing.h"
+#include "platform/platform.h"
+
 namespace korva {
-void ReadEntryText(const std::string&, const std::string&, const std::int32_t&, std::string& Text) { Text.clear(); }
+namespace {
+
+const char kUnknownRecord[] = "Rec type unknown";
+
+// The characters after the marker, as many of `count` as `Full` holds.
+std::string CharactersAfter(const std::string& Full, std::int32_t MarkerPos,
+                            std::size_t count) {
+  if (MarkerPos < 0 || static_cast<std::size_t>(MarkerPos) >= Full.size())
+    return std::string();
+  return Full.substr(static_cast<std::size_t>(MarkerPos), count);
+}
+
+// The block number in the three characters after the marker; characters
+// that the entry does not have (marker at 14 to 16) count as code -1.
+std::int64_t BlockNumberAfter(const std::string& Full, std::int32_t MarkerPos) {
+  std::int32_t n = 0;
+  UnpackNumber(CharactersAfter(Full, MarkerPos, 3), Library.CharBase, n);
+  return n;
+}
+
+}  // namespace
+
+// Text and short block positions carry no "+ 1", unlike header blocks and
+// index entries: block n of either pool starts one byte before a multiple
+// of its size. A position below 1 reads nothing, and the text comes from
+// the bytes the buffer already holds.
+void ReadEntryText(const std::string& Full, const std::string& Marker,
+                   const std::int32_t& MarkerPos, std::string& Text) {
+  // Built aside and assigned last, so that Text may be one of the inputs.
+  std::string text;
+  if (Marker == "=") {
+    text = CharactersAfter(Full, MarkerPos, std::string::npos);
+  } else if (Marker == ">") {
+    const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
+    Os().ReadAt(Library.Overlay, 56 * (n + Library.TextBase - 1),
+                Library.BlockBuf, sizeof Library.BlockBuf);
+    std::string block;
+    UnpackText(Library.BlockBuf, block);
+    text = block.substr(1);  // character 1 is not part of the text
+  } else if (Marker == "<" || Marker == "@" || Marker == "?") {
+    const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
+    Os().ReadAt(Library.Overlay, 9 * (n + Library.ShortBase - 1),
+                Library.ShortBuf, sizeof Library.ShortBuf);
+    UnpackShortText(Library.ShortBuf, Library.CharBase, text);
+  } else {
+    text = kUnknownRecord;
+  }
+  Text = text;
+}
+
 }  // namespace korva
