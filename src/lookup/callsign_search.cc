@@ -1,4 +1,75 @@
 #include "lookup/callsign_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "api/library_state.h"
+#include "data/overlay_reader.h"
+#include "lookup/index_range.h"
+
 namespace korva {
-void FindIndexEntry(const std::string&, std::int32_t& EntryNo, std::string& Key) { EntryNo = 0; Key.clear(); }
+namespace {
+
+// Key order: unsigned bytes over the common length, then the shorter text
+// is the smaller. True when `a` sorts after `b`.
+bool KeyIsGreater(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x > y;
+  }
+  return a.size() > b.size();
+}
+
+// The middle of the exclusive bounds, a half going to the even neighbour:
+// with four entries (bounds 18 and 23) the first probe is 20, not 21. A
+// midpoint that always rounds one way probes other entries, and hosts'
+// read counts were measured with this one.
+std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
+  const std::int64_t sum = low + high;  // at least 37: never negative
+  if (sum % 2 == 0) return sum / 2;
+  return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
+}
+
+}  // namespace
+
+// Bisection over the exclusive bounds 18 and EntryCount + 19. Each probe is
+// clamped into the index and read; the search ends on an equal key or when
+// a probe repeats the one before it, which happens once neither bound
+// moves, so it ends for any keys, ordered or not. The bounds are 64-bit:
+// EntryCount + 19 does not fit 32 bits for the largest counts.
+void FindIndexEntry(const std::string& Call, std::int32_t& EntryNo,
+                    std::string& Key) {
+  EntryNo = 0;
+  Key.clear();
+  if (Library.EntryCount < 1) return;
+
+  const std::int64_t last = LastIndexEntry();
+  std::int64_t low = kFirstIndexEntry - 1;
+  std::int64_t high = std::int64_t{Library.EntryCount} + kFirstIndexEntry;
+  std::int64_t previous = 0;
+  std::string key, full;
+  std::int32_t marker_pos = 0;
+  for (;;) {
+    std::int64_t probe = EvenMidpoint(low, high);
+    probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
+    probe = std::min(probe, last);
+    const std::int32_t entry = static_cast<std::int32_t>(probe);
+    ReadIndexEntry(entry, key, full, marker_pos, Library.LastMarker);
+    if (key == Call) {
+      EntryNo = entry;
+      Key = Library.LastMarker == ">" ? ">" + key : key;
+      return;
+    }
+    if (probe == previous) return;
+    previous = probe;
+    if (KeyIsGreater(Call, key))
+      low = probe;
+    else
+      high = probe;
+  }
+}
+
 }  // namespace korva

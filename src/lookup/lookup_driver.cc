@@ -1,5 +1,223 @@
 #include "lookup/lookup_driver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "api/library_state.h"
+#include "data/catalogue.h"
+#include "data/number_notation.h"
+#include "data/overlay_reader.h"
+#include "location/path_setting.h"
+#include "lookup/callsign_search.h"
+#include "lookup/route_text.h"
+#include "platform/platform.h"
+
 namespace korva {
-std::int32_t LookUpCallsign(const char*, char*) { return 301; }
-std::int32_t LookUpCallsignFull(const char*, char*) { return 301; }
+namespace {
+
+const char kFullLookup[] = "FULL LOOKUP";  // 11 characters
+const char kLineEnd[] = "\r\n";
+
+const std::int32_t kErrNoDatabase = 301;
+const std::int32_t kErrBadOverlay = 302;
+const std::int32_t kErrNoCallsign = 303;
+
+// Writes `text` whole, embedded NULs included, and one NUL after it. The
+// host's buffer has no size the library could respect.
+void WriteAnswer(const std::string& text, char* Answer) {
+  std::memcpy(Answer, text.data(), text.size());
+  Answer[text.size()] = '\0';
+}
+
+// Full mode when the buffer's text begins with "FULL LOOKUP". The bytes
+// are compared one at a time, so a shorter text ends the comparison at its
+// NUL and nothing past it is read.
+bool AsksForFullLookup(const char* Answer) {
+  for (std::size_t i = 0; i < sizeof kFullLookup - 1; ++i)
+    if (Answer[i] != kFullLookup[i]) return false;
+  return true;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
+// n-tilde, a-ring and c-cedilla become their capitals; no other byte
+// changes.
+unsigned char UpperCaseOf(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  switch (c) {
+    case 132: return 142;
+    case 148: return 153;
+    case 129: return 154;
+    case 130: return 144;
+    case 164: return 165;
+    case 134: return 143;
+    case 135: return 128;
+    default: return c;
+  }
+}
+
+std::string QueryCallOf(const std::string& callsign) {
+  std::string call = TrimBlanks(callsign);
+  for (char& c : call)
+    c = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(c)));
+  return call;
+}
+
+// Header field 15 as a number, after any leading blanks, TABs and LFs.
+std::int32_t CharBaseOf(const std::string& field) {
+  const std::size_t start = field.find_first_not_of(" \t\n");
+  std::int32_t value = 0;
+  if (start != std::string::npos) ReadNumber(field.substr(start), value);
+  return value;
+}
+
+std::size_t CountLineEnds(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(kLineEnd); at != std::string::npos;
+       at = text.find(kLineEnd, at + 2))
+    ++count;
+  return count;
+}
+
+// Every " - " becomes a line end, left to right, without overlaps.
+std::string SplitAtDashes(const std::string& lines) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = lines.find(" - "); at != std::string::npos;
+       at = lines.find(" - ", from)) {
+    out.append(lines, from, at - from);
+    out += kLineEnd;
+    from = at + 3;
+  }
+  out.append(lines, from, std::string::npos);
+  return out;
+}
+
+// A one-line answer holding " - " is cut there (brief mode) or split into
+// a line per part (full mode). Answers of two or more lines stay as they
+// are.
+void ApplyDashRule(bool full_mode, std::string& Lines, bool& CountFlag) {
+  const std::size_t dash = Lines.find(" - ");
+  if (dash == std::string::npos || CountLineEnds(Lines) >= 2) return;
+  if (full_mode) {
+    Lines = SplitAtDashes(Lines);
+    CountFlag = true;
+  } else {
+    Lines = Lines.substr(0, dash) + kLineEnd;
+    CountFlag = false;
+  }
+}
+
+void OpenOverlay(const std::string& name) {
+  Library.Overlay = Os().OpenOrCreate(name, false);
+  Library.OverlaySize = Os().FileSize(Library.Overlay);
+}
+
+void CloseOverlay() {
+  Os().Close(Library.Overlay);
+  Library.Overlay = kNoFile;
+}
+
+// Steps that need the open overlay: the issue check, the callsign, the
+// search and the answer.
+std::int32_t AnswerFromOverlay(const std::string& callsign, bool full_mode,
+                               const std::string& overlay_name,
+                               const std::string& IssueLabel,
+                               std::int32_t HeaderLast, char* Answer) {
+  bool header_matches = false;
+  if (Library.Overlay != kNoFile) {
+    ReadOverlayHeader(HeaderLast);
+    header_matches = Library.OverlayHeader[2] == Library.IssueText;
+  }
+  if (!header_matches) {
+    WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
+    return kErrBadOverlay;
+  }
+  Library.CharBase = CharBaseOf(Library.OverlayHeader[15]);
+
+  Library.QueryCall = QueryCallOf(callsign);
+  if (Library.QueryCall.empty()) {
+    WriteAnswer(std::string("No Callsign Entered!") + kLineEnd, Answer);
+    return kErrNoCallsign;
+  }
+
+  std::int32_t EntryNo = 0;
+  std::string Key;
+  FindIndexEntry(Library.QueryCall, EntryNo, Key);
+  bool CountFlag = false;
+  if (!Key.empty() && Key[0] == '>') {
+    Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
+    CountFlag = true;
+  }
+  std::string Lines;
+  ComposeRouteText(Key, EntryNo, Lines);
+  ApplyDashRule(full_mode, Lines, CountFlag);
+
+  const std::string text = "Korva QSL Manager List, Issue " +
+                           Library.IssueText + ", " + IssueLabel + kLineEnd +
+                           Lines;
+  WriteAnswer(text, Answer);
+  if (EntryNo == 0) return 0;
+  const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(text)) - 1;
+  if (n == 1 && !CountFlag) return -1;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t LookUp(const std::string& callsign, char* Answer) {
+  const bool full_mode = AsksForFullLookup(Answer);
+
+  if (!Library.OverlayHeaderCreated) {
+    for (std::string& field : Library.OverlayHeader) field.clear();
+    Library.OverlayHeaderCreated = true;
+  }
+  if (Library.DatabaseDir.empty())
+    Library.DatabaseDir = DirectoryPart(HostProgramPath());
+  // An empty directory cannot be made current; the lookup then works in
+  // whatever directory is current.
+  if (!Library.DatabaseDir.empty()) Os().SetCurrentDir(Library.DatabaseDir);
+
+  bool usable = false;
+  std::int32_t IssueNumber = 0;
+  std::string IssueLabel;
+  std::int32_t HeaderLast = 0;
+  ReadCatalogue(usable, IssueNumber, IssueLabel, HeaderLast);
+  if (!usable) {
+    WriteAnswer("KORVA DATABASE NOT FOUND: " + Library.DatabaseDir +
+                    kCatalogueName,
+                Answer);
+    return kErrNoDatabase;
+  }
+
+  Library.IssueText = IssueTextOf(IssueNumber);
+  const std::string overlay_name =
+      Library.DatabaseDir + OverlayFileName(IssueNumber);
+  OpenOverlay(overlay_name);
+  const std::int32_t result = AnswerFromOverlay(
+      callsign, full_mode, overlay_name, IssueLabel, HeaderLast, Answer);
+  CloseOverlay();
+  return result;
+}
+
+}  // namespace
+
+std::int32_t LookUpCallsign(const char* Callsign, char* Answer) {
+  return LookUp(Callsign ? std::string(Callsign) : std::string(), Answer);
+}
+
+// The callsign is copied before "FULL LOOKUP" goes into the buffer, so a
+// host that hands one buffer for both still has its own callsign looked up.
+std::int32_t LookUpCallsignFull(const char* Callsign, char* Answer) {
+  const std::string callsign = Callsign ? Callsign : "";
+  std::memcpy(Answer, kFullLookup, sizeof kFullLookup);
+  return LookUp(callsign, Answer);
+}
+
 }  // namespace korva

@@ -1,5 +1,132 @@
 #include "lookup/route_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "api/library_state.h"
+#include "data/overlay_reader.h"
+#include "data/record_parser.h"
+#include "lookup/index_range.h"
+
 namespace korva {
+
 const char PublisherWebAddress[] = KORVA_PUBLISHER_WEB_ADDRESS;
-void ComposeRouteText(const std::string&, std::int32_t&, std::string& Lines) { Lines.clear(); }
+
+namespace {
+
+const char kLineEnd[] = "\r\n";
+
+// Blanks (byte 32) off both ends; nothing else is trimmed.
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// "ABC(95CB)" becomes "ABC: 95 or later CBA": the two characters in front
+// of "CB)" are kept, the one before them is dropped, and so is everything
+// from the first "CB)" on. The rule needs those three characters in front
+// of "CB)"; with fewer there is nothing to keep in their place, so the text
+// is left as it stands rather than cut at a position before its start.
+void RewriteBureauYear(std::string& text) {
+  const std::size_t at = text.find("CB)");
+  if (at == std::string::npos || at < 3) return;
+  text = text.substr(0, at - 3) + ": " + text.substr(at - 2, 2) +
+         " or later CBA";
+}
+
+// The route shown for entry text `text` of the entry with key `key`: the
+// fixed rewrites, in this order.
+std::string RouteOf(std::string text, const std::string& key) {
+  const std::string trimmed = TrimBlanks(text);
+  if (trimmed == "H") text = "Home Call";
+  if (trimmed == "PIRATE") text = "PIRATE named Brak.  Sorry about that!";
+  RewriteBureauYear(text);
+  text = TrimBlanks(text);
+  if (text.compare(0, 2, "- ") == 0) text = key + " " + text;
+  return text;
+}
+
+void AppendNotFound(std::string& Lines) {
+  Lines += "A route for " + Library.QueryCall + " was not found.";
+  Lines += kLineEnd;
+  Lines += std::string("Please visit ") + PublisherWebAddress +
+           " for possible updates...";
+  Lines += kLineEnd;
+}
+
+// One index entry as ReadIndexEntry decodes it.
+struct Entry {
+  std::string key;
+  std::string full;
+  std::int32_t marker_pos = 0;
+  std::string marker;  // a copy of LastMarker right after the read
+};
+
+void ReadEntry(std::int64_t number, Entry& entry) {
+  ReadIndexEntry(static_cast<std::int32_t>(number), entry.key, entry.full,
+                 entry.marker_pos, Library.LastMarker);
+  entry.marker = Library.LastMarker;
+}
+
+void AppendLine(const Entry& entry, std::string& Lines) {
+  std::string text;
+  ReadEntryText(entry.full, entry.marker, entry.marker_pos, text);
+  const std::string route = RouteOf(text, entry.key);
+  if (entry.marker == "@")
+    Lines += " " + entry.key + " is NOT via " + route + ".";
+  else
+    Lines += route;
+  Lines += kLineEnd;
+}
+
+// An entry whose 13 bytes all lie at or past the end of the overlay decodes
+// from zero bytes, like every entry after it. With a catalogue that claims
+// more entries than the file has, such entries can carry the very key being
+// shown (sixteen characters of code CharBase), and the scan would then run
+// on for up to two thousand million entries, building lines all the way.
+// None of them holds anything the file says, so the scan ends in front of
+// the first of them.
+bool LiesPastEndOfOverlay(std::int64_t number) {
+  return 13 * number >= Library.OverlaySize;
+}
+
+}  // namespace
+
+// The found entry and every entry directly after it whose key is the
+// callsign, or the callsign and one ":" (a continuation), each give one
+// line. The entry that ends the scan is read once, to learn its key; when
+// it does continue the callsign, that read is used for its line instead of
+// reading it again.
+void ComposeRouteText(const std::string& Key, std::int32_t& EntryNo,
+                      std::string& Lines) {
+  Lines.clear();
+  if (EntryNo <= 0) {
+    AppendNotFound(Lines);
+    return;
+  }
+  if (Key != Library.QueryCall) return;
+
+  const std::int64_t last = LastIndexEntry();
+  std::int64_t number = EntryNo;
+  Entry entry;
+  ReadEntry(number, entry);
+  for (;;) {
+    AppendLine(entry, Lines);
+    ++number;
+    if (number > last || LiesPastEndOfOverlay(number)) break;
+    ReadEntry(number, entry);
+    std::string next = entry.key;
+    if (!next.empty() && next.back() == ':') next.pop_back();
+    if (next != Library.QueryCall) break;
+  }
+  // Only an entry past the largest 32-bit number could overflow here; the
+  // driver asks no more than whether EntryNo is 0.
+  EntryNo = static_cast<std::int32_t>(
+      std::min<std::int64_t>(number, std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace korva

@@ -1,0 +1,28 @@
+// Where the overlay's index lies, shared by the search and the route text.
+#ifndef KORVA_LOOKUP_INDEX_RANGE_H_
+#define KORVA_LOOKUP_INDEX_RANGE_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "api/library_state.h"
+
+namespace korva {
+
+// Index entries start at entry 19: the first 247 bytes of the overlay are
+// the header area.
+const std::int64_t kFirstIndexEntry = 19;
+
+// The number of the last index entry, EntryCount + 18, computed in 64 bits.
+// Entry numbers are 32-bit, so for the largest counts the index is taken to
+// end at the largest number an entry can have (an overlay that long would
+// be some 28 GB).
+inline std::int64_t LastIndexEntry() {
+  return std::min<std::int64_t>(std::int64_t{Library.EntryCount} + 18,
+                                std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace korva
+
+#endif  // KORVA_LOOKUP_INDEX_RANGE_H_
