@@ -1,0 +1,222 @@
+// Writes small data directories for the tool's tests, entry by entry as a
+// description file says, in the given order and with no checks, so that a
+// test can also lay out directories that no packer would write: keys out
+// of order, a continuation away from its callsign, a block number past the
+// end of the file, a header with the wrong issue or character base.
+//
+// The packings are written here from their definitions, independently of
+// the packer's encoders, so the tool's tests do not lean on the code they
+// are meant to check.
+//
+// Description, one item per line ("#" starts a comment line):
+//   issue N           catalogue issue and header field 2 (default 7)
+//   header-issue T    header field 2 instead, to make a mismatch
+//   label TEXT        catalogue label (default "Test list")
+//   charbase N        character base used to encode (default 32)
+//   header-charbase T header field 15 instead
+//   entry-count N     catalogue entry count instead of the real count
+//   KEY|MARKER|TEXT   an index entry; MARKER is = > < ? @ or "none"; for
+//                     > < ? @ TEXT goes into a new block, or "#N" names
+//                     block number N without writing a block
+//
+// Usage: korva_tool_fixture DESCRIPTION DIR
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Item {
+  std::string key, marker, text;
+};
+
+struct Description {
+  int issue = 7;
+  std::string header_issue;
+  bool has_header_issue = false;
+  std::string label = "Test list";
+  int char_base = 32;
+  std::string header_char_base;
+  bool has_header_char_base = false;
+  long long entry_count = -1;
+  std::vector<Item> items;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "korva_tool_fixture: " << message << "\n";
+  std::exit(2);
+}
+
+Description ReadDescription(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) Fail(path + ": cannot be read");
+  Description d;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t bar = line.find('|');
+    if (bar != std::string::npos) {
+      std::size_t bar2 = line.find('|', bar + 1);
+      if (bar2 == std::string::npos) Fail("bad entry line: " + line);
+      d.items.push_back({line.substr(0, bar), line.substr(bar + 1, bar2 - bar - 1),
+                         line.substr(bar2 + 1)});
+      continue;
+    }
+    std::size_t space = line.find(' ');
+    std::string word = line.substr(0, space);
+    std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    if (word == "issue") d.issue = std::stoi(value);
+    else if (word == "header-issue") d.header_issue = value, d.has_header_issue = true;
+    else if (word == "label") d.label = value;
+    else if (word == "charbase") d.char_base = std::stoi(value);
+    else if (word == "header-charbase") d.header_char_base = value, d.has_header_char_base = true;
+    else if (word == "entry-count") d.entry_count = std::stoll(value);
+    else Fail("unknown line: " + line);
+  }
+  return d;
+}
+
+// 6-bit packing: value k in the low six bits of byte k; the values after
+// the first n are spread over the top two bits of each triple of bytes,
+// the first byte of the triple holding the lowest two bits.
+std::string PackSixBit(const std::vector<int>& values, std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t k = 0; k < n; ++k) {
+    int v = values[k];
+    int extra = values[n + k / 3];
+    int top = (extra >> (2 * (k % 3))) & 3;
+    bytes[k] = static_cast<char>((v & 63) | (top << 6));
+  }
+  return bytes;
+}
+
+std::vector<int> SixBitValues(const std::string& chars, int char_base) {
+  std::vector<int> values;
+  for (char c : chars) {
+    int v = static_cast<unsigned char>(c) - char_base;
+    if (v < 0 || v > 63) Fail(std::string("character '") + c + "' not in the 6-bit alphabet");
+    values.push_back(v);
+  }
+  return values;
+}
+
+// 7-bit packing: character k (1 to 56) in the top seven bits of byte k;
+// characters 57 to 64 in the lowest bits of bytes 2 to 56, seven each,
+// least significant first (character 64 has six).
+std::string PackSevenBit(const std::string& chars) {
+  std::string bytes(56, '\0');
+  std::vector<int> low(57, 0);  // low[k] for 1-based byte k
+  for (int j = 1; j <= 8; ++j) {
+    int code = static_cast<unsigned char>(chars[55 + j]);
+    for (int b = 0; b < 7; ++b) {
+      int k = 7 * j - 5 + b;
+      if (k <= 56) low[k] = (code >> b) & 1;
+    }
+  }
+  for (int k = 1; k <= 56; ++k)
+    bytes[k - 1] = static_cast<char>(((static_cast<unsigned char>(chars[k - 1]) & 127) << 1) | low[k]);
+  return bytes;
+}
+
+std::string Digits(int number, int char_base) {
+  std::string d;
+  d += static_cast<char>(char_base + ((number >> 12) & 63));
+  d += static_cast<char>(char_base + ((number >> 6) & 63));
+  d += static_cast<char>(char_base + (number & 63));
+  return d;
+}
+
+void Put(std::string& file, std::int64_t offset, const std::string& bytes) {
+  if (file.size() < static_cast<std::size_t>(offset) + bytes.size())
+    file.resize(offset + bytes.size(), '\0');
+  file.replace(offset, bytes.size(), bytes);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail(path + ": cannot be written");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) Fail("usage: korva_tool_fixture DESCRIPTION DIR");
+  Description d = ReadDescription(argv[1]);
+  const std::string dir = std::string(argv[2]) + "/";
+  const int cb = d.char_base;
+  const std::int64_t n_entries = static_cast<std::int64_t>(d.items.size());
+  const std::int64_t index_end = 13 * (19 + n_entries);
+
+  std::vector<std::string> text_blocks, short_blocks;
+  for (const Item& item : d.items) {
+    if (item.text.compare(0, 1, "#") == 0) continue;
+    if (item.marker == ">") text_blocks.push_back(item.text);
+    else if (item.marker == "<" || item.marker == "?" || item.marker == "@")
+      short_blocks.push_back(item.text);
+  }
+  // Text block n lies at offset 56 * (n + TextBase - 1) - 1 from 0, short
+  // block n at 9 * (n + ShortBase - 1) - 1: the pools follow the index.
+  const std::int64_t text_base = (index_end + 1 + 55) / 56;
+  const std::int64_t text_end = 56 * (text_base + static_cast<std::int64_t>(text_blocks.size())) - 1;
+  const std::int64_t short_base = (text_end + 1 + 8) / 9;
+
+  std::string overlay;
+  std::string header;
+  header += "KORVA";
+  header += '\0';
+  header += d.has_header_issue ? d.header_issue : std::to_string(d.issue);
+  header += '\0';
+  for (int field = 3; field <= 14; ++field) header += '\0';
+  header += d.has_header_char_base ? d.header_char_base : std::to_string(cb);
+  header += '\0';
+  header += "\0\0\0";
+  header.resize(64, '\0');
+  Put(overlay, 0, PackSevenBit(header));
+
+  int next_text = 0, next_short = 0;
+  for (std::int64_t i = 0; i < n_entries; ++i) {
+    const Item& item = d.items[i];
+    std::string chars = item.key;
+    if (item.marker == "=") {
+      chars += "=" + item.text;
+    } else if (item.marker != "none") {
+      int number;
+      if (item.text.compare(0, 1, "#") == 0) number = std::stoi(item.text.substr(1));
+      else if (item.marker == ">") number = ++next_text;
+      else number = ++next_short;
+      chars += item.marker + Digits(number, cb);
+    }
+    if (chars.size() > 16) Fail("entry too long: " + item.key);
+    chars.resize(16, static_cast<char>(cb));
+    Put(overlay, 13 * (19 + i), PackSixBit(SixBitValues(chars, cb), 12) + std::string(1, '\0'));
+  }
+  for (std::size_t t = 0; t < text_blocks.size(); ++t) {
+    std::string chars = " " + text_blocks[t];
+    chars.resize(64, ' ');
+    Put(overlay, 56 * (static_cast<std::int64_t>(t) + 1 + text_base - 1) - 1, PackSevenBit(chars));
+  }
+  for (std::size_t s = 0; s < short_blocks.size(); ++s) {
+    std::string chars = short_blocks[s];
+    chars.resize(12, ' ');
+    Put(overlay, 9 * (static_cast<std::int64_t>(s) + 1 + short_base - 1) - 1,
+        PackSixBit(SixBitValues(chars, cb), 9));
+  }
+  (void)next_short;
+  (void)next_text;
+
+  std::ostringstream catalogue;
+  catalogue << d.issue << ",\"" << d.label << "\",0,"
+            << (d.entry_count >= 0 ? d.entry_count : n_entries) << "," << text_base
+            << "," << short_base << ",0\r\n";
+  std::string cat = catalogue.str();
+  while (cat.size() < 40) cat += "\r\n";
+  WriteFile(dir + "KORMAN.REC", cat);
+  WriteFile(dir + "KV" + std::to_string(d.issue) + ".OVL", overlay);
+  return 0;
+}
