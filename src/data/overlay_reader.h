@@ -12,7 +12,11 @@
 namespace korva {
 
 // Reads header blocks 0 to HeaderLast of the open overlay into
-// OverlayHeader elements 1 to 18, each field ended by a NUL.
+// OverlayHeader elements 1 to 18, each field ended by a NUL. Relies on
+// Library.OverlaySize being the size of the open overlay: the reading stops
+// once the blocks left could change neither a field nor BlockBuf's final
+// bytes, so any catalogue values end promptly. HeaderLast below 0 reads
+// nothing.
 void ReadOverlayHeader(const std::int32_t& HeaderLast);
 
 // Reads and decodes index entry EntryNo of the open overlay. Writes its
