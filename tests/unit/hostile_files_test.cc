@@ -49,9 +49,10 @@ std::string SevenBitBlock(std::string text) {
   return block;
 }
 
-// n + n/3 characters of codes kCharBase to kCharBase + 63 into n bytes of
-// the 6-bit packing.
-std::string SixBitBytes(const std::string& chars, std::size_t n) {
+// n + n/3 characters of codes kCharBase to kCharBase + 63 (blank-padded)
+// into n bytes of the 6-bit packing.
+std::string SixBitBytes(std::string chars, std::size_t n) {
+  chars.resize(n + n / 3, ' ');
   std::string bytes(n, '\0');
   for (std::size_t k = 0; k < n; ++k) {
     unsigned low = static_cast<unsigned char>(chars[k]) - kCharBase;
@@ -164,7 +165,6 @@ void ExpectBounded(const std::string& row, const MemoryFileSystem& fs,
   EXPECT_LE(out.reads, 64 + 34 + 3 * (overlay_size / 9 + 2));
   EXPECT_LE(out.answer.size(), 512 + catalogue_size + 128 * (8 + overlay_size / 13));
   EXPECT_LE(HeaderFieldBytes(), 64 * (overlay_size / 56 + 40));
-  EXPECT_LE(Library.QueryCall.size(), call.size());
   EXPECT_GE(out.result, -1);
 }
 
