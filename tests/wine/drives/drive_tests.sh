@@ -16,6 +16,11 @@
 # GetLogicalDrives before trusting it. The scenario's wineserver is stopped
 # at its end, and its folder removed.
 #
+# A host started by an extended-length path ("\\?\C:\HOST\...") is reported
+# by Wine in the plain form, so the pattern way of the probe, which such a
+# path takes on Windows, is tested by calling FileHasData directly
+# (pattern_branch).
+#
 # Run as root (as CI does), Wine would write files and folders that have no
 # write bits, so the read-only cases would prove nothing: Wine then runs as
 # the unprivileged user nobody, and the scenario folders belong to it.
@@ -277,13 +282,14 @@ scenario_pattern_branch() {
   # A host directory reported in the extended-length form makes a pattern
   # of every name built on it: a match is a hit, whatever its size, and the
   # zero-length file stays.
-  host --mask 4 probe //?/C:/PAT/KORMAN.REC -1
-  host probe C:/PAT/KORMAN.RE? -1
-  host probe "C:/PAT/*.REC" -1
-  host probe "C:/PAT/*.XYZ" 0
-  host probe C:/DIRONLY/KORMAN.RE? 0
-  host probe C:/NONE/KORMAN.RE? 0
-  host --attrib h C:/HID/KORMAN.REC probe C:/HID/KORMAN.RE? -1
+  host --mask 4 --attrib h C:/HID/KORMAN.REC probe \
+    //?/C:/PAT/KORMAN.REC -1 \
+    C:/PAT/KORMAN.RE? -1 \
+    "C:/PAT/*.REC" -1 \
+    "C:/PAT/*.XYZ" 0 \
+    C:/DIRONLY/KORMAN.RE? 0 \
+    C:/NONE/KORMAN.RE? 0 \
+    C:/HID/KORMAN.RE? -1
   check_files
   # The same file by its plain name is probed, found empty, and deleted.
   host probe C:/PAT/KORMAN.REC 0

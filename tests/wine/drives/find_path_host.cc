@@ -6,9 +6,9 @@
 //
 //   find_path_host [options] find DIRECTORY   expect 1 and DIRECTORY
 //   find_path_host [options] find --miss      expect 0, Directory untouched
-//   find_path_host [options] probe NAME RESULT
+//   find_path_host [options] probe NAME RESULT [NAME RESULT]...
 //       FileHasData(NAME) of the core linked into this program must give
-//       RESULT; used for the pattern names, which KvFindPath only builds from
+//       RESULT, for each pair in turn; used for the pattern names, which KvFindPath only builds from
 //       an extended-length host path (Wine hands programs normalised paths).
 //
 // Options:
@@ -187,7 +187,7 @@ int Usage() {
                "usage: find_path_host [--mask HEX] [--attrib h|s|r PATH]... "
                "[--set-path DIR]\n"
                "                      (find DIRECTORY | find --miss | "
-               "probe NAME RESULT)\n"
+               "probe NAME RESULT...)\n"
                "Directory and path arguments use / for \\.\n");
   return 2;
 }
@@ -220,9 +220,11 @@ int main(int argc, char** argv) {
   if (i >= args.size()) return Usage();
   const std::string command = args[i];
 
-  if (command == "probe" && i + 3 == args.size()) {
-    CheckProbe(Backslashed(args[i + 1]),
-               static_cast<std::int32_t>(std::atoi(args[i + 2].c_str())));
+  if (command == "probe") {
+    if (i + 1 == args.size() || (args.size() - i - 1) % 2 != 0) return Usage();
+    for (std::size_t pair = i + 1; pair < args.size(); pair += 2)
+      CheckProbe(Backslashed(args[pair]),
+                 static_cast<std::int32_t>(std::atoi(args[pair + 1].c_str())));
     return failures == 0 ? 0 : 1;
   }
   if (command != "find" || i + 2 != args.size()) return Usage();
