@@ -1,0 +1,340 @@
+#include "lookup/lookup_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "lookup/route_text.h"
+#include "tests/support/memory_platform.h"
+#include "tests/unit/hand_packed_overlay.h"
+
+namespace korva {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::MemoryPlatform;
+
+const char kDir[] = "C:\\LIST\\";
+const char kCatalogue[] = "C:\\LIST\\KORMAN.REC";
+const char kOverlay[] = "C:\\LIST\\KV7.OVL";
+const char kTitle[] = "Korva QSL Manager List, Issue 7, May\r\n";
+
+const std::string kBlock1 = testing::Digits(1);
+const std::string kBlock2 = testing::Digits(2);
+
+// Issue 7, keyed in order.
+testing::HandOverlay ListOverlay(const std::string& issue = "7",
+                                 const std::string& field15 = "32") {
+  return testing::BuildOverlay(
+      issue,
+      {
+          "DL1A=VIA DK2B",          // 19  one inline line
+          "G4X>" + kBlock1,         // 20  text block, no " - "
+          "J1>" + kBlock2,          // 21  text block with two " - "
+          "K1A=ONE",                // 22  three lines
+          "K1A:=TWO",               // 23
+          "K1A:=THREE",             // 24
+          "N1=A - B",               // 25  one " - "
+          "P1=A - B - C",           // 26  two " - "
+          "W1AW=H",                 // 27
+      },
+      {"VIA G3ABC", "PART ONE - PART TWO - PART THREE"}, {}, field15);
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() : platform_(fs_) {
+    ResetLibraryState();
+    Install(ListOverlay());
+    Library.DatabaseDir = kDir;
+  }
+  ~DriverTest() override { ResetLibraryState(); }
+
+  void Install(const testing::HandOverlay& o, const std::string& label = "May") {
+    fs_.files[kCatalogue] = testing::CatalogueBytes("7", label, o);
+    fs_.files[kOverlay] = o.bytes;
+  }
+
+  struct Outcome {
+    std::int32_t result;
+    std::string answer;
+  };
+  // One lookup into a buffer that starts with `buffer_text`.
+  Outcome Run(const char* call, const std::string& buffer_text = "",
+              bool full = false) {
+    std::vector<char> buffer(4096, '\x5A');
+    std::memcpy(buffer.data(), buffer_text.c_str(), buffer_text.size() + 1);
+    Outcome out;
+    out.result = full ? LookUpCallsignFull(call, buffer.data())
+                      : LookUpCallsign(call, buffer.data());
+    out.answer = buffer.data();
+    EXPECT_EQ(fs_.open_files, 0) << "a file was left open";
+    EXPECT_EQ(Library.Overlay, kNoFile);
+    return out;
+  }
+
+  MemoryFileSystem fs_;
+  MemoryPlatform platform_;
+};
+
+std::string NotFound(const std::string& call) {
+  return "A route for " + call + " was not found.\r\nPlease visit " +
+         PublisherWebAddress + " for possible updates...\r\n";
+}
+
+TEST_F(DriverTest, AnswersInBothModes) {
+  struct Case {
+    const char* call;
+    std::int32_t brief_result;
+    const char* brief_lines;
+    std::int32_t full_result;
+    const char* full_lines;
+  };
+  const Case cases[] = {
+      {"DL1A", -1, "VIA DK2B\r\n", -1, "VIA DK2B\r\n"},
+      {"G4X", 1, "VIA G3ABC\r\n", 1, "VIA G3ABC\r\n"},
+      {"J1", -1, "PART ONE\r\n", 3, "PART ONE\r\nPART TWO\r\nPART THREE\r\n"},
+      {"K1A", 3, "ONE\r\nTWO\r\nTHREE\r\n", 3, "ONE\r\nTWO\r\nTHREE\r\n"},
+      {"N1", -1, "A\r\n", 2, "A\r\nB\r\n"},
+      {"P1", -1, "A\r\n", 3, "A\r\nB\r\nC\r\n"},
+      {"W1AW", -1, "Home Call\r\n", -1, "Home Call\r\n"},
+      {" w1aw  ", -1, "Home Call\r\n", -1, "Home Call\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Outcome brief = Run(c.call);
+    EXPECT_EQ(brief.result, c.brief_result);
+    EXPECT_EQ(brief.answer, std::string(kTitle) + c.brief_lines);
+    Outcome full = Run(c.call, "", true);
+    EXPECT_EQ(full.result, c.full_result);
+    EXPECT_EQ(full.answer, std::string(kTitle) + c.full_lines);
+  }
+}
+
+TEST_F(DriverTest, NotFoundAndTheCallsignAsShown) {
+  struct Case {
+    const char* call;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"N0CALL", "N0CALL"},
+      {"  n0call ", "N0CALL"},
+      {"\tW1AW", "\tW1AW"},  // a TAB is not trimmed, so W1AW is not found
+      {"W1AW\t", "W1AW\t"},
+      // Code page 437 letters a-, o-, u-umlaut, e-acute, n-tilde, a-ring,
+      // c-cedilla become capitals; a capital and other bytes stay.
+      {"\x84\x94\x81\x82\xA4\x86\x87\x8E\xE1", "\x8E\x99\x9A\x90\xA5\x8F\x80\x8E\xE1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    for (bool full : {false, true}) {
+      Outcome out = Run(c.call, "", full);
+      EXPECT_EQ(out.result, 0);
+      EXPECT_EQ(out.answer, kTitle + NotFound(c.shown));
+    }
+  }
+}
+
+// Full mode is asked for by the buffer's first eleven bytes, exactly.
+TEST_F(DriverTest, ModeFromTheBuffer) {
+  struct Case {
+    std::string buffer;
+    bool full;
+  };
+  const Case cases[] = {
+      {"FULL LOOKUP", true},
+      {"FULL LOOKUP and more", true},
+      {std::string("FULL LOOKU\0P", 12), false},
+      {"full lookup", false},
+      {"FULL LOOKU", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    std::vector<char> buffer(4096, '\0');
+    std::memcpy(buffer.data(), c.buffer.data(), c.buffer.size());
+    EXPECT_EQ(LookUpCallsign("P1", buffer.data()), c.full ? 3 : -1);
+  }
+}
+
+TEST_F(DriverTest, FailuresInOrder) {
+  struct Case {
+    const char* name;
+    bool catalogue;
+    std::string catalogue_bytes;  // when not the good one
+    bool overlay;
+    std::string overlay_issue;
+    const char* call;
+    std::int32_t result;
+    std::string answer;
+  };
+  const std::string no_db = "KORVA DATABASE NOT FOUND: C:\\LIST\\KORMAN.REC";
+  const std::string bad = "C:\\LIST\\KV7.OVL missing or corrupt.\r\n";
+  const Case cases[] = {
+      {"no catalogue, blank callsign", false, "", true, "7", "  ", 301, no_db},
+      {"39-byte catalogue", true, "7,May,0,9,1,1,0" + std::string(24, ' '), true, "7", "K1A", 301, no_db},
+      {"no overlay, blank callsign", true, "", false, "7", "", 302, bad},
+      {"overlay of another issue", true, "", true, "8", "K1A", 302, bad},
+      {"issue compared exactly", true, "", true, "07", "K1A", 302, bad},
+      {"blank callsign", true, "", true, "7", "   ", 303, "No Callsign Entered!\r\n"},
+      {"null callsign", true, "", true, "7", nullptr, 303, "No Callsign Entered!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs_.files.clear();
+    const testing::HandOverlay o = ListOverlay(c.overlay_issue);
+    Install(o);
+    if (!c.catalogue_bytes.empty()) fs_.files[kCatalogue] = c.catalogue_bytes;
+    if (!c.catalogue) fs_.files.erase(kCatalogue);
+    if (!c.overlay) fs_.files.erase(kOverlay);
+    Outcome out = Run(c.call);
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(out.answer, c.answer);
+    if (!c.overlay) {
+      // The open creates the missing overlay, empty, and leaves it there.
+      ASSERT_EQ(fs_.files.count(kOverlay), 1u);
+      EXPECT_EQ(fs_.files[kOverlay], "");
+    }
+    if (!c.catalogue) EXPECT_EQ(fs_.files.count(kOverlay) ? 1 : 0, 1) << "overlay untouched";
+  }
+}
+
+TEST_F(DriverTest, OverlayHeldElsewhereIs302WithoutReading) {
+  fs_.locked.push_back(kOverlay);
+  Outcome out = Run("K1A");
+  EXPECT_EQ(out.result, 302);
+  EXPECT_EQ(out.answer, "C:\\LIST\\KV7.OVL missing or corrupt.\r\n");
+  EXPECT_TRUE(fs_.reads.empty());
+}
+
+TEST_F(DriverTest, EmptyDatabaseDirIsTheHostProgramsDirectory) {
+  fs_.files["C:\\HAM\\LOG\\KORMAN.REC"] = fs_.files[kCatalogue];
+  fs_.files["C:\\HAM\\LOG\\KV7.OVL"] = fs_.files[kOverlay];
+  fs_.host_path = "C:\\HAM\\LOG\\LOGGER.EXE";
+  Library.DatabaseDir.clear();
+  Outcome out = Run("W1AW");
+  EXPECT_EQ(out.result, -1);
+  EXPECT_EQ(Library.DatabaseDir, "C:\\HAM\\LOG\\");
+  EXPECT_EQ(fs_.current_dir, "C:\\HAM\\LOG\\");
+
+  // A host path without a backslash leaves DatabaseDir empty: the bare
+  // names in the current directory are used.
+  ResetLibraryState();
+  fs_.host_path = "LOGGER.EXE";
+  fs_.files["KORMAN.REC"] = fs_.files[kCatalogue];
+  fs_.files["KV7.OVL"] = fs_.files[kOverlay];
+  out = Run("W1AW");
+  EXPECT_EQ(out.result, -1);
+  EXPECT_EQ(Library.DatabaseDir, "");
+}
+
+TEST_F(DriverTest, CurrentDirectoryIsDatabaseDir) {
+  fs_.files.erase(kCatalogue);
+  Run("K1A");
+  EXPECT_EQ(fs_.current_dir, kDir);
+}
+
+TEST_F(DriverTest, CharBaseFromHeaderField15) {
+  struct Case {
+    const char* field15;
+    std::int32_t char_base;
+  };
+  const Case cases[] = {
+      {"32", 32}, {" \t\n32", 32}, {"3.2E1", 32}, {"&H20", 32}, {"x32", 0}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field15);
+    Install(ListOverlay("7", c.field15));
+    Library.CharBase = -99;
+    Run("K1A");
+    EXPECT_EQ(Library.CharBase, c.char_base);
+  }
+}
+
+// A label holding CR LF adds a line end, and so one to the count.
+TEST_F(DriverTest, LabelWithALineEndCounts) {
+  Install(ListOverlay(), "May\r\n2025");
+  const std::string title = "Korva QSL Manager List, Issue 7, May\r\n2025\r\n";
+  Outcome one = Run("W1AW");
+  EXPECT_EQ(one.result, 2);
+  EXPECT_EQ(one.answer, title + "Home Call\r\n");
+  EXPECT_EQ(Run("K1A").result, 4);
+  EXPECT_EQ(Run("N0CALL").result, 0);
+}
+
+// One buffer for both arguments: the callsign is copied before anything is
+// written, also the "FULL LOOKUP" of a full lookup.
+TEST_F(DriverTest, CallsignInTheAnswerBuffer) {
+  for (bool full : {false, true}) {
+    std::vector<char> buffer(4096, '\0');
+    std::strcpy(buffer.data(), "p1");
+    const std::int32_t result = full ? LookUpCallsignFull(buffer.data(), buffer.data())
+                                     : LookUpCallsign(buffer.data(), buffer.data());
+    EXPECT_EQ(result, full ? 3 : -1);
+  }
+}
+
+// What each call leaves behind for the next.
+TEST_F(DriverTest, StateAcrossCalls) {
+  Run("k1a");
+  EXPECT_EQ(Library.IssueText, "7");
+  EXPECT_EQ(Library.QueryCall, "K1A");
+  EXPECT_EQ(Library.CharBase, 32);
+  EXPECT_EQ(Library.EntryCount, 9);
+  EXPECT_EQ(Library.OverlayHeader[1], "HAND");
+  EXPECT_TRUE(Library.OverlayHeaderCreated);
+
+  // 301: nothing past the catalogue is touched.
+  fs_.files.erase(kCatalogue);
+  EXPECT_EQ(Run("w1aw").result, 301);
+  EXPECT_EQ(Library.QueryCall, "K1A");
+  EXPECT_EQ(Library.EntryCount, 9);
+
+  // 302 for another issue: the catalogue's values and the issue text are
+  // new, the character base and the callsign are not.
+  testing::HandOverlay eight = ListOverlay("8");
+  eight.entry_count = 4;
+  fs_.files[kCatalogue] = testing::CatalogueBytes("7", "May", eight);
+  fs_.files[kOverlay] = eight.bytes;
+  Library.IssueText = "old";
+  Library.CharBase = 99;
+  EXPECT_EQ(Run("w1aw").result, 302);
+  EXPECT_EQ(Library.EntryCount, 4);
+  EXPECT_EQ(Library.IssueText, "7");
+  EXPECT_EQ(Library.CharBase, 99);
+  EXPECT_EQ(Library.QueryCall, "K1A");
+  EXPECT_EQ(Library.OverlayHeader[2], "8");
+
+  // A header with only its first two fields leaves fields 3 to 18 of the
+  // earlier header in place: the driver never recreates the header, and
+  // the earlier field 15 gives the character base.
+  Library.OverlayHeader[17] = "kept";
+  Install(ListOverlay());
+  std::string two_fields = std::string("NEW") + '\0' + "7" + '\0';
+  two_fields.resize(64, 'X');  // no further NUL
+  testing::PutBytes(fs_.files[kOverlay], 0, testing::SevenBitBlock(two_fields));
+  EXPECT_EQ(Run("W1AW").result, -1);
+  EXPECT_EQ(Library.OverlayHeader[1], "NEW");
+  EXPECT_EQ(Library.OverlayHeader[15], "32");
+  EXPECT_EQ(Library.OverlayHeader[17], "kept");
+
+  // 303 sets the callsign to the empty one it got.
+  EXPECT_EQ(Run("  ").result, 303);
+  EXPECT_EQ(Library.QueryCall, "");
+}
+
+// The answer is written whole with one NUL after it and nothing beyond.
+TEST_F(DriverTest, AnswerEndsWithOneNul) {
+  std::vector<char> buffer(4096, '\x5A');
+  buffer[0] = '\0';
+  LookUpCallsign("K1A", buffer.data());
+  const std::string expected = std::string(kTitle) + "ONE\r\nTWO\r\nTHREE\r\n";
+  EXPECT_EQ(std::string(buffer.data()), expected);
+  EXPECT_EQ(buffer[expected.size() + 1], '\x5A');
+}
+
+}  // namespace
+}  // namespace korva
