@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The korva tool through its real binary: exit statuses, answers, --json,
+# standard input, check on sound and damaged directories, adif.
+#
+# Usage: cli_test.sh KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
+#   KIND            native, or wine (the commands then start Windows
+#                   programs under Wine: paths given to them are turned into
+#                   Z: paths, and text output has CR LF line ends)
+#   SOURCE_DIR      tests/tool of the source tree
+#   WORK_DIR        scratch directory, emptied first
+#   --fixture CMD   how to run korva_tool_fixture
+#   --korva CMD     how to run korva
+# Every answer is compared with files under expected/, written by hand from
+# the lookup rules, so that both builds are held to the same text.
+set -u
+kind=$1 src=$2 work=$3
+shift 3
+fixture=() korva=()
+target=
+for arg in "$@"; do
+  case "$arg" in
+    --fixture) target=fixture ;;
+    --korva) target=korva ;;
+    *) if [ "$target" = fixture ]; then fixture+=("$arg"); else korva+=("$arg"); fi ;;
+  esac
+done
+
+passed=0 failed=0
+rm -rf "$work" && mkdir -p "$work"
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && echo "$2" | head -20 >&2; }
+
+# A path as the program under test must be given it.
+path_for() {
+  if [ "$kind" = wine ]; then printf 'Z:%s' "$1"; else printf '%s' "$1"; fi
+}
+
+# Runs korva with the arguments; sets out, err, rc. Text output of the
+# Windows program has CR LF line ends, which text comparisons drop.
+run() {
+  "${korva[@]}" "$@" >"$work/out" 2>"$work/err" </dev/null
+  rc=$?
+  out=$(tr -d '\r' <"$work/out")
+  err=$(tr -d '\r' <"$work/err")
+}
+run_stdin() {
+  local input=$1
+  shift
+  printf '%b' "$input" | "${korva[@]}" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+  out=$(tr -d '\r' <"$work/out")
+  err=$(tr -d '\r' <"$work/err")
+}
+
+expect_rc() { # name wanted
+  if [ "$rc" -eq "$2" ]; then pass; else fail "$1: exit status $rc, wanted $2" "$err"; fi
+}
+expect_out_file() { # name expected-file
+  if [ "$out" = "$(cat "$2")" ]; then pass; else
+    fail "$1: output differs from $(basename "$2")" "$(diff <(echo "$out") "$2")"
+  fi
+}
+expect_contains() { # name haystack needle
+  case "$2" in *"$3"*) pass ;; *) fail "$1: missing '$3'" "$2" ;; esac
+}
+
+make_dir() { # name description-file [edits...]; echoes the directory
+  local dir="$work/data-$1"
+  mkdir -p "$dir"
+  "${fixture[@]}" "$(path_for "$2")" "$(path_for "$dir")" >/dev/null || fail "fixture $1 not written"
+  echo "$dir"
+}
+
+good=$(make_dir good "$src/fixtures/good.txt")
+gooddir=$(path_for "$good")
+
+# --- Usage and help ---------------------------------------------------------
+run; expect_rc "no command" 2
+run bogus; expect_rc "unknown command" 2; expect_contains "unknown command" "$err" "bogus"
+run --help; expect_rc "korva --help" 0; expect_contains "korva --help" "$out" "lookup"
+for command in lookup find check adif; do
+  run "$command" --help; expect_rc "$command --help" 0
+  expect_contains "$command --help" "$out" "Usage: korva $command"
+done
+run lookup; expect_rc "lookup without callsign" 2
+run lookup --bogus K1ABC; expect_rc "lookup with unknown option" 2
+expect_contains "lookup unknown option" "$err" "--bogus"
+run lookup --json --raw K1ABC; expect_rc "lookup --json --raw" 2
+run check; expect_rc "check without directory" 2
+run adif; expect_rc "adif without log" 2
+
+# --- lookup ----------------------------------------------------------------
+run lookup --dir "$gooddir" k1abc K2AA K3BB K4CC K5H K6P K7CB K8DASH NOPE
+expect_rc "lookup with one callsign not found" 1
+expect_out_file "lookup brief" "$src/expected/lookup_brief.expected"
+run lookup --dir "$gooddir" --full K2AA K8DASH '  k1abc '
+expect_rc "lookup --full all found" 0
+expect_out_file "lookup --full" "$src/expected/lookup_full.expected"
+run lookup --dir "$gooddir" NOPE; expect_rc "lookup not found" 1
+run lookup --dir "$gooddir" '   '; expect_rc "lookup of blanks" 2
+expect_contains "lookup of blanks" "$err" "empty callsign"
+
+run lookup --dir "$gooddir" --json 'k2aa ' NOPE K4CC '   '
+expect_rc "lookup --json with an empty callsign" 2
+expect_out_file "lookup --json" "$src/expected/lookup.json.expected"
+run lookup --dir "$gooddir" --json --full K2AA
+expect_out_file "lookup --json --full" "$src/expected/lookup_full.json.expected"
+
+# Standard input: one per line, CR LF or LF, blank lines skipped.
+run_stdin 'k1abc\r\n\n  \nK2AA\nK3BB' lookup --dir "$gooddir" -
+expect_rc "lookup from stdin" 0
+expect_out_file "lookup from stdin" <(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\n\nKorva QSL Manager List, Issue 7, Test list\nVIA BUREAU\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
+
+# --raw: the library's bytes, CR LF and all, on both builds alike.
+"${korva[@]}" lookup --dir "$gooddir" --raw K4CC NOPE >"$work/raw" 2>/dev/null
+printf 'Korva QSL Manager List, Issue 7, Test list\r\n K4CC is NOT via W4OLD.\r\nW4NEW\r\nKorva QSL Manager List, Issue 7, Test list\r\nA route for NOPE was not found.\r\nPlease visit https://korva.example.org/qsl-list for possible updates...\r\n' >"$work/raw.expected"
+if cmp -s "$work/raw" "$work/raw.expected"; then pass; else fail "lookup --raw bytes" "$(od -c "$work/raw" | head)"; fi
+
+missing="$work/no-such-dir"
+run lookup --dir "$(path_for "$missing")" K1ABC
+expect_rc "lookup in a missing directory" 2
+expect_contains "lookup in a missing directory" "$err" "KORMAN.REC"
+if [ -z "$out" ]; then pass; else fail "lookup error leaves stdout empty" "$out"; fi
+
+# --- find ------------------------------------------------------------------
+# The sample packed beside the program is what find reports.
+run find
+if [ "$rc" -eq 0 ]; then
+  expect_contains "find names the program's directory" "$out" 'bin\'
+else
+  fail "find: exit status $rc with the sample beside the program" "$err"
+fi
+
+# --- check -----------------------------------------------------------------
+run check "$gooddir"; expect_rc "check good" 0; expect_contains "check good" "$out" "ok: 0 errors"
+
+check_damaged() { # name description expected-text [prepare-command]
+  local name=$1 description=$2 text=$3
+  local dir
+  dir=$(make_dir "$name" "$description")
+  [ -n "${4:-}" ] && eval "$4"
+  run check "$(path_for "$dir")"
+  expect_rc "check $name" 2
+  expect_contains "check $name" "$out" "$text"
+  expect_contains "check $name: stderr names the directory" "$err" "$(path_for "$dir")"
+}
+damaged() { # lines of a description after the good one's header
+  local file="$work/$1.txt"
+  shift
+  printf '%s\n' "$@" >"$file"
+  echo "$file"
+}
+check_damaged no-catalogue "$(damaged d1 'A|=|B')" "KORMAN.REC: missing" 'rm "$dir/KORMAN.REC"'
+check_damaged short-catalogue "$(damaged d2 'A|=|B')" "39 bytes" 'head -c 39 "$dir/KORMAN.REC" >"$dir/k" && mv "$dir/k" "$dir/KORMAN.REC"'
+check_damaged no-overlay "$(damaged d3 'A|=|B')" "KV7.OVL: missing" 'rm "$dir/KV7.OVL"'
+if [ ! -e "$work/data-no-overlay/KV7.OVL" ]; then pass; else fail "check created the missing overlay"; fi
+check_damaged wrong-issue "$(damaged d4 'header-issue 8' 'A|=|B')" "header field 2 is '8'"
+check_damaged char-base "$(damaged d5 'header-charbase 61' 'A|=|B')" "character base 61"
+check_damaged out-of-order "$(damaged d6 'B|=|X' 'A|=|Y' 'C|=|Z')" "out of order after 'B'"
+check_damaged lost-continuation "$(damaged d7 'K1A|=|X' 'K1A/P|=|Y' 'K1A:|=|Z')" "continuation entry does not follow"
+check_damaged block-outside "$(damaged d8 'A|=|X' 'B|>|#999' 'C|<|#4000')" "text block 999"
+check_damaged short-outside "$(damaged d9 'A|<|#4000')" "short block 4000"
+check_damaged entry-count "$(damaged d10 'entry-count 50' 'A|=|X')" "only 1 lie inside the file"
+check_damaged truncated "$(damaged d11 'A|=|X' 'B|>|TEXT')" "lies outside the file" 'head -c 300 "$dir/KV7.OVL" >"$dir/o" && mv "$dir/o" "$dir/KV7.OVL"'
+
+# --- adif ------------------------------------------------------------------
+log="$work/log.adi"
+cp "$src/fixtures/log.adi" "$log"
+run adif --dir "$gooddir" "$(path_for "$log")"
+expect_rc "adif to stdout" 0
+if cmp -s "$work/out" "$src/expected/log.adi.expected"; then pass; else
+  fail "adif output bytes" "$(diff "$work/out" "$src/expected/log.adi.expected")"; fi
+expect_contains "adif reports the count" "$err" "3 of 5 QSOs got a route"
+if cmp -s "$log" "$src/fixtures/log.adi"; then pass; else fail "adif changed its input"; fi
+
+run adif --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$work/new.adi")"
+expect_rc "adif -o" 0
+if cmp -s "$work/new.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif -o bytes"; fi
+
+run adif --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$log")"
+expect_rc "adif -o onto the input" 2
+if cmp -s "$log" "$src/fixtures/log.adi"; then pass; else fail "adif -o onto the input changed it"; fi
+
+run adif --dir "$gooddir" --in-place "$(path_for "$log")"
+expect_rc "adif --in-place" 0
+if cmp -s "$log" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place bytes"; fi
+if ls "$work" | grep -q korva-tmp; then fail "adif left a temporary file"; else pass; fi
+
+printf '<EOH>\n<CALL:40>K1ABC<EOR>\n' >"$work/bad.adi"
+run adif --dir "$gooddir" "$(path_for "$work/bad.adi")" -o "$(path_for "$work/bad-out.adi")"
+expect_rc "adif on a malformed log" 2
+expect_contains "adif on a malformed log" "$err" "bad.adi: line 2"
+if [ ! -e "$work/bad-out.adi" ]; then pass; else fail "adif wrote output for a malformed log"; fi
+
+run adif --dir "$(path_for "$missing")" "$(path_for "$log")" -o "$(path_for "$work/none.adi")"
+expect_rc "adif without data" 2
+if [ ! -e "$work/none.adi" ]; then pass; else fail "adif wrote output without data"; fi
+
+run adif "$(path_for "$work/absent.adi")"
+expect_rc "adif on a missing log" 2
+expect_contains "adif on a missing log" "$err" "absent.adi"
+
+echo "cli ($kind): $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# korva.exe under Wine against the native korva: the same commands on the
+# same data directory must print the same answers and exit the same way.
+# Windows text output ends its lines with CR LF, which is dropped before
+# comparing; --raw output and ADIF files are compared byte for byte.
+#
+# Usage: same_as_native_test.sh SOURCE_DIR WORK_DIR NATIVE_KORVA WINE_RUN KORVA_EXE FIXTURE_EXE
+set -u
+src=$1 work=$2 native=$3 wine_run=$4 exe=$5 fixture=$6
+if [ ! -x "$native" ]; then
+  echo "same_as_native: no native korva at $native (build it first); skipped"
+  exit 77
+fi
+rm -rf "$work" && mkdir -p "$work/data"
+"$wine_run" "$fixture" "Z:$src/fixtures/good.txt" "Z:$work/data" || exit 1
+cp "$src/fixtures/log.adi" "$work/log.adi"
+
+passed=0 failed=0
+compare() { # name binary|text args... (paths as {DIR} and {LOG})
+  local name=$1 mode=$2
+  shift 2
+  local native_args=() exe_args=() arg
+  for arg in "$@"; do
+    native_args+=("${arg//\{W\}/$work}")
+    exe_args+=("${arg//\{W\}/Z:$work}")
+  done
+  "$native" "${native_args[@]}" >"$work/native.out" 2>/dev/null
+  local native_rc=$?
+  "$wine_run" "$exe" "${exe_args[@]}" >"$work/exe.out" 2>/dev/null
+  local exe_rc=$?
+  if [ "$mode" = text ]; then
+    tr -d '\r' <"$work/exe.out" >"$work/exe.txt" && mv "$work/exe.txt" "$work/exe.out"
+  fi
+  if [ "$native_rc" -eq "$exe_rc" ] && cmp -s "$work/native.out" "$work/exe.out"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $name: exit $native_rc (native) and $exe_rc (korva.exe)" >&2
+    diff "$work/native.out" "$work/exe.out" | head -20 >&2
+  fi
+}
+
+calls=(K1ABC K2AA K3BB K4CC K5H K6P K7CB K8DASH NOPE k1abc)
+compare "lookup" text lookup --dir "{W}/data" "${calls[@]}"
+compare "lookup --full" text lookup --full --dir "{W}/data" "${calls[@]}"
+compare "lookup --json" text lookup --json --dir "{W}/data" "${calls[@]}"
+compare "lookup --raw" binary lookup --raw --full --dir "{W}/data" "${calls[@]}"
+compare "adif" binary adif --dir "{W}/data" "{W}/log.adi"
+# The sample list packed beside each program: the zero-configuration answer.
+compare "lookup of the sample beside the program" text lookup --json K1ABC NOPE
+
+echo "same_as_native: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
