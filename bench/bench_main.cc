@@ -1,0 +1,194 @@
+// korva_bench: lookups per second through the library's exports, beside
+// the floor (the file operations one lookup must make, by a minimal loop)
+// and, where SQLite is available, SQLite point lookups on the same list.
+//
+//   korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] LISTDIR...
+//
+// Each LISTDIR holds a packed list (KORMAN.REC and its overlay). K keys of
+// the list, drawn at random, are looked up R times by each method; the
+// methods take turns within every round, so that a machine that speeds up
+// or slows down during the run affects them alike. Printed: lookups per
+// second, the ratio of each method's time per lookup to the floor's, the
+// reads a lookup makes, and the memory in use after each list.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_system.h"
+#include "bench/read_recorder.h"
+#include "bench/sqlite_points.h"
+#include "tests/support/library_binding.h"
+
+namespace korva {
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int rounds = 7;
+  std::size_t lookups = 2000;
+  std::string sqlite_dir;  // where the SQLite copies go; the list dir if empty
+  std::vector<std::string> lists;
+};
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] LISTDIR...\n"
+               "Times K lookups of random keys of each packed list, R rounds, against\n"
+               "the floor of the same file operations and SQLite point lookups.\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      std::exit(0);
+    } else if ((a == "--rounds" || a == "--lookups" || a == "--sqlite-dir") && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (a == "--rounds") o.rounds = std::atoi(v.c_str());
+      if (a == "--lookups") o.lookups = static_cast<std::size_t>(std::atol(v.c_str()));
+      if (a == "--sqlite-dir") o.sqlite_dir = v;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "korva_bench: unknown option '%s'\n", a.c_str());
+      return false;
+    } else {
+      o.lists.push_back(a);
+    }
+  }
+  if (o.lists.empty() || o.rounds < 1 || o.lookups < 1) {
+    Usage(stderr);
+    return false;
+  }
+  return true;
+}
+
+struct Method {
+  const char* name;
+  std::function<std::size_t()> run;  // one batch of every sampled key
+  double seconds = 0;
+};
+
+struct Sample {
+  std::vector<std::string> calls;
+  std::vector<std::vector<PlannedRead>> reads;  // per call, as recorded
+};
+
+std::size_t LibraryBatch(const std::vector<std::string>& calls, char* answer) {
+  std::size_t found = 0;
+  for (const std::string& call : calls) {
+    answer[0] = '\0';
+    std::int32_t result = testing::Korva().KvFindMgr(call.c_str(), answer);
+    if (result != 0 && result < 301) ++found;
+  }
+  return found;
+}
+
+std::size_t FloorBatch(const PackedList& list, const Sample& sample) {
+  std::size_t bytes = 0;
+  for (const std::vector<PlannedRead>& reads : sample.reads)
+    bytes += FloorLookup(list.catalogue, list.overlay, reads);
+  return bytes;
+}
+
+void PrintReads(const Sample& sample, std::size_t entries) {
+  std::size_t total = 0, most = 0;
+  for (const auto& reads : sample.reads) {
+    total += reads.size();
+    if (reads.size() > most) most = reads.size();
+  }
+  int log2 = 0;
+  while ((std::size_t{2} << log2) <= entries) ++log2;
+  std::printf("  reads per lookup: mean %.1f, max %zu (the search alone may make %d)\n",
+              static_cast<double>(total) / static_cast<double>(sample.reads.size()), most,
+              log2 + 1);
+}
+
+bool BenchList(const Options& o, const std::string& given_dir) {
+  std::string dir = SystemPath(given_dir);
+  if (dir.back() != '/' && dir.back() != '\\') dir += SystemPath("/");
+  PackedList list = ReadPackedList(dir);
+  if (list.entries.empty()) {
+    std::fprintf(stderr, "korva_bench: %s: no usable list there\n", given_dir.c_str());
+    return false;
+  }
+  std::printf("list of %zu callsigns (%s)\n", list.entries.size(), given_dir.c_str());
+
+  // The sampled keys, each checked once through the exports, and the reads
+  // the core makes for it.
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, list.entries.size() - 1);
+  Sample sample;
+  for (std::size_t i = 0; i < o.lookups; ++i) {
+    sample.calls.push_back(list.entries[pick(random)].key);
+    sample.reads.emplace_back();
+    RecordLookup(dir, sample.calls.back(), sample.reads.back());
+  }
+  if (testing::Korva().KvSetPath(dir.c_str()) != 1)
+    std::fprintf(stderr, "korva_bench: %s: KvSetPath says there is no catalogue\n",
+                 dir.c_str());
+  std::vector<char> answer(1 << 16);
+  if (LibraryBatch(sample.calls, answer.data()) != sample.calls.size()) {
+    std::fprintf(stderr, "korva_bench: %s: not every key is found\n", dir.c_str());
+    return false;
+  }
+  PrintReads(sample, list.entries.size());
+
+  std::vector<Method> methods;
+  methods.push_back({"library", [&] { return LibraryBatch(sample.calls, answer.data()); }});
+  methods.push_back({"floor", [&] { return FloorBatch(list, sample); }});
+  std::string db;
+  if (SqliteAvailable()) {
+    db = (o.sqlite_dir.empty() ? given_dir : o.sqlite_dir) + "/routes-" +
+         std::to_string(list.entries.size()) + ".sqlite";
+    if (!WriteSqliteList(db, list.entries)) {
+      std::fprintf(stderr, "korva_bench: %s: cannot write the SQLite copy\n", db.c_str());
+      return false;
+    }
+    methods.push_back({"sqlite, open per lookup",
+                       [&] { return SqliteLookupsOpening(db, sample.calls); }});
+    methods.push_back({"sqlite, open connection",
+                       [&] { return SqliteLookupsOnConnection(db, sample.calls); }});
+  }
+
+  for (Method& m : methods) m.run();  // warm the caches alike
+  for (int round = 0; round < o.rounds; ++round) {
+    for (std::size_t k = 0; k < methods.size(); ++k) {
+      Method& m = methods[(k + static_cast<std::size_t>(round)) % methods.size()];
+      Clock::time_point start = Clock::now();
+      m.run();
+      m.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+  }
+  const double per_method = static_cast<double>(o.rounds) * static_cast<double>(o.lookups);
+  const double floor_seconds = methods[1].seconds;
+  for (const Method& m : methods)
+    std::printf("  %-24s %10.0f lookups/s  %6.2f us each  %5.2fx the floor\n", m.name,
+                per_method / m.seconds, 1e6 * m.seconds / per_method,
+                m.seconds / floor_seconds);
+  if (!SqliteAvailable()) std::printf("  (no SQLite in this build)\n");
+  std::printf("  memory in use after this list: %zu KiB\n", CurrentMemoryKiB());
+  return true;
+}
+
+}  // namespace
+}  // namespace bench
+}  // namespace korva
+
+int main(int argc, char** argv) {
+  korva::bench::Options options;
+  if (!korva::bench::ParseOptions(argc, argv, options)) return 2;
+  std::printf("korva_bench: %zu lookups per method per round, %d rounds, interleaved\n",
+              options.lookups, options.rounds);
+  bool ok = true;
+  for (const std::string& dir : options.lists) ok = korva::bench::BenchList(options, dir) && ok;
+  std::printf("peak memory of the process: %zu KiB\n", korva::bench::PeakMemoryKiB());
+  return ok ? 0 : 1;
+}

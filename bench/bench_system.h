@@ -1,0 +1,39 @@
+// What the benchmark needs of the system beside the library: the floor's
+// raw file operations and the process's memory. One file per system
+// (system_posix.cc, system_win32.cc).
+#ifndef KORVA_BENCH_BENCH_SYSTEM_H_
+#define KORVA_BENCH_BENCH_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva {
+namespace bench {
+
+struct PlannedRead {
+  std::int64_t position;  // 1-based, as the library asks for it
+  std::size_t count;
+};
+
+// The file operations one lookup must make, done directly with the
+// system's calls and nothing else: open the catalogue without sharing,
+// take its size, read it, close it; open the overlay for reading and
+// writing without sharing, make `reads` at their positions, close it.
+// Returns the number of bytes read, so that nothing is optimised away.
+std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay,
+                        const std::vector<PlannedRead>& reads);
+
+// Resident memory now and at its peak, in KiB.
+std::size_t CurrentMemoryKiB();
+std::size_t PeakMemoryKiB();
+
+// The name under which the library and the floor reach `path`: the path
+// itself natively, its directory separators as backslashes on Windows.
+std::string SystemPath(const std::string& path);
+
+}  // namespace bench
+}  // namespace korva
+
+#endif  // KORVA_BENCH_BENCH_SYSTEM_H_

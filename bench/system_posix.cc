@@ -1,0 +1,55 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "bench/bench_system.h"
+
+namespace korva {
+namespace bench {
+
+std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay,
+                        const std::vector<PlannedRead>& reads) {
+  char buffer[4096];
+  std::size_t got = 0;
+  int fd = open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    fstat(fd, &st);
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    close(fd);
+  }
+  fd = open(overlay.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    for (const PlannedRead& r : reads) {
+      if (r.position < 1) continue;
+      ssize_t n = pread(fd, buffer, r.count, static_cast<off_t>(r.position - 1));
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+  }
+  return got;
+}
+
+std::size_t CurrentMemoryKiB() {
+  unsigned long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+std::size_t PeakMemoryKiB() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss);
+}
+
+std::string SystemPath(const std::string& path) { return path; }
+
+}  // namespace bench
+}  // namespace korva
