@@ -143,7 +143,8 @@ std::vector<Row> Rows() {
       {"list", "W1AW\t", Call::kMgr, 0, NotFound("W1AW\t")},
       {"list", "zz9zz", Call::kMgr, 0, NotFound("ZZ9ZZ")},
       {"list", "zz9zz", Call::kFull, 0, NotFound("ZZ9ZZ")},
-      {"list", "K1A:", Call::kMgr, 0, NotFound("K1A:")},
+      // Asked for by itself, a continuation is an entry like any other.
+      {"list", "K1A:", Call::kMgr, -1, t + "TWO\r\n"},
       {"list", "   ", Call::kMgr, 303, "No Callsign Entered!\r\n"},
       {"list", "", Call::kFull, 303, "No Callsign Entered!\r\n"},
       {"list", nullptr, Call::kMgr, 303, "No Callsign Entered!\r\n"},
