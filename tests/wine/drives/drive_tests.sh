@@ -44,6 +44,18 @@ else
   OWNER=
 fi
 
+# A build tree that user nobody cannot reach (one under /root, say) would
+# stop every scenario; Wine then runs as root, and the read-only folder of
+# miss_leaves_nothing proves less (the library's own checks of the file
+# attributes still hold as root).
+reachable_or_root() {
+  if [ -n "$OWNER" ] && ! "${AS_USER[@]}" test -x "$1"; then
+    echo "drive_tests: user nobody cannot reach $1; running Wine as root" >&2
+    AS_USER=()
+    OWNER=
+  fi
+}
+
 give_away() {
   if [ -n "$OWNER" ]; then chown -R -h "$OWNER" "$@"; fi
 }
@@ -70,10 +82,8 @@ make_template() {
   stop_server "$template/prefix" "$template/home"
   rm -rf "$template"
   mkdir -p "$template/home/tmp"
+  reachable_or_root "$work"
   give_away "$work"
-  if ! "${AS_USER[@]}" test -w "$template/home"; then
-    die "user $("${AS_USER[@]}" id -un) cannot reach $template (a folder above it is closed to others)"
-  fi
   if ! in_prefix "$template/prefix" "$template/home" wineboot -i \
       >"$template/wineboot.log" 2>&1; then
     cat "$template/wineboot.log" >&2
@@ -338,6 +348,7 @@ run_scenario() {
   esac
   [ -f "$BIN/find_path_host.exe" ] || die "$BIN/find_path_host.exe not built"
   [ -f "$BIN/KORVA32.DLL" ] || die "$BIN/KORVA32.DLL not built"
+  reachable_or_root "$WORK"
   # Run on its own (not by ctest's fixture), a scenario makes the template.
   (
     flock 9
