@@ -8,7 +8,7 @@
 #                   Z: paths, and text output has CR LF line ends)
 #   SOURCE_DIR      tests/tool of the source tree
 #   WORK_DIR        scratch directory, emptied first
-#   --fixture CMD   how to run korva_tool_fixture
+#   --fixture CMD   how to run korva_entry_list_writer
 #   --korva CMD     how to run korva
 # Every answer is compared with files under expected/, written by hand from
 # the lookup rules, so that both builds are held to the same text.

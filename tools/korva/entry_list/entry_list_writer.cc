@@ -1,14 +1,16 @@
-// Writes small data directories for the tool's tests, entry by entry as a
-// description file says, in the given order and with no checks, so that a
-// test can also lay out directories that no packer would write: keys out
-// of order, a continuation away from its callsign, a block number past the
-// end of the file, a header with the wrong issue or character base.
+// Writes a small data directory entry by entry, exactly as an entry list
+// says: in the given order, with the kind of entry given, and with no
+// checks. The build uses it to lay the sample list beside the programs;
+// the tool's tests use it to lay out directories no packer would write
+// (keys out of order, a continuation away from its callsign, a block
+// number past the end of the file, a header with the wrong issue or
+// character base).
 //
 // The packings are written here from their definitions, independently of
 // the packer's encoders, so the tool's tests do not lean on the code they
 // are meant to check.
 //
-// Description, one item per line ("#" starts a comment line):
+// Entry list, one item per line ("#" starts a comment line):
 //   issue N           catalogue issue and header field 2 (default 7)
 //   header-issue T    header field 2 instead, to make a mismatch
 //   label TEXT        catalogue label (default "Test list")
@@ -19,7 +21,7 @@
 //                     > < ? @ TEXT goes into a new block, or "#N" names
 //                     block number N without writing a block
 //
-// Usage: korva_tool_fixture DESCRIPTION DIR
+// Usage: korva_entry_list_writer LIST DIR
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -47,7 +49,7 @@ struct Description {
 };
 
 [[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "korva_tool_fixture: " << message << "\n";
+  std::cerr << "korva_entry_list_writer: " << message << "\n";
   std::exit(2);
 }
 
@@ -146,7 +148,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) Fail("usage: korva_tool_fixture DESCRIPTION DIR");
+  if (argc != 3) Fail("usage: korva_entry_list_writer LIST DIR");
   Description d = ReadDescription(argv[1]);
   const std::string dir = std::string(argv[2]) + "/";
   const int cb = d.char_base;
