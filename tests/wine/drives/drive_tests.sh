@@ -72,9 +72,18 @@ in_prefix() {
     WINEDLLOVERRIDES='mscoree,mshtml=' "$@"
 }
 
+# Stops the prefix's wineserver and waits for it; then ends, by id, any
+# Wine process of this prefix that outlived its server (a service still
+# starting when the server went).
 stop_server() {
   in_prefix "$1" "$2" wineserver -k >/dev/null 2>&1 || true
   in_prefix "$1" "$2" wineserver -w >/dev/null 2>&1 || true
+  local pid
+  for pid in $(pgrep -u "${OWNER%%:*}" 2>/dev/null || pgrep -u "$(id -u)" || true); do
+    if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$1"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
 }
 
 make_template() {
