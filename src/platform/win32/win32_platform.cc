@@ -1,0 +1,175 @@
+// The system services on 32-bit Windows, for KORVA32.DLL: kernel32 only.
+//
+// Every name goes through FileSystemName first (cut to 255 bytes), and a
+// name holding "*" or "?" is refused before CreateFileA sees it, so no open
+// ever takes a pattern. Failures are never reported beyond the result: a
+// file that does not open is kNoFile, and the callers treat it as absent.
+//
+// The error mode is not switched here: the exports switch the critical-
+// error and open-file dialogs off once for the whole call (QuietErrorMode),
+// which covers every call below.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace korva {
+namespace {
+
+// INVALID_HANDLE_VALUE is (HANDLE)-1, which is kNoFile: a failed CreateFileA
+// hands back the library's "no file" without translation.
+static_assert(sizeof(FileHandle) == sizeof(HANDLE), "handle fits FileHandle");
+
+HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+FileHandle FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoFile
+                                        : reinterpret_cast<FileHandle>(handle);
+}
+
+// The name handed to kernel32, or "" when the name is refused.
+std::string OpenableName(const std::string& name) {
+  std::string cut = FileSystemName(name);
+  if (cut.empty() || IsPattern(cut)) return "";
+  return cut;
+}
+
+HANDLE Open(const std::string& name, DWORD access, DWORD share,
+            DWORD disposition) {
+  return CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+FileHandle OpenExistingExclusive(const std::string& name) {
+  std::string path = OpenableName(name);
+  if (path.empty()) return kNoFile;
+  return FromHandle(Open(path, GENERIC_READ, 0, OPEN_EXISTING));
+}
+
+FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
+  std::string path = OpenableName(name);
+  if (path.empty()) return kNoFile;
+  DWORD share = share_read_write ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
+  HANDLE handle =
+      Open(path, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS);
+  // A read-only file, a read-only medium or a denied write access still
+  // lets the file be read.
+  if (handle == INVALID_HANDLE_VALUE)
+    handle = Open(path, GENERIC_READ, share, OPEN_ALWAYS);
+  return FromHandle(handle);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  LARGE_INTEGER size;
+  if (file == kNoFile || !GetFileSizeEx(AsHandle(file), &size)) return 0;
+  return size.QuadPart;
+}
+
+// ReadFile takes a DWORD count; the library never asks for more than a few
+// hundred bytes at a time, but a large request is still split.
+std::size_t ReadFully(HANDLE handle, char* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD want = static_cast<DWORD>(
+        count - done > 0x40000000u ? 0x40000000u : count - done);
+    DWORD got = 0;
+    if (!ReadFile(handle, out + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::size_t ReadNext(FileHandle file, void* buffer, std::size_t count) {
+  if (file == kNoFile || count == 0) return 0;
+  DWORD want = static_cast<DWORD>(count > 0x40000000u ? 0x40000000u : count);
+  DWORD got = 0;
+  if (!ReadFile(AsHandle(file), buffer, want, &got, nullptr)) return 0;
+  return got;
+}
+
+// Moving the file pointer and reading sequentially is measured faster
+// under Wine than a read with an OVERLAPPED offset. The library reads a
+// file from one thread at a time, so nothing else moves the pointer between
+// the two calls.
+void ReadAt(FileHandle file, std::int64_t position, void* buffer,
+            std::size_t count) {
+  if (file == kNoFile || position < 1) return;
+  char* out = static_cast<char*>(buffer);
+  LARGE_INTEGER offset;
+  offset.QuadPart = position - 1;
+  std::size_t done = 0;
+  if (SetFilePointerEx(AsHandle(file), offset, nullptr, FILE_BEGIN))
+    done = ReadFully(AsHandle(file), out, count);
+  // Past the end of the file (or after a failed read) the bytes are zeros.
+  std::memset(out + done, 0, count - done);
+}
+
+void Close(FileHandle file) {
+  if (file != kNoFile) CloseHandle(AsHandle(file));
+}
+
+const DWORD kProtected = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+
+void DeleteUnprotected(const std::string& name) {
+  std::string path = OpenableName(name);
+  if (path.empty()) return;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kProtected))
+    return;
+  DeleteFileA(path.c_str());
+}
+
+bool PatternHasFile(const std::string& pattern) {
+  std::string cut = FileSystemName(pattern);
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(cut.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    // Files of every kind count, read-only, hidden and system ones too;
+    // directories do not.
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found = true;
+  } while (!found && FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+bool SetCurrentDir(const std::string& directory) {
+  std::string path = FileSystemName(directory);
+  return !path.empty() && SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+std::string HostExecutablePath() {
+  // One byte more than the 260 asked for, so that the text is ended even
+  // where the system fills the whole buffer without a NUL.
+  char buffer[261] = {};
+  DWORD length = GetModuleFileNameA(nullptr, buffer, 260);
+  if (length > 260) length = 260;
+  return std::string(buffer, length);
+}
+
+std::uint32_t LogicalDriveMask() { return GetLogicalDrives(); }
+
+std::uint32_t QuietErrorMode() {
+  return SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+void RestoreErrorMode(std::uint32_t previous) {
+  SetErrorMode(static_cast<UINT>(previous));
+}
+
+const Platform kWin32Platform = {
+    OpenExistingExclusive, OpenOrCreate,       FileSize,         ReadNext,
+    ReadAt,                Close,              DeleteUnprotected, PatternHasFile,
+    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
+    RestoreErrorMode,
+};
+
+}  // namespace
+
+const Platform& NativePlatform() { return kWin32Platform; }
+
+}  // namespace korva

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Checks the export and import tables of the built KORVA32.DLL:
+# exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and LIBMAIN with
+# ordinals 1 to 5 and plain names, and imports of KERNEL32.dll and
+# msvcrt.dll only.
+# usage: check_dll_tables.sh OBJDUMP KORVA32.DLL
+objdump=$1
+dll=$2
+out=$("$objdump" -p "$dll") || { echo "$dll: objdump -p failed" >&2; exit 1; }
+
+# The ordinal base, the number of exported addresses, and the rows of the
+# name table: "[   0] KvFindFull", where 0 is the ordinal less the base.
+base=$(printf '%s\n' "$out" | sed -n 's/^Ordinal Base[[:space:]]*//p')
+count=$(printf '%s\n' "$out" |
+  sed -n 's/^[[:space:]]*Export Address Table[[:space:]]*\([0-9a-fA-F]\{8\}\)$/\1/p' | head -n 1)
+exports=$(printf '%s\n' "$out" |
+  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] \(.*\)$/\1 \2/p' |
+  while read -r index name; do echo "$((index + ${base:-0})) $name"; done)
+exports="$exports
+count $count"
+want_exports='1 KvFindFull
+2 KvFindMgr
+3 KvFindPath
+4 KvSetPath
+5 LIBMAIN
+count 00000005'
+
+imports=$(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort)
+want_imports='KERNEL32.dll
+msvcrt.dll'
+
+status=0
+if [ "$exports" != "$want_exports" ]; then
+  echo "$dll: export table is not the five names with ordinals 1 to 5:" >&2
+  printf '%s\n' "$exports" >&2
+  status=1
+fi
+if [ "$imports" != "$want_imports" ]; then
+  echo "$dll: imports other than KERNEL32.dll and msvcrt.dll:" >&2
+  printf '%s\n' "$imports" >&2
+  status=1
+fi
+[ $status -eq 0 ] && echo "$dll: exports and imports as required"
+exit $status

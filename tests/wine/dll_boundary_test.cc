@@ -1,0 +1,146 @@
+// KORVA32.DLL as a 32-bit host sees it: loaded with LoadLibraryA, every
+// export resolved by name and by ordinal, and every call made through an
+// assembly thunk that pushes the arguments the stdcall way and measures
+// whether the export removed exactly its own arguments.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Calls `function` with `count` 32-bit arguments pushed last to first and
+// stores in *esp_change the stack pointer after the call minus the one
+// before the arguments were pushed: 0 when the callee removed exactly its
+// arguments (stdcall), -4 * count when it removed none (cdecl). The stack
+// is put right afterwards either way, so a faulty export fails the test
+// instead of crashing the program.
+extern "C" std::int32_t CallChecked(void* function, int count,
+                                    const std::uint32_t* arguments,
+                                    std::int32_t* esp_change)
+    asm("korva_call_checked");
+
+asm(R"(
+  .text
+  .globl korva_call_checked
+korva_call_checked:
+  pushl %ebp
+  movl  %esp, %ebp
+  pushl %ebx
+  pushl %esi
+  pushl %edi
+  movl  12(%ebp), %ecx
+  movl  16(%ebp), %esi
+  movl  %esp, %edi
+1:
+  testl %ecx, %ecx
+  jz    2f
+  decl  %ecx
+  pushl (%esi,%ecx,4)
+  jmp   1b
+2:
+  call  *8(%ebp)
+  movl  %esp, %ecx
+  subl  %edi, %ecx
+  movl  %edi, %esp
+  movl  20(%ebp), %edx
+  movl  %ecx, (%edx)
+  popl  %edi
+  popl  %esi
+  popl  %ebx
+  popl  %ebp
+  ret
+)");
+
+std::uint32_t Arg(const void* pointer) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+HMODULE Library() {
+  static HMODULE library = LoadLibraryA("KORVA32.DLL");
+  return library;
+}
+
+void* Export(const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(Library(), name));
+}
+
+void* ExportByOrdinal(int ordinal) {
+  return reinterpret_cast<void*>(
+      GetProcAddress(Library(), MAKEINTRESOURCEA(ordinal)));
+}
+
+TEST(DllExports, EveryNameResolvesToTheAddressOfItsOrdinal) {
+  ASSERT_NE(Library(), nullptr) << "LoadLibraryA(KORVA32.DLL) failed, error "
+                                << GetLastError();
+  const struct {
+    const char* name;
+    int ordinal;
+  } kExports[] = {{"KvFindFull", 1}, {"KvFindMgr", 2}, {"KvFindPath", 3},
+                  {"KvSetPath", 4},  {"LIBMAIN", 5}};
+  for (const auto& e : kExports) {
+    SCOPED_TRACE(e.name);
+    void* by_name = Export(e.name);
+    ASSERT_NE(by_name, nullptr);
+    EXPECT_EQ(by_name, ExportByOrdinal(e.ordinal));
+  }
+  // No ordinal beyond the five, and no decorated name.
+  EXPECT_EQ(ExportByOrdinal(6), nullptr);
+  EXPECT_EQ(Export("_KvSetPath@4"), nullptr);
+  EXPECT_EQ(Export("KvSetPath@4"), nullptr);
+}
+
+TEST(DllExports, LibMainAnswersEveryReasonAndRemovesTwelveBytes) {
+  ASSERT_NE(Library(), nullptr);
+  void* libmain = Export("LIBMAIN");
+  ASSERT_NE(libmain, nullptr);
+  const struct {
+    std::uint32_t reason;
+    std::int32_t result;
+  } kCases[] = {{1, 1}, {0, 0}, {2, 0}, {3, 0}, {7, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reason);
+    const std::uint32_t args[] = {Arg(Library()), c.reason, 0};
+    std::int32_t esp_change = 99;
+    EXPECT_EQ(CallChecked(libmain, 3, args, &esp_change), c.result);
+    EXPECT_EQ(esp_change, 0);
+  }
+}
+
+TEST(DllExports, EveryExportRemovesItsOwnArguments) {
+  ASSERT_NE(Library(), nullptr);
+  // Writable buffers for every text the exports may write.
+  std::vector<char> directory(261, 'x');
+  std::vector<char> answer(1 << 16, '\0');
+  std::vector<char> full_answer(1 << 16, '\0');
+  const char* missing = "C:\\KORVA-NO-SUCH-DIRECTORY";
+  const char* callsign = "K1ABC";
+
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> args;
+  } kCalls[] = {
+      {"KvSetPath", {Arg(missing)}},
+      {"KvSetPath", {0}},
+      {"KvFindPath", {Arg(directory.data())}},
+      {"KvFindMgr", {Arg(callsign), Arg(answer.data())}},
+      {"KvFindMgr", {0, Arg(answer.data())}},
+      {"KvFindFull", {Arg(callsign), Arg(full_answer.data())}},
+  };
+  for (const auto& c : kCalls) {
+    SCOPED_TRACE(c.name);
+    void* function = Export(c.name);
+    ASSERT_NE(function, nullptr);
+    std::int32_t esp_change = 99;
+    CallChecked(function, static_cast<int>(c.args.size()), c.args.data(),
+                &esp_change);
+    EXPECT_EQ(esp_change, 0) << "the caller's stack is off by " << esp_change
+                             << " bytes";
+  }
+}
+
+}  // namespace
