@@ -1,6 +1,67 @@
+// KvSetPath and the two small path routines it shares with the discovery
+// and the lookup.
+//
+// DatabaseDir is kept in one normal form, a directory text ending in a
+// backslash (or empty), so that every data file name is DatabaseDir with
+// the file name appended.
 #include "location/path_setting.h"
+
+#include <string>
+
+#include "api/library_state.h"
+#include "data/catalogue.h"
+#include "platform/platform.h"
+
 namespace korva {
-std::int32_t SetDatabasePath(const char*) { return 0; }
-std::string DirectoryPart(const std::string&) { return ""; }
-std::string HostProgramPath() { return ""; }
+namespace {
+
+// The longest name handed to the file system.
+const std::size_t kMaxFileNameBytes = 255;
+
+// Blanks are byte 32 only: a TAB is an ordinary character of a path here.
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The directory form: the trimmed text with a backslash at its end. Only a
+// backslash counts as the final separator, so "C:" becomes "C:\" (the root
+// of drive C:) and "/home/op/korva/" becomes "/home/op/korva/\".
+std::string NormalDirectory(const std::string& argument) {
+  std::string directory = TrimBlanks(argument);
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+}  // namespace
+
+std::int32_t SetDatabasePath(const char* Path) {
+  // Copied on entry; a null pointer reads as an empty text.
+  const std::string argument = Path ? Path : "";
+  // Set whatever the test below finds: the result is a report only.
+  Library.DatabaseDir = NormalDirectory(argument);
+  const std::string catalogue = Library.DatabaseDir + kCatalogueName;
+  // Cut to 255 bytes for the file system, a longer name would name some
+  // other file ("...\KORMAN.R"); it names no usable catalogue, and nothing
+  // is opened.
+  if (catalogue.size() > kMaxFileNameBytes) return 0;
+  return CatalogueIsUsable(catalogue) ? 1 : 0;
+}
+
+std::string DirectoryPart(const std::string& PathText) {
+  const std::size_t last = PathText.rfind('\\');
+  if (last == std::string::npos) return "";
+  return PathText.substr(0, last + 1);
+}
+
+std::string HostProgramPath() {
+  // The backend asks the system for at most 260 bytes; a longer text from
+  // some other backend is cut the same way.
+  std::string path = Os().HostExecutablePath();
+  if (path.size() > 260) path.resize(260);
+  return path;
+}
+
 }  // namespace korva
