@@ -239,3 +239,47 @@ TEST(HandPackedOverlay, SixBitBytesMatchTheWorkedExample) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// A million entries, keyed "K" and seven digits of 2i + 1: a found call
+// reads at most floor(log2 N) + 1 = 20 entries, a missing one 22.
+TEST_F(SearchTest, MillionEntryListReadBound) {
+  const int count = 1000000;
+  auto call_of = [](int number) {
+    std::string digits = std::to_string(number);
+    return "K" + std::string(7 - digits.size(), '0') + digits;
+  };
+  std::string bytes = testing::HeaderBlockBytes("1");
+  bytes.resize(13 * 19, '\0');
+  bytes.reserve(13 * (19 + count));
+  for (int i = 0; i < count; ++i) bytes += testing::EntryBytes(call_of(2 * i + 1) + "=X");
+  fs_.files[kOverlay] = bytes;
+  Library.Overlay = Os().OpenOrCreate(kOverlay, false);
+  Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
+  Library.EntryCount = count;
+  Library.CharBase = testing::kHandCharBase;
+
+  for (int i : {0, 1, 2, 12345, 499999, 500000, 777777, count - 2, count - 1}) {
+    for (bool present : {true, false}) {
+      const std::string call = call_of(present ? 2 * i + 1 : 2 * i);
+      SCOPED_TRACE(call);
+      fs_.reads.clear();
+      std::int32_t entry = 0;
+      std::string key;
+      FindIndexEntry(call, entry, key);
+      EXPECT_EQ(entry, present ? 19 + i : 0);
+      EXPECT_LE(EntriesRead(fs_.reads).size(), present ? 20u : 22u);
+    }
+  }
+  fs_.reads.clear();
+  std::int32_t entry = 0;
+  std::string key;
+  FindIndexEntry("L", entry, key);  // above every key
+  EXPECT_EQ(entry, 0);
+  EXPECT_LE(EntriesRead(fs_.reads).size(), 22u);
+}
+
+}  // namespace
+}  // namespace korva
