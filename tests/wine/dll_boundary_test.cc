@@ -56,6 +56,26 @@ korva_call_checked:
   ret
 )");
 
+extern "C" std::int32_t __cdecl AddCdecl(std::int32_t a, std::int32_t b) {
+  return a + b;
+}
+extern "C" std::int32_t __stdcall AddStdcall(std::int32_t a, std::int32_t b) {
+  return a + b;
+}
+
+// The measure itself: a cdecl function leaves its 8 bytes of arguments
+// behind, a stdcall one removes them.
+TEST(CallChecked, TellsCdeclFromStdcall) {
+  const std::uint32_t args[] = {40, 2};
+  std::int32_t esp_change = 99;
+  EXPECT_EQ(CallChecked(reinterpret_cast<void*>(AddCdecl), 2, args,
+                        &esp_change), 42);
+  EXPECT_EQ(esp_change, -8);
+  EXPECT_EQ(CallChecked(reinterpret_cast<void*>(AddStdcall), 2, args,
+                        &esp_change), 42);
+  EXPECT_EQ(esp_change, 0);
+}
+
 std::uint32_t Arg(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }

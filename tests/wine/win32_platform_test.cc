@@ -1,0 +1,269 @@
+// The Win32 system-services backend against the real kernel32 (Wine's):
+// every operation on files made for the test in a fresh directory.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace korva {
+namespace {
+
+const Platform& Win32() { return NativePlatform(); }
+
+class Win32Platform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+    dir_ = std::string(temp) + "korva-win32-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "\\";
+    Wipe();
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+  }
+  void TearDown() override { Wipe(); }
+
+  // Removes the test directory and everything in it, protected files too.
+  void Wipe() {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((dir_ + "*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = dir_ + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveDirectoryA(path.c_str());
+        else
+          DeleteFileA(path.c_str());
+      } while (FindNextFileA(search, &entry));
+      FindClose(search);
+    }
+    RemoveDirectoryA(dir_.c_str());
+  }
+
+  std::string Make(const std::string& name, const std::string& bytes,
+                   DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    std::string path = dir_ + name;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    if (!bytes.empty())
+      WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                nullptr);
+    CloseHandle(h);
+    if (attributes != FILE_ATTRIBUTE_NORMAL)
+      SetFileAttributesA(path.c_str(), attributes);
+    return path;
+  }
+
+  bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Win32Platform, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {
+  const std::string path = Make("DATA.BIN", "abcdef");
+  FileHandle file = Win32().OpenExistingExclusive(path);
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Win32().FileSize(file), 6);
+
+  const struct {
+    std::int64_t position;
+    std::size_t count;
+    std::string want;  // of an 8-byte buffer that starts as "########"
+  } kCases[] = {
+      {1, 3, "abc#####"},
+      {4, 6, std::string("def\0\0\0##", 8)},
+      {6, 2, std::string("f\0######", 8)},
+      {7, 4, std::string("\0\0\0\0####", 8)},
+      {5000000000LL, 3, std::string("\0\0\0#####", 8)},  // past 4 GiB
+      {0, 4, "########"},
+      {-3, 4, "########"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.position);
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    Win32().ReadAt(file, c.position, buffer, c.count);
+    EXPECT_EQ(std::string(buffer, 8), c.want);
+  }
+  // ReadNext reads on from where the last read left the file pointer, and
+  // gives 0 at the end.
+  char next[8] = {};
+  Win32().ReadAt(file, 1, next, 2);
+  EXPECT_EQ(Win32().ReadNext(file, next, sizeof next), 4u);
+  EXPECT_EQ(std::string(next, 4), "cdef");
+  EXPECT_EQ(Win32().ReadNext(file, next, sizeof next), 0u);
+  Win32().Close(file);
+
+  char untouched[4] = {'#', '#', '#', '#'};
+  Win32().ReadAt(kNoFile, 1, untouched, 4);
+  EXPECT_EQ(std::string(untouched, 4), "####");
+  EXPECT_EQ(Win32().FileSize(kNoFile), 0);
+  EXPECT_EQ(Win32().ReadNext(kNoFile, untouched, 4), 0u);
+  Win32().Close(kNoFile);  // does nothing
+}
+
+TEST_F(Win32Platform, OpenExistingExclusiveNeverCreatesAndIsRefusedWhenHeld) {
+  const std::string missing = dir_ + "KORMAN.REC";
+  EXPECT_EQ(Win32().OpenExistingExclusive(missing), kNoFile);
+  EXPECT_FALSE(Exists(missing));
+
+  const std::string path = Make("KORMAN.REC", std::string(40, 'x'));
+  // Held by anyone, with any sharing: refused.
+  for (DWORD share : {0ul, static_cast<unsigned long>(FILE_SHARE_READ |
+                                                      FILE_SHARE_WRITE)}) {
+    SCOPED_TRACE(share);
+    HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Win32().OpenExistingExclusive(path), kNoFile);
+    CloseHandle(other);
+  }
+  // While we hold it, nobody else gets in, not even to read.
+  FileHandle ours = Win32().OpenExistingExclusive(path);
+  ASSERT_NE(ours, kNoFile);
+  EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  Win32().Close(ours);
+
+  // Read-only files open (reading is all that is asked); directories and
+  // patterns do not.
+  const std::string read_only =
+      Make("RO.REC", "data", FILE_ATTRIBUTE_READONLY);
+  FileHandle ro = Win32().OpenExistingExclusive(read_only);
+  EXPECT_NE(ro, kNoFile);
+  Win32().Close(ro);
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "SUB").c_str(), nullptr));
+  EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "SUB"), kNoFile);
+  EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "KORMAN.RE?"), kNoFile);
+  EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "*"), kNoFile);
+}
+
+TEST_F(Win32Platform, LongNamesAreCutTo255Bytes) {
+  // A file whose full name is exactly 255 bytes, reached by a longer name.
+  std::string leaf(255 - dir_.size(), 'N');
+  const std::string path = Make(leaf, "cut");
+  ASSERT_EQ(path.size(), 255u);
+  FileHandle file = Win32().OpenExistingExclusive(path + "TAIL.REC");
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Win32().FileSize(file), 3);
+  Win32().Close(file);
+}
+
+TEST_F(Win32Platform, OpenOrCreateCreatesSharesAndFallsBackToReading) {
+  const std::string path = dir_ + "KV1.OVL";
+  FileHandle created = Win32().OpenOrCreate(path, false);
+  ASSERT_NE(created, kNoFile);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_EQ(Win32().FileSize(created), 0);
+  // Unshared: a second open of either kind is refused while it is held.
+  EXPECT_EQ(Win32().OpenOrCreate(path, false), kNoFile);
+  EXPECT_EQ(Win32().OpenOrCreate(path, true), kNoFile);
+  Win32().Close(created);
+
+  FileHandle a = Win32().OpenOrCreate(path, true);
+  FileHandle b = Win32().OpenOrCreate(path, true);
+  EXPECT_NE(a, kNoFile);
+  EXPECT_NE(b, kNoFile) << "shared opens may overlap";
+  Win32().Close(a);
+  Win32().Close(b);
+
+  // Writing refused: opened for reading instead.
+  const std::string read_only = Make("RO.OVL", "12345", FILE_ATTRIBUTE_READONLY);
+  FileHandle ro = Win32().OpenOrCreate(read_only, false);
+  ASSERT_NE(ro, kNoFile);
+  EXPECT_EQ(Win32().FileSize(ro), 5);
+  Win32().Close(ro);
+
+  // A missing directory or a pattern: nothing opens, nothing is made.
+  EXPECT_EQ(Win32().OpenOrCreate(dir_ + "NONE\\KV1.OVL", true), kNoFile);
+  EXPECT_EQ(Win32().OpenOrCreate(dir_ + "KV?.OVL", true), kNoFile);
+  EXPECT_FALSE(Exists(dir_ + "NONE"));
+}
+
+TEST_F(Win32Platform, DeleteUnprotectedKeepsProtectedEntries) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+    bool stays;
+  } kCases[] = {
+      {"PLAIN.REC", FILE_ATTRIBUTE_NORMAL, false},
+      {"ARCHIVE.REC", FILE_ATTRIBUTE_ARCHIVE, false},
+      {"RO.REC", FILE_ATTRIBUTE_READONLY, true},
+      {"HIDDEN.REC", FILE_ATTRIBUTE_HIDDEN, true},
+      {"SYSTEM.REC", FILE_ATTRIBUTE_SYSTEM, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Make(c.name, "", c.attributes);
+    Win32().DeleteUnprotected(path);
+    EXPECT_EQ(Exists(path), c.stays);
+  }
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "EMPTYDIR").c_str(), nullptr));
+  Win32().DeleteUnprotected(dir_ + "EMPTYDIR");
+  EXPECT_TRUE(Exists(dir_ + "EMPTYDIR"));
+  Win32().DeleteUnprotected(dir_ + "NOTHERE.REC");  // quietly nothing
+}
+
+TEST_F(Win32Platform, PatternHasFileCountsFilesOfEveryKindButNotDirectories) {
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "KORMAN.RED").c_str(), nullptr));
+  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "KORMAN.RE?"))
+      << "a directory alone does not count";
+  Make("KORMAN.REC", "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(Win32().PatternHasFile(dir_ + "KORMAN.RE?"))
+      << "an empty hidden system file counts";
+  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "*.OVL"));
+  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "NONE\\*"));
+}
+
+TEST_F(Win32Platform, SetCurrentDirStaysOnFailure) {
+  char before[MAX_PATH + 1];
+  GetCurrentDirectoryA(sizeof before, before);
+  EXPECT_FALSE(Win32().SetCurrentDir(dir_ + "NONE\\"));
+  EXPECT_FALSE(Win32().SetCurrentDir(""));
+  char now[MAX_PATH + 1];
+  GetCurrentDirectoryA(sizeof now, now);
+  EXPECT_STREQ(now, before);
+
+  EXPECT_TRUE(Win32().SetCurrentDir(dir_));
+  GetCurrentDirectoryA(sizeof now, now);
+  EXPECT_EQ(std::string(now) + "\\", dir_);
+  SetCurrentDirectoryA(before);
+}
+
+TEST(Win32System, HostPathDrivesAndErrorMode) {
+  const std::string path = Win32().HostExecutablePath();
+  EXPECT_NE(path.find("korva_wine_tests.exe"), std::string::npos) << path;
+  EXPECT_EQ(path.size(), std::strlen(path.c_str())) << "no NUL inside";
+
+  EXPECT_EQ(Win32().LogicalDriveMask(), GetLogicalDrives());
+  EXPECT_TRUE(Win32().LogicalDriveMask() & (1u << ('C' - 'A')));
+
+  // Quiet: both dialog flags on, the earlier mode handed back; restoring
+  // puts exactly that mode back.
+  const UINT host_mode = SEM_NOGPFAULTERRORBOX;
+  SetErrorMode(host_mode);
+  const std::uint32_t previous = Win32().QuietErrorMode();
+  EXPECT_EQ(previous, host_mode);
+  const UINT quiet = SetErrorMode(host_mode);
+  EXPECT_EQ(quiet & (SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX),
+            static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
+  Win32().QuietErrorMode();
+  Win32().RestoreErrorMode(previous);
+  EXPECT_EQ(SetErrorMode(0), host_mode);
+}
+
+}  // namespace
+}  // namespace korva
