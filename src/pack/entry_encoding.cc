@@ -1,0 +1,182 @@
+#include "pack/entry_encoding.h"
+
+#include "data/field_packing.h"
+#include "pack/list_rules.h"
+
+namespace korva {
+namespace pack {
+namespace {
+
+const std::size_t kEntryCharacters = 16;
+const std::size_t kShortCharacters = 12;
+const std::size_t kTextCharacters = 63;
+
+const int kMarkerShort = 60;   // "<"
+const int kMarkerInline = 61;  // "="
+const int kMarkerText = 62;    // ">"
+const int kMarkerNotVia = 64;  // "@"
+
+bool InSixBitAlphabet(unsigned char c, std::int32_t char_base) {
+  return c >= char_base && c <= char_base + 63;
+}
+
+bool AllSixBit(const std::string& text, std::int32_t char_base) {
+  for (unsigned char c : text)
+    if (!InSixBitAlphabet(c, char_base)) return false;
+  return true;
+}
+
+// The 6-bit alphabet for messages: "' ' to '_'".
+std::string Alphabet(std::int32_t char_base) {
+  return DescribeCharacter(static_cast<unsigned char>(char_base)) + " to " +
+         DescribeCharacter(static_cast<unsigned char>(char_base + 63)) +
+         " with CharBase " + std::to_string(char_base);
+}
+
+std::string FirstOutside(const std::string& text, std::int32_t char_base) {
+  for (unsigned char c : text)
+    if (!InSixBitAlphabet(c, char_base)) return DescribeCharacter(c);
+  return "";
+}
+
+// A text padded with blanks to `width`, when it is shorter and the blank
+// is a character of the alphabet; "" when it cannot be.
+bool PadSixBit(const std::string& text, std::size_t width, std::int32_t char_base,
+               std::string& padded) {
+  if (text.size() > width || !AllSixBit(text, char_base)) return false;
+  if (text.size() < width && !InSixBitAlphabet(' ', char_base)) return false;
+  padded = text + std::string(width - text.size(), ' ');
+  return true;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string PlanNotVia(const std::string& key, const Route& route,
+                       std::int32_t char_base, PlannedEntry& entry) {
+  if (key.size() > kMaxBlockKey)
+    return "key " + Quote(key) + " has " + std::to_string(key.size()) +
+           " characters; a NOT-via entry holds at most " + std::to_string(kMaxBlockKey);
+  const std::string& text = route.text;
+  if (!AllSixBit(text, char_base))
+    return "NOT-via route " + Quote(text) + " holds " + FirstOutside(text, char_base) +
+           "; a NOT-via route is kept in a short block, which holds only " +
+           Alphabet(char_base);
+  if (text.size() > kShortCharacters)
+    return "NOT-via route " + Quote(text) + " has " + std::to_string(text.size()) +
+           " characters; a short block holds at most 12";
+  if (!PadSixBit(text, kShortCharacters, char_base, entry.payload))
+    return "NOT-via route " + Quote(text) + " must have exactly 12 characters: " +
+           Alphabet(char_base) + " has no blank to pad it with";
+  entry.key = key;
+  entry.kind = EntryKind::kNotVia;
+  return "";
+}
+
+}  // namespace
+
+std::string CallsignProblem(const std::string& callsign, std::int32_t char_base) {
+  if (callsign.empty()) return "empty callsign";
+  for (unsigned char c : callsign) {
+    if (c >= 60 && c <= 64)
+      return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
+             ", a marker character (< = > ? @), which would end its key";
+    if (c == ':')
+      return "callsign " + Quote(callsign) +
+             " holds ':', which marks a further route of a callsign";
+    if (c <= 32 || c == 127 || !InSixBitAlphabet(c, char_base) || c == char_base)
+      return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
+             ", which a key cannot hold (keys hold " + Alphabet(char_base) +
+             ", less the blank or lowest character, the markers and ':')";
+  }
+  if (callsign.size() > kMaxInlineKey)
+    return "callsign " + Quote(callsign) + " has " + std::to_string(callsign.size()) +
+           " characters; an index entry holds at most " + std::to_string(kMaxInlineKey) +
+           " with its route, and at most " + std::to_string(kMaxBlockKey) +
+           " when the route is in a block";
+  return "";
+}
+
+std::string PlanRouteEntry(const std::string& key, const Route& route,
+                           std::int32_t char_base, PlannedEntry& entry) {
+  entry = PlannedEntry();
+  if (route.not_via) return PlanNotVia(key, route, char_base, entry);
+  entry.key = key;
+  const std::string& text = route.text;
+
+  // Inline: the route runs from after the marker to the end of the entry.
+  if (key.size() <= kMaxInlineKey &&
+      PadSixBit(text, kEntryCharacters - key.size() - 1, char_base, entry.payload)) {
+    entry.kind = EntryKind::kInline;
+    return "";
+  }
+  if (key.size() > kMaxBlockKey)
+    return "key " + Quote(key) + " has " + std::to_string(key.size()) +
+           " characters, too many for an entry with a block (at most " +
+           std::to_string(kMaxBlockKey) + "), and the route " + Quote(text) +
+           " does not fit in the entry itself (at most " +
+           std::to_string(kEntryCharacters - 1 - key.size()) + " characters of " +
+           Alphabet(char_base) + ")";
+  if (PadSixBit(text, kShortCharacters, char_base, entry.payload)) {
+    entry.kind = EntryKind::kShortBlock;
+    return "";
+  }
+  for (unsigned char c : text)
+    if (c < 32 || c > 126)
+      return "route " + Quote(text) + " holds " + DescribeCharacter(c) +
+             "; a route can hold only printable ASCII characters";
+  if (text.size() > kTextCharacters)
+    return "route " + Quote(text) + " has " + std::to_string(text.size()) +
+           " characters; a text block holds at most 63";
+  // Character 64 of a text block has no bit 6.
+  if (text.size() == kTextCharacters && static_cast<unsigned char>(text.back()) >= 64)
+    return "route " + Quote(text) +
+           " has 63 characters and ends in " + DescribeCharacter(text.back()) +
+           "; the 63rd character of a text block must be below '@' (a digit, blank "
+           "or punctuation), so shorten the route by one";
+  entry.kind = EntryKind::kTextBlock;
+  entry.payload = " " + text + std::string(kTextCharacters - text.size(), ' ');
+  return "";
+}
+
+PlannedEntry FillerEntry(const std::string& key) {
+  PlannedEntry entry;
+  entry.key = key;
+  entry.kind = EntryKind::kFiller;
+  return entry;
+}
+
+void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
+                 std::uint8_t (&bytes)[13]) {
+  std::uint8_t values[kEntryCharacters] = {};
+  std::size_t k = 0;
+  auto put = [&](int code) {
+    if (k < kEntryCharacters) values[k++] = static_cast<std::uint8_t>((code - char_base) & 63);
+  };
+  for (unsigned char c : entry.key) put(c);
+  switch (entry.kind) {
+    case EntryKind::kInline:
+      put(kMarkerInline);
+      for (unsigned char c : entry.payload) put(c);
+      break;
+    case EntryKind::kShortBlock:
+    case EntryKind::kTextBlock:
+    case EntryKind::kNotVia: {
+      put(entry.kind == EntryKind::kShortBlock  ? kMarkerShort
+          : entry.kind == EntryKind::kTextBlock ? kMarkerText
+                                                : kMarkerNotVia);
+      for (unsigned char c : PackNumber(entry.block, char_base)) put(c);
+      break;
+    }
+    case EntryKind::kFiller:
+      // Nothing after the marker: shown, if ever found, as an empty line.
+      if (k < kEntryCharacters) put(kMarkerInline);
+      while (k < kEntryCharacters) put(InSixBitAlphabet(' ', char_base) ? ' ' : char_base);
+      break;
+  }
+  // What is left after a block number is never read.
+  PackSixBitValues(values, 12, bytes);
+  bytes[12] = 0;
+}
+
+}  // namespace pack
+}  // namespace korva

@@ -1,0 +1,70 @@
+// How one route becomes one index entry: the choice of its kind and the
+// characters it stores, within what the overlay's packings can hold.
+//
+// An index entry has sixteen 6-bit characters (codes CharBase to
+// CharBase + 63): the key, a marker, then either the route itself (marker
+// "=") or a three-digit block number (markers "<", ">", "@"), the marker
+// standing at position 13 at the latest. A short block holds twelve 6-bit
+// characters, a text block 63 characters of seven bits, the last of which
+// must be below 64. The composer trims blanks, so shorter texts are padded
+// with blanks.
+#ifndef KORVA_PACK_ENTRY_ENCODING_H_
+#define KORVA_PACK_ENTRY_ENCODING_H_
+
+#include <cstdint>
+#include <string>
+
+#include "pack/route_list.h"
+
+namespace korva {
+namespace pack {
+
+enum class EntryKind {
+  kInline,      // "=": the route follows the key in the entry
+  kShortBlock,  // "<": the route is in a short block
+  kTextBlock,   // ">": the route is in a text block
+  kNotVia,      // "@": "is NOT via" the route in a short block
+  kFiller,      // no route: keeps the index positions the search needs
+};
+
+struct PlannedEntry {
+  std::string key;
+  EntryKind kind = EntryKind::kFiller;
+  // Inline: the characters after the marker, padded to the end of the
+  // entry. Short block: its 12 characters. Text block: its 64 characters,
+  // the first of which is not part of the text.
+  std::string payload;
+  std::int32_t block = 0;  // block number, for the block kinds
+  // The entry's place among the planned entries; -1 for a filler.
+  std::int64_t planned_at = -1;
+};
+
+// Longest key an entry with a block number can carry: the marker at 13.
+const std::size_t kMaxBlockKey = 12;
+// Longest key an inline entry can carry with a route of at least one
+// character after the marker.
+const std::size_t kMaxInlineKey = 14;
+
+// Plans the entry for `route` under `key` (the callsign, or the callsign
+// and ":" for a further route). Prefers inline, then a short block, then a
+// text block; a NOT-via route must fit a short block. Returns "" on
+// success, else the reason the route cannot be stored under that key.
+std::string PlanRouteEntry(const std::string& key, const Route& route,
+                           std::int32_t char_base, PlannedEntry& entry);
+
+// A filler entry with `key`: an inline entry with nothing after the marker,
+// or, for a 16-character key, the key alone.
+PlannedEntry FillerEntry(const std::string& key);
+
+// "" when every character of `callsign` can stand in a key under
+// `char_base`; else the reason.
+std::string CallsignProblem(const std::string& callsign, std::int32_t char_base);
+
+// The 13 bytes of an entry (the 13th is not read and stays 0).
+void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
+                 std::uint8_t (&bytes)[13]);
+
+}  // namespace pack
+}  // namespace korva
+
+#endif  // KORVA_PACK_ENTRY_ENCODING_H_

@@ -1,0 +1,123 @@
+#include "pack/index_layout.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace korva {
+namespace pack {
+namespace {
+
+// The key of a filler put after `index`'s last entry.
+std::string NextFillerKey(const std::vector<PlannedEntry>& index, std::int32_t char_base) {
+  if (index.empty()) return "";
+  const PlannedEntry& last = index.back();
+  if (last.kind == EntryKind::kFiller) return last.key;
+  return last.key + static_cast<char>(char_base);
+}
+
+}  // namespace
+
+std::int64_t ProbeOf(std::int64_t low, std::int64_t high) {
+  std::int64_t sum = low + high;
+  if (sum % 2 == 0) return sum / 2;
+  std::int64_t lower = (sum - 1) / 2;
+  return lower % 2 == 0 ? lower : lower + 1;
+}
+
+void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high) {
+  high.assign(static_cast<std::size_t>(std::max<std::int64_t>(entry_count, 0)), 0);
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  ranges.emplace_back(kFirstEntry - 1, entry_count + kFirstEntry);
+  while (!ranges.empty()) {
+    std::pair<std::int64_t, std::int64_t> range = ranges.back();
+    ranges.pop_back();
+    // A range with no entry strictly inside ends the search there.
+    if (range.second - range.first < 2) continue;
+    std::int64_t probe = ProbeOf(range.first, range.second);
+    high[static_cast<std::size_t>(probe - kFirstEntry)] = range.second;
+    ranges.emplace_back(range.first, probe);
+    ranges.emplace_back(probe, range.second);
+  }
+}
+
+bool LayOutIndex(const std::vector<PlannedEntry>& planned,
+                 const std::vector<CallsignEntries>& callsigns,
+                 std::int32_t char_base, std::vector<PlannedEntry>& index) {
+  const std::int64_t real = static_cast<std::int64_t>(planned.size());
+  std::int64_t count = real;
+  std::vector<std::int64_t> high;
+  // The tree depends on the entry count, and the fillers on the tree: try
+  // a count, and when the fillers do not fit in it, try a larger one.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    ProbeRangeEnds(count, high);
+    index.clear();
+    index.reserve(static_cast<std::size_t>(count));
+    std::int64_t fillers = 0;
+    bool fits = true;
+    for (const CallsignEntries& callsign : callsigns) {
+      const std::int64_t run = static_cast<std::int64_t>(callsign.count);
+      if (callsign.equal_keys && run >= 2) {
+        for (;;) {
+          std::int64_t start = kFirstEntry + static_cast<std::int64_t>(index.size());
+          if (start + run - 1 > count + kFirstEntry - 1) {
+            fits = false;
+            break;
+          }
+          if (start + run - 1 < high[static_cast<std::size_t>(start - kFirstEntry)]) break;
+          index.push_back(FillerEntry(NextFillerKey(index, char_base)));
+          ++fillers;
+        }
+        if (!fits) break;
+      }
+      if (static_cast<std::int64_t>(index.size()) + run > count) {
+        fits = false;
+        break;
+      }
+      index.insert(index.end(), planned.begin() + static_cast<std::ptrdiff_t>(callsign.first),
+                   planned.begin() + static_cast<std::ptrdiff_t>(callsign.first + callsign.count));
+    }
+    if (fits) {
+      while (static_cast<std::int64_t>(index.size()) < count)
+        index.push_back(FillerEntry(NextFillerKey(index, char_base)));
+      return true;
+    }
+    count = std::max(count + (std::int64_t{16} << std::min(attempt, 20)), real + 2 * fillers);
+  }
+  return false;
+}
+
+std::int64_t SearchIndex(const std::vector<PlannedEntry>& index, const std::string& call) {
+  const std::int64_t count = static_cast<std::int64_t>(index.size());
+  if (count < 1) return 0;
+  std::int64_t low = kFirstEntry - 1, high = count + kFirstEntry, previous = 0;
+  for (;;) {
+    std::int64_t probe = ProbeOf(low, high);
+    if (probe < kFirstEntry) probe = kFirstEntry;
+    if (probe > count + kFirstEntry - 1) probe = count + kFirstEntry - 1;
+    const std::string& key = index[static_cast<std::size_t>(probe - kFirstEntry)].key;
+    if (key == call) return probe;
+    if (probe == previous) return 0;
+    previous = probe;
+    if (key < call)
+      low = probe;
+    else
+      high = probe;
+  }
+}
+
+std::int64_t WalkLength(const std::vector<PlannedEntry>& index, std::int64_t found,
+                        const std::string& call) {
+  const std::int64_t last = static_cast<std::int64_t>(index.size()) + kFirstEntry - 1;
+  std::int64_t shown = 0;
+  std::string key = call;
+  for (std::int64_t n = found; key == call;) {
+    ++shown;
+    if (++n > last) break;
+    key = index[static_cast<std::size_t>(n - kFirstEntry)].key;
+    if (!key.empty() && key.back() == ':') key.pop_back();
+  }
+  return shown;
+}
+
+}  // namespace pack
+}  // namespace korva

@@ -1,0 +1,77 @@
+// Where each entry goes in the index, so that the library's bisection finds
+// every callsign and its route walk shows every route.
+//
+// The walk starts at the entry the search found and goes on over following
+// entries whose key is the callsign, or the callsign and ":". A callsign
+// with several routes therefore has its entries side by side, the first
+// carrying the bare callsign:
+//
+// - Continuation keys ("K1A", "K1A:", "K1A:") when nothing sorts between
+//   the callsign and the callsign with ":". In key order ":" (58) sorts
+//   after "/" and the digits, so "K1A/P" or "K1A0" would fall between
+//   "K1A" and "K1A:" and split the callsign's entries.
+// - Otherwise equal keys ("K1A", "K1A", "K1A"). The search stops at the
+//   first entry with the key it probes, so the run must begin at the entry
+//   the probes meet first. The probes form a binary tree over the entry
+//   numbers (each probe splits the open range (L, H) it was made in), and
+//   the first entry of a run that the probes meet is the run's shallowest
+//   node; that is the run's first entry exactly when the run lies within
+//   that entry's own range, that is, ends below its H. Filler entries are
+//   put in front of such a run until it starts at an entry whose range
+//   holds it.
+//
+// A filler's key is the key in front of it with the lowest character of
+// the alphabet (code CharBase, the blank by default) appended: it sorts
+// after that key and before the next callsign (no callsign holds that
+// character), it is neither a callsign nor a callsign and ":", so no walk
+// goes on over it, and with the blank it can never be asked for, since
+// lookups trim the callsign. Fillers at the very start have the empty key.
+#ifndef KORVA_PACK_INDEX_LAYOUT_H_
+#define KORVA_PACK_INDEX_LAYOUT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/entry_encoding.h"
+
+namespace korva {
+namespace pack {
+
+// The first index entry's number.
+const std::int64_t kFirstEntry = 19;
+
+// The entries of one callsign, in order, planned with their keys.
+struct CallsignEntries {
+  std::size_t first = 0;       // into the planned entries
+  std::size_t count = 0;
+  bool equal_keys = false;     // all under the bare callsign
+};
+
+// The probe the search makes in the open range (low, high): the middle,
+// a half going to the even neighbour.
+std::int64_t ProbeOf(std::int64_t low, std::int64_t high);
+
+// For an index of `entry_count` entries, the H of the range in which each
+// entry is probed: element n - 19 for entry n.
+void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high);
+
+// Lays the planned entries out in index order, with fillers where runs of
+// equal keys need them. `planned` is in key order, callsign by callsign.
+// False only when no layout was found (not expected).
+bool LayOutIndex(const std::vector<PlannedEntry>& planned,
+                 const std::vector<CallsignEntries>& callsigns,
+                 std::int32_t char_base, std::vector<PlannedEntry>& index);
+
+// The search the library makes, over keys in memory: the number of the
+// entry found for `call`, or 0.
+std::int64_t SearchIndex(const std::vector<PlannedEntry>& index, const std::string& call);
+
+// Entries the route walk shows from entry `found` for `call`.
+std::int64_t WalkLength(const std::vector<PlannedEntry>& index, std::int64_t found,
+                        const std::string& call);
+
+}  // namespace pack
+}  // namespace korva
+
+#endif  // KORVA_PACK_INDEX_LAYOUT_H_

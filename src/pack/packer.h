@@ -1,0 +1,31 @@
+// The packer in one call: a route list in, the data files of its issue in
+// a directory out. For the korva tool, the benchmark, the fuzzers' seed
+// corpus and tests.
+#ifndef KORVA_PACK_PACKER_H_
+#define KORVA_PACK_PACKER_H_
+
+#include <string>
+#include <vector>
+
+#include "pack/data_files.h"
+#include "pack/route_list.h"
+
+namespace korva {
+namespace pack {
+
+// Packs the in-memory `list` into `directory`. On refusal nothing is
+// written and `errors` says why; `source` names the list in messages.
+// `files`, when given, receives what was written.
+bool PackRouteList(const RouteList& list, const std::string& source,
+                   const std::string& directory, std::vector<std::string>& errors,
+                   PackedFiles* files = nullptr);
+
+// Parses route list text and packs it into `directory`.
+bool PackRouteListText(const std::string& text, const std::string& source,
+                       const std::string& directory, std::vector<std::string>& errors,
+                       PackedFiles* files = nullptr);
+
+}  // namespace pack
+}  // namespace korva
+
+#endif  // KORVA_PACK_PACKER_H_

@@ -1,0 +1,165 @@
+#include "pack/route_list.h"
+
+#include <cstdint>
+#include <string>
+
+#include "pack/list_rules.h"
+
+namespace korva {
+namespace pack {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A decimal number of digits only, within [low, high].
+bool ReadDecimal(const std::string& text, std::int64_t low, std::int64_t high,
+                 std::int32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  std::int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < low || n > high) return false;
+  value = static_cast<std::int32_t>(n);
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(const std::string& source, RouteList& list, std::vector<std::string>& errors)
+      : source_(source), list_(list), errors_(errors) {}
+
+  void Line(const std::string& raw, int number) {
+    line_ = number;
+    std::string text = raw;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    text = Trim(text);
+    if (text.empty() || text[0] == '#') return;
+    std::size_t word_end = 0;
+    while (word_end < text.size() && !IsSpace(text[word_end])) ++word_end;
+    std::string word = text.substr(0, word_end);
+    std::size_t colon = word.find(':');
+    if (colon != std::string::npos) {
+      Setting(Lower(word.substr(0, colon)), Trim(text.substr(colon + 1)));
+      return;
+    }
+    RouteLine(word, Trim(text.substr(word_end)));
+  }
+
+  void Finish() {
+    if (issue_line_ == 0) Error(0, "no 'issue:' line: the list must give its issue number");
+    if (label_line_ == 0) Error(0, "no 'label:' line: the list must give its issue label");
+  }
+
+ private:
+  void Error(int line, const std::string& message) {
+    errors_.push_back(source_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
+                      message);
+  }
+
+  // Each setting once; true when this is its first time.
+  bool First(const char* name, int& seen_on) {
+    if (seen_on != 0) {
+      Error(line_, std::string("'") + name + ":' given again (first on line " +
+                       std::to_string(seen_on) + ")");
+      return false;
+    }
+    seen_on = line_;
+    return true;
+  }
+
+  void Setting(const std::string& name, const std::string& value) {
+    if (name == "issue") {
+      if (!First("issue", issue_line_)) return;
+      if (!ReadDecimal(value, 0, 2147483647, list_.issue))
+        Error(line_, "issue '" + value + "' is not a whole number from 0 to 2147483647");
+    } else if (name == "label") {
+      if (!First("label", label_line_)) return;
+      std::string problem = LabelProblem(value);
+      if (!problem.empty()) Error(line_, problem);
+      list_.label = value;
+    } else if (name == "charbase") {
+      if (!First("charbase", char_base_line_)) return;
+      if (!ReadDecimal(value, 1, 57, list_.char_base))
+        Error(line_, "charbase '" + value + "' is not a whole number from 1 to 57");
+    } else {
+      Error(line_, "unknown setting '" + name +
+                       ":' (the settings are issue:, label: and charbase:; "
+                       "a callsign cannot hold ':')");
+    }
+  }
+
+  void RouteLine(const std::string& callsign, std::string rest) {
+    Route route;
+    route.callsign = callsign;
+    route.line = line_;
+    if (!rest.empty() && rest[0] == '@') {
+      route.not_via = true;
+      rest = Trim(rest.substr(1));
+      if (rest.empty()) {
+        Error(line_, "no route after '@' for callsign '" + callsign + "'");
+        return;
+      }
+    }
+    if (rest.empty()) {
+      Error(line_, "callsign '" + callsign + "' has no route after it");
+      return;
+    }
+    route.text = rest;
+    list_.routes.push_back(route);
+  }
+
+  const std::string& source_;
+  RouteList& list_;
+  std::vector<std::string>& errors_;
+  int line_ = 0;
+  int issue_line_ = 0, label_line_ = 0, char_base_line_ = 0;
+};
+
+}  // namespace
+
+bool ParseRouteList(const std::string& text, const std::string& source,
+                    RouteList& list, std::vector<std::string>& errors) {
+  list = RouteList();
+  std::size_t errors_before = errors.size();
+  Parser parser(source, list, errors);
+  std::size_t start = 0;
+  int number = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    parser.Line(text.substr(start, end - start), ++number);
+    start = end + 1;
+  }
+  parser.Finish();
+  return errors.size() == errors_before;
+}
+
+std::string FormatRouteList(const RouteList& list) {
+  std::string text = "# Korva route list\n";
+  text += "issue: " + std::to_string(list.issue) + "\n";
+  text += "label: " + list.label + "\n";
+  if (list.char_base != kDefaultCharBase)
+    text += "charbase: " + std::to_string(list.char_base) + "\n";
+  text += "\n";
+  for (const Route& route : list.routes)
+    text += route.callsign + (route.not_via ? " @ " : " ") + route.text + "\n";
+  return text;
+}
+
+}  // namespace pack
+}  // namespace korva

@@ -1,0 +1,46 @@
+// A route list: the plain-text source of one issue of the QSL-manager list,
+// as docs/route-list.md describes it, and its form in memory.
+#ifndef KORVA_PACK_ROUTE_LIST_H_
+#define KORVA_PACK_ROUTE_LIST_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korva {
+namespace pack {
+
+// One route of one callsign. Several routes of a callsign are shown in the
+// order they were given.
+struct Route {
+  std::string callsign;
+  std::string text;      // trimmed
+  bool not_via = false;  // "the station is NOT via `text`"
+  int line = 0;          // where it was given, for messages; 0 if made in memory
+};
+
+struct RouteList {
+  std::int32_t issue = -1;  // -1 until given
+  std::string label;
+  std::int32_t char_base = 32;
+  std::vector<Route> routes;
+};
+
+// The character base used when a list gives none.
+const std::int32_t kDefaultCharBase = 32;
+
+// Parses route list text. `source` names the file in messages, which read
+// "source:line: reason". Returns false, with every problem found in
+// `errors`, when the text is not a well-formed route list; whether each
+// route can be stored is decided when the list is packed.
+bool ParseRouteList(const std::string& text, const std::string& source,
+                    RouteList& list, std::vector<std::string>& errors);
+
+// The text of `list` in the route list format; ParseRouteList reads it
+// back to the same list (line numbers aside).
+std::string FormatRouteList(const RouteList& list);
+
+}  // namespace pack
+}  // namespace korva
+
+#endif  // KORVA_PACK_ROUTE_LIST_H_
