@@ -92,14 +92,19 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens and locks; closes again when the lock is refused.
+// Opens and locks; closes again when the lock is refused. Only regular
+// files are taken. O_NONBLOCK keeps the open of a FIFO that happens to bear
+// a data file's name from waiting for a writer for ever; on a regular file
+// it changes nothing, and it is cleared again all the same.
 FileHandle OpenLocked(const std::string& path, int flags, int lock) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return kNoFile;
   if (!IsRegularFile(fd) || flock(fd, lock | LOCK_NB) != 0) {
     close(fd);
     return kNoFile;
   }
+  int status = fcntl(fd, F_GETFL);
+  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
 }
 
@@ -167,19 +172,34 @@ void DeleteUnprotected(const std::string& name) {
   unlink(path.c_str());
 }
 
+char FoldCase(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
 // Matches `name` against a Windows pattern: "*" any run, "?" one
-// character, letters in any case.
+// character, letters in any case. Greedy with one resume point, so that a
+// pattern full of stars costs at most length times length steps, not an
+// exponential search.
 bool MatchesPattern(const char* pattern, const char* name) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*')
-    return MatchesPattern(pattern + 1, name) ||
-           (*name != '\0' && MatchesPattern(pattern, name + 1));
-  if (*name == '\0') return false;
-  if (*pattern != '?' &&
-      std::tolower(static_cast<unsigned char>(*pattern)) !=
-          std::tolower(static_cast<unsigned char>(*name)))
-    return false;
-  return MatchesPattern(pattern + 1, name + 1);
+  const char* star = nullptr;  // the last "*" seen
+  const char* resume = nullptr;  // where the name goes on after it
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern != '\0' &&
+               (*pattern == '?' || FoldCase(*pattern) == FoldCase(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
 }
 
 bool PatternHasFile(const std::string& pattern) {

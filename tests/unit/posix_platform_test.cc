@@ -1,0 +1,260 @@
+// The POSIX system-services backend on real files in a fresh directory:
+// Windows-style names (either separator, any letter case), "no sharing"
+// as exclusive flock, zero-filled positioned reads, protected deletes and
+// pattern tests.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace korva {
+namespace {
+
+const Platform& Posix() { return NativePlatform(); }
+
+class PosixPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[] = "/tmp/korva-posix-XXXXXX";
+    ASSERT_NE(mkdtemp(temp), nullptr);
+    dir_ = temp;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string Make(const std::string& relative, const std::string& bytes) {
+    std::string path = dir_ + "/" + relative;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  bool Exists(const std::string& relative) {
+    struct stat st;
+    return lstat((dir_ + "/" + relative).c_str(), &st) == 0;
+  }
+  // The name as the library builds it: the directory, a backslash, a name.
+  std::string Windows(const std::string& name) { return dir_ + "\\" + name; }
+
+  std::string Contents(FileHandle file) {
+    char buffer[64];
+    std::size_t got = Posix().ReadNext(file, buffer, sizeof buffer);
+    return std::string(buffer, got);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(PosixPlatform, WindowsNamesResolveWithEitherSeparatorAndAnyCase) {
+  ASSERT_EQ(mkdir((dir_ + "/Data").c_str(), 0755), 0);
+  Make("Data/Korman.rec", "mixed");
+  Make("Data/exact.txt", "lower");
+  Make("Data/EXACT.TXT", "upper");
+  const struct {
+    std::string name;
+    std::string want;  // "" when the open must fail
+  } kCases[] = {
+      {Windows("Data\\Korman.rec"), "mixed"},
+      {Windows("DATA\\KORMAN.REC"), "mixed"},
+      {dir_ + "/data/korman.REC", "mixed"},
+      {dir_ + "\\\\data\\\\korman.rec", "mixed"},  // doubled separators
+      {Windows("Data\\exact.txt"), "lower"},  // an exact match wins
+      {Windows("Data\\EXACT.TXT"), "upper"},
+      {Windows("Data\\MISSING.REC"), ""},
+      {Windows("NoDir\\KORMAN.REC"), ""},
+      {Windows("Data\\KORMAN.RE?"), ""},  // patterns are refused
+      {Windows("Data\\*"), ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FileHandle file = Posix().OpenExistingExclusive(c.name);
+    if (c.want.empty()) {
+      EXPECT_EQ(file, kNoFile);
+    } else {
+      ASSERT_NE(file, kNoFile);
+      EXPECT_EQ(Contents(file), c.want);
+    }
+    Posix().Close(file);
+  }
+  EXPECT_FALSE(Exists("Data/MISSING.REC")) << "an existing-only open created";
+
+  // Two entries differ from the name only in case: one of them opens.
+  FileHandle either = Posix().OpenExistingExclusive(Windows("Data\\Exact.Txt"));
+  ASSERT_NE(either, kNoFile);
+  const std::string got = Contents(either);
+  EXPECT_TRUE(got == "lower" || got == "upper") << got;
+  Posix().Close(either);
+}
+
+TEST_F(PosixPlatform, NoSharingIsAnExclusiveLock) {
+  const std::string name = Windows("KORMAN.REC");
+  Make("KORMAN.REC", std::string(40, 'x'));
+
+  FileHandle held = Posix().OpenExistingExclusive(name);
+  ASSERT_NE(held, kNoFile);
+  EXPECT_EQ(Posix().OpenExistingExclusive(name), kNoFile);
+  EXPECT_EQ(Posix().OpenOrCreate(name, true), kNoFile);
+  EXPECT_EQ(Posix().OpenOrCreate(name, false), kNoFile);
+  Posix().Close(held);
+
+  // Shared opens may overlap each other, and keep an exclusive one out.
+  FileHandle a = Posix().OpenOrCreate(name, true);
+  FileHandle b = Posix().OpenOrCreate(name, true);
+  EXPECT_NE(a, kNoFile);
+  EXPECT_NE(b, kNoFile);
+  EXPECT_EQ(Posix().OpenExistingExclusive(name), kNoFile);
+  Posix().Close(a);
+  Posix().Close(b);
+
+  // Another program that takes flock is kept out the same way.
+  int other = open((dir_ + "/KORMAN.REC").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_SH), 0);
+  EXPECT_EQ(Posix().OpenExistingExclusive(name), kNoFile);
+  close(other);
+  FileHandle again = Posix().OpenExistingExclusive(name);
+  EXPECT_NE(again, kNoFile);
+  Posix().Close(again);
+}
+
+TEST_F(PosixPlatform, OpenOrCreateMakesAnEmptyFileOnlyWhereItCan) {
+  FileHandle created = Posix().OpenOrCreate(Windows("KV1.OVL"), false);
+  ASSERT_NE(created, kNoFile);
+  EXPECT_EQ(Posix().FileSize(created), 0);
+  Posix().Close(created);
+  EXPECT_TRUE(Exists("KV1.OVL"));
+
+  EXPECT_EQ(Posix().OpenOrCreate(Windows("NONE\\KV1.OVL"), false), kNoFile);
+  EXPECT_EQ(Posix().OpenOrCreate(Windows("KV?.OVL"), true), kNoFile);
+  EXPECT_FALSE(Exists("KV?.OVL"));
+  ASSERT_EQ(mkdir((dir_ + "/KV2.OVL").c_str(), 0755), 0);
+  EXPECT_EQ(Posix().OpenOrCreate(Windows("KV2.OVL"), false), kNoFile);
+}
+
+TEST_F(PosixPlatform, SpecialFilesAreNotOpenedAndDoNotHang) {
+  ASSERT_EQ(mkfifo((dir_ + "/KORMAN.REC").c_str(), 0644), 0);
+  EXPECT_EQ(Posix().OpenExistingExclusive(Windows("KORMAN.REC")), kNoFile);
+  EXPECT_EQ(Posix().OpenOrCreate(Windows("KORMAN.REC"), true), kNoFile);
+  EXPECT_EQ(Posix().OpenExistingExclusive(dir_), kNoFile);
+}
+
+TEST_F(PosixPlatform, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {
+  Make("DATA.BIN", "abcdef");
+  FileHandle file = Posix().OpenExistingExclusive(Windows("DATA.BIN"));
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Posix().FileSize(file), 6);
+  const struct {
+    std::int64_t position;
+    std::size_t count;
+    std::string want;  // of an 8-byte buffer that starts as "########"
+  } kCases[] = {
+      {1, 3, "abc#####"},
+      {4, 6, std::string("def\0\0\0##", 8)},
+      {7, 4, std::string("\0\0\0\0####", 8)},
+      {5000000000LL, 3, std::string("\0\0\0#####", 8)},
+      {0, 4, "########"},
+      {-3, 4, "########"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.position);
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    Posix().ReadAt(file, c.position, buffer, c.count);
+    EXPECT_EQ(std::string(buffer, 8), c.want);
+  }
+  EXPECT_EQ(Contents(file), "abcdef") << "ReadAt moved the sequential read";
+  Posix().Close(file);
+
+  char untouched[4] = {'#', '#', '#', '#'};
+  Posix().ReadAt(kNoFile, 1, untouched, 4);
+  EXPECT_EQ(std::string(untouched, 4), "####");
+  EXPECT_EQ(Posix().FileSize(kNoFile), 0);
+}
+
+TEST_F(PosixPlatform, LongNamesAreCutTo255Bytes) {
+  std::string leaf(255 - dir_.size() - 1, 'N');
+  Make(leaf, "cut");
+  FileHandle file = Posix().OpenExistingExclusive(Windows(leaf + "TAIL"));
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Contents(file), "cut");
+  Posix().Close(file);
+}
+
+TEST_F(PosixPlatform, DeleteUnprotectedKeepsReadOnlyFilesAndDirectories) {
+  Make("PLAIN.REC", "");
+  Make("RO.REC", "");
+  ASSERT_EQ(chmod((dir_ + "/RO.REC").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((dir_ + "/DIR.REC").c_str(), 0755), 0);
+  Posix().DeleteUnprotected(Windows("plain.rec"));  // any case, as on Windows
+  Posix().DeleteUnprotected(Windows("RO.REC"));
+  Posix().DeleteUnprotected(Windows("DIR.REC"));
+  Posix().DeleteUnprotected(Windows("NONE.REC"));
+  EXPECT_FALSE(Exists("PLAIN.REC"));
+  EXPECT_TRUE(Exists("RO.REC"));
+  EXPECT_TRUE(Exists("DIR.REC"));
+}
+
+TEST_F(PosixPlatform, PatternHasFileCountsFilesButNotDirectories) {
+  ASSERT_EQ(mkdir((dir_ + "/KORMAN.RED").c_str(), 0755), 0);
+  EXPECT_FALSE(Posix().PatternHasFile(Windows("KORMAN.RE?")));
+  Make("korman.rec", "");
+  const struct {
+    std::string pattern;
+    bool want;
+  } kCases[] = {
+      {Windows("KORMAN.RE?"), true},
+      {Windows("K*N.*"), true},
+      {Windows("*"), true},
+      {Windows("KORMAN.REC?"), false},
+      {Windows("*.OVL"), false},
+      {Windows("NONE\\*"), false},
+      // Many stars against a long name end promptly.
+      {Windows(std::string(60, '*') + "X"), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Posix().PatternHasFile(c.pattern), c.want);
+  }
+  Make(std::string(200, 'a'), "");
+  EXPECT_FALSE(Posix().PatternHasFile(
+      Windows("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
+}
+
+TEST_F(PosixPlatform, SetCurrentDirStaysOnFailure) {
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  EXPECT_FALSE(Posix().SetCurrentDir(Windows("NONE\\")));
+  EXPECT_FALSE(Posix().SetCurrentDir(""));
+  char now[4096];
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  EXPECT_STREQ(now, before);
+
+  ASSERT_EQ(mkdir((dir_ + "/Sub").c_str(), 0755), 0);
+  EXPECT_TRUE(Posix().SetCurrentDir(Windows("SUB\\")));
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  EXPECT_EQ(std::string(now), dir_ + "/Sub");
+  ASSERT_EQ(chdir(before), 0);
+}
+
+TEST(PosixSystem, HostPathEndsInABackslashBeforeTheProgramName) {
+  const std::string path = Posix().HostExecutablePath();
+  const std::size_t cut = path.rfind('\\');
+  ASSERT_NE(cut, std::string::npos) << path;
+  EXPECT_EQ(path.substr(cut + 1), "korva_unit_tests");
+  struct stat st;
+  EXPECT_EQ(stat(path.substr(0, cut).c_str(), &st), 0) << path;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(Posix().LogicalDriveMask(), 0u) << "no drive letters";
+}
+
+}  // namespace
+}  // namespace korva
