@@ -81,7 +81,9 @@ bool LayOutIndex(const std::vector<PlannedEntry>& planned,
         index.push_back(FillerEntry(NextFillerKey(index, char_base)));
       return true;
     }
-    count = std::max(count + (std::int64_t{16} << std::min(attempt, 20)), real + 2 * fillers);
+    // Fillers run short only by a few as a rule: grow the count slowly, so
+    // that few fillers are left over to pad the end.
+    count = std::max(count + (std::int64_t{1} << std::min(attempt, 20)), real + fillers);
   }
   return false;
 }

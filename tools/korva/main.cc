@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"find", korva::tool::RunFind, "show where KvFindPath finds the data directory"},
     {"check", korva::tool::RunCheck, "verify a data directory"},
     {"adif", korva::tool::RunAdif, "set QSL_VIA in an ADIF log from the list"},
+    {"pack", korva::tool::RunPack, "write the data files of a route list"},
+    {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
 };
 
 void PrintUsage(std::FILE* out) {

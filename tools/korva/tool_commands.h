@@ -20,6 +20,8 @@ int RunLookup(const std::vector<std::string>& args);
 int RunFind(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunAdif(const std::vector<std::string>& args);
+int RunPack(const std::vector<std::string>& args);
+int RunDump(const std::vector<std::string>& args);
 
 // Writes help to stdout; returns kExitOk.
 int PrintHelp(const char* text);

@@ -1,0 +1,199 @@
+// korva dump: every index entry of a data directory, decoded by the
+// library's own readers.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "data/catalogue.h"
+#include "data/field_packing.h"
+#include "data/number_notation.h"
+#include "data/overlay_reader.h"
+#include "data/record_parser.h"
+#include "platform/platform.h"
+#include "tools/korva/command_line.h"
+#include "tools/korva/tool_commands.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const char kDumpHelp[] =
+    "Usage: korva dump DIR\n"
+    "\n"
+    "Prints the catalogue KORMAN.REC of the data directory DIR, the header\n"
+    "fields of its overlay, and every index entry decoded with the library's\n"
+    "own readers, one per line, tab-separated:\n"
+    "\n"
+    "  NUMBER  KEY  MARKER  PAYLOAD  TEXT\n"
+    "\n"
+    "PAYLOAD is the inline text for '=', the block number for '<', '>', '?'\n"
+    "and '@', empty for an entry without a marker; TEXT is the route text the\n"
+    "entry yields, untrimmed. Bytes outside printable ASCII are shown as \\xNN,\n"
+    "a backslash as \\\\. Lines about the files begin with '#'. DIR is only\n"
+    "read: a missing overlay is reported, not created.\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 dumped, 2 usage error or unusable files.\n";
+
+std::string Escaped(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 32 && c < 127) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+std::string ReadAll(FileHandle file) {
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t got; (got = Os().ReadNext(file, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, got);
+  return bytes;
+}
+
+class Dumper {
+ public:
+  explicit Dumper(const std::string& directory) : shown_dir_(directory), dir_(directory) {
+    // The library's file layer takes backslashes; messages keep what the
+    // user wrote.
+    if (!dir_.empty() && dir_.back() != '\\' && dir_.back() != '/') {
+      dir_ += '\\';
+      shown_dir_ += '/';
+    }
+  }
+
+  int Run() {
+    if (!ReadCatalogueFile()) return kExitDataError;
+    if (!OpenOverlay()) return kExitDataError;
+    bool ok = ReadHeader();
+    DumpEntries(ok);
+    Os().Close(Library.Overlay);
+    Library.Overlay = kNoFile;
+    return ok ? kExitOk : kExitDataError;
+  }
+
+ private:
+  bool Fail(const std::string& message) {
+    std::fprintf(stderr, "korva dump: %s\n", message.c_str());
+    return false;
+  }
+
+  bool ReadCatalogueFile() {
+    const std::string name = shown_dir_ + kCatalogueName;
+    FileHandle file = Os().OpenExistingExclusive(dir_ + kCatalogueName);
+    if (file == kNoFile) return Fail(name + ": missing, or held open by another program");
+    std::int64_t size = Os().FileSize(file);
+    std::string bytes = ReadAll(file);
+    Os().Close(file);
+    if (size < kCatalogueMinSize)
+      return Fail(name + ": " + std::to_string(size) +
+                  " bytes; a usable catalogue has at least 40");
+    ParseCatalogueText(bytes, values_);
+    std::printf("# %s: issue %s, label \"%s\", header blocks 0 to %d from block %d, "
+                "%d index entries, text base %d, short base %d\n",
+                kCatalogueName, IssueTextOf(values_.IssueNumber).c_str(),
+                Escaped(values_.IssueLabel).c_str(), values_.HeaderLast, values_.HeaderBase,
+                values_.EntryCount, values_.TextBase, values_.ShortBase);
+    return true;
+  }
+
+  bool OpenOverlay() {
+    const std::string file_name = OverlayFileName(values_.IssueNumber);
+    overlay_name_ = shown_dir_ + file_name;
+    Library.Overlay = Os().OpenExistingExclusive(dir_ + file_name);
+    if (Library.Overlay == kNoFile)
+      return Fail(overlay_name_ + ": missing, or held open by another program");
+    size_ = Os().FileSize(Library.Overlay);
+    Library.OverlaySize = size_;
+    Library.EntryCount = values_.EntryCount;
+    Library.TextBase = values_.TextBase;
+    Library.ShortBase = values_.ShortBase;
+    Library.HeaderBase = values_.HeaderBase;
+    Library.OverlayHeaderCreated = true;
+    std::printf("# %s: %lld bytes\n", file_name.c_str(), static_cast<long long>(size_));
+    return true;
+  }
+
+  bool ReadHeader() {
+    if (values_.HeaderLast < 0 || values_.HeaderLast > 1000)
+      return Fail(shown_dir_ + kCatalogueName + ": header last block " +
+                  std::to_string(values_.HeaderLast) + " is not one a header can have");
+    ReadOverlayHeader(values_.HeaderLast);
+    for (int j = 1; j <= 18; ++j)
+      if (!Library.OverlayHeader[j].empty())
+        std::printf("# header field %d: %s\n", j, Escaped(Library.OverlayHeader[j]).c_str());
+    std::string field = Library.OverlayHeader[15];
+    field.erase(0, field.find_first_not_of(" \t\n"));
+    std::int32_t char_base = 0;
+    ReadNumber(field, char_base);
+    Library.CharBase = char_base;
+    std::string issue = IssueTextOf(values_.IssueNumber);
+    if (Library.OverlayHeader[2] != issue)
+      return Fail(overlay_name_ + ": header field 2 is \"" +
+                  Escaped(Library.OverlayHeader[2]) + "\", not the catalogue's issue " +
+                  issue + " (lookups answer 302)");
+    return true;
+  }
+
+  void DumpEntries(bool& ok) {
+    // Entries past the end of the file would all read as zero bytes.
+    std::int64_t last = 18 + static_cast<std::int64_t>(values_.EntryCount);
+    std::int64_t in_file = size_ / 13 - 1;
+    if (last > in_file) {
+      ok = Fail(shown_dir_ + kCatalogueName + ": " + std::to_string(values_.EntryCount) +
+                " index entries, but " + overlay_name_ + " holds entries only up to " +
+                std::to_string(in_file < 18 ? 18 : in_file));
+      last = in_file;
+    }
+    std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
+    for (std::int64_t n = 19; n <= last; ++n) {
+      std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
+      std::string key, full, text;
+      ReadIndexEntry(entry_no, key, full, marker_pos, Library.LastMarker);
+      const std::string marker = Library.LastMarker;
+      ReadEntryText(full, marker, marker_pos, text);
+      std::string payload;
+      if (marker == "=") {
+        payload = full.substr(static_cast<std::size_t>(marker_pos));
+      } else if (!marker.empty()) {
+        UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), Library.CharBase,
+                     block);
+        payload = std::to_string(block);
+      }
+      std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(n), Escaped(key).c_str(),
+                  marker.c_str(), Escaped(payload).c_str(), Escaped(text).c_str());
+    }
+  }
+
+  std::string shown_dir_, dir_, overlay_name_;
+  CatalogueValues values_;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+int RunDump(const std::vector<std::string>& args) {
+  static const std::vector<OptionSpec> kSpecs = {{"help", 'h', false}};
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("dump", error);
+  if (parsed.Has("help")) return PrintHelp(kDumpHelp);
+  if (parsed.operands.size() != 1)
+    return UsageError("dump", parsed.operands.empty() ? "no directory given"
+                                                      : "only one directory can be given");
+  Dumper dumper(parsed.operands[0]);
+  return dumper.Run();
+}
+
+}  // namespace tool
+}  // namespace korva

@@ -1,0 +1,77 @@
+// korva pack: a route list in, the data files of its issue out.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pack/packer.h"
+#include "tools/korva/atomic_file.h"
+#include "tools/korva/command_line.h"
+#include "tools/korva/tool_commands.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const char kPackHelp[] =
+    "Usage: korva pack LIST [-o DIR]\n"
+    "\n"
+    "Packs the route list LIST (\"-\" for standard input) into the two data\n"
+    "files of its issue, KORMAN.REC and KV<issue>.OVL, in DIR (default: the\n"
+    "current directory, created when missing). docs/route-list.md describes\n"
+    "the list: 'issue:' and 'label:' lines, optionally 'charbase:', then one\n"
+    "callsign and its route per line, '@' before a route the station is NOT\n"
+    "via, '#' for comments.\n"
+    "\n"
+    "A list that cannot be stored exactly is refused with every reason, each\n"
+    "as LIST:LINE: reason, and nothing is written. Otherwise both files are\n"
+    "written to temporary names first and renamed into place, so DIR holds\n"
+    "either the old list or the new one, never a mix.\n"
+    "\n"
+    "  -o, --output DIR   write into DIR\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Exit status: 0 written, 2 usage error, list refused or write failed.\n";
+
+// Reasons beyond this many are counted, not listed.
+const std::size_t kListed = 25;
+
+}  // namespace
+
+int RunPack(const std::vector<std::string>& args) {
+  static const std::vector<OptionSpec> kSpecs = {{"output", 'o', true}, {"help", 'h', false}};
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("pack", error);
+  if (parsed.Has("help")) return PrintHelp(kPackHelp);
+  if (parsed.operands.size() != 1)
+    return UsageError("pack", parsed.operands.empty() ? "no route list given"
+                                                      : "only one route list can be given");
+  const std::string& list_name = parsed.operands[0];
+  const std::string source = list_name == "-" ? "<stdin>" : list_name;
+  std::string directory = parsed.Has("output") ? parsed.Value("output") : ".";
+  if (directory.empty()) return UsageError("pack", "empty output directory");
+
+  std::string text;
+  if (!ReadWholeFile(list_name, text, error)) return DataError("pack", error);
+
+  std::vector<std::string> errors;
+  pack::PackedFiles files;
+  if (!pack::PackRouteListText(text, source, directory, errors, &files)) {
+    for (std::size_t i = 0; i < errors.size() && i < kListed; ++i)
+      std::fprintf(stderr, "korva pack: %s\n", errors[i].c_str());
+    if (errors.size() > kListed)
+      std::fprintf(stderr, "korva pack: ... and %zu more\n", errors.size() - kListed);
+    return DataError("pack", source + ": nothing written");
+  }
+  std::printf("korva pack: %s: %lld routes of %lld callsigns written to %s: %s, %s "
+              "(%d index entries, %lld text blocks, %lld short blocks)\n",
+              source.c_str(), static_cast<long long>(files.routes),
+              static_cast<long long>(files.callsigns), directory.c_str(), "KORMAN.REC",
+              files.overlay_name.c_str(), files.values.EntryCount,
+              static_cast<long long>(files.text_blocks),
+              static_cast<long long>(files.short_blocks));
+  return kExitOk;
+}
+
+}  // namespace tool
+}  // namespace korva
