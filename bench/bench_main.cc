@@ -3,6 +3,7 @@
 // and, where SQLite is available, SQLite point lookups on the same list.
 //
 //   korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] LISTDIR...
+//   korva_bench --pack N DIR   (make and pack a list of N callsigns)
 //
 // Each LISTDIR holds a packed list (KORMAN.REC and its overlay). K keys of
 // the list, drawn at random, are looked up R times by each method; the
@@ -27,6 +28,9 @@
 
 namespace korva {
 namespace bench {
+
+int PackBenchList(std::size_t n, const std::string& dir);
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -113,13 +117,15 @@ void PrintReads(const Sample& sample, std::size_t entries) {
 
 bool BenchList(const Options& o, const std::string& given_dir) {
   std::string dir = SystemPath(given_dir);
-  if (dir.back() != '/' && dir.back() != '\\') dir += SystemPath("/");
+  if (dir.back() != '/' && dir.back() != '\\')
+    dir += dir.find('\\') != std::string::npos ? '\\' : '/';
   PackedList list = ReadPackedList(dir);
   if (list.entries.empty()) {
     std::fprintf(stderr, "korva_bench: %s: no usable list there\n", given_dir.c_str());
     return false;
   }
   std::printf("list of %zu callsigns (%s)\n", list.entries.size(), given_dir.c_str());
+  std::printf("  memory in use before the lookups: %zu KiB\n", CurrentMemoryKiB());
 
   // The sampled keys, each checked once through the exports, and the reads
   // the core makes for it.
@@ -158,6 +164,10 @@ bool BenchList(const Options& o, const std::string& given_dir) {
                        [&] { return SqliteLookupsOnConnection(db, sample.calls); }});
   }
 
+  // Only the sample is needed from here on; what is left in use after the
+  // list is then the library's, SQLite's cache and the sample.
+  std::vector<ListEntry>().swap(list.entries);
+
   for (Method& m : methods) m.run();  // warm the caches alike
   for (int round = 0; round < o.rounds; ++round) {
     for (std::size_t k = 0; k < methods.size(); ++k) {
@@ -183,6 +193,14 @@ bool BenchList(const Options& o, const std::string& given_dir) {
 }  // namespace korva
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--pack") == 0) {
+#if KORVA_BENCH_PACK
+    return korva::bench::PackBenchList(static_cast<std::size_t>(std::atol(argv[2])), argv[3]);
+#else
+    std::fprintf(stderr, "korva_bench: this build has no packer\n");
+    return 2;
+#endif
+  }
   korva::bench::Options options;
   if (!korva::bench::ParseOptions(argc, argv, options)) return 2;
   std::printf("korva_bench: %zu lookups per method per round, %d rounds, interleaved\n",
