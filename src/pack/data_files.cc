@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "data/field_packing.h"
 #include "pack/entry_encoding.h"
@@ -39,7 +40,6 @@ class Builder {
     std::vector<std::string> calls;
     std::vector<std::size_t> order;
     CheckRoutes(calls, order);
-    if (!errors_.empty()) return false;
     PlanEntries(calls, order);
     if (!errors_.empty()) return false;
     if (!LayOutIndex(planned_, callsigns_, list_.char_base, index_)) {
@@ -84,7 +84,10 @@ class Builder {
       const Route& route = list_.routes[i];
       calls[i] = UpperCaseCallsign(route.callsign);
       std::string problem = CallsignProblem(calls[i], list_.char_base);
-      if (!problem.empty()) RouteError(i, problem);
+      if (!problem.empty()) {
+        RouteError(i, problem);
+        bad_callsigns_.insert(calls[i]);
+      }
       if (route.text.empty() || route.text.front() == ' ' || route.text.back() == ' ')
         RouteError(i, "route of '" + route.callsign + "' is empty or not trimmed");
     }
@@ -99,11 +102,16 @@ class Builder {
   // Plans the entries of each callsign under continuation keys where they
   // stay beside the callsign's first entry, else under equal keys.
   void PlanEntries(const std::vector<std::string>& calls, const std::vector<std::size_t>& order) {
+    if (calls.empty() && !errors_.empty()) return;  // the settings were refused
     planned_.reserve(order.size());
     for (std::size_t begin = 0; begin < order.size();) {
       const std::string& call = calls[order[begin]];
       std::size_t end = begin + 1;
       while (end < order.size() && calls[order[end]] == call) ++end;
+      if (bad_callsigns_.count(call)) {  // already reported
+        begin = end;
+        continue;
+      }
       const std::string continuation = call + ":";
       bool adjacent = end == order.size() || !(calls[order[end]] < continuation);
       // A NOT-via line and a route beginning "- " show the entry's key; under
@@ -322,6 +330,7 @@ class Builder {
   PackedFiles& files_;
   std::vector<std::string>& errors_;
 
+  std::unordered_set<std::string> bad_callsigns_;
   std::vector<PlannedEntry> planned_;
   std::vector<CallsignEntries> callsigns_;
   std::vector<PlannedEntry> index_;

@@ -1,0 +1,165 @@
+// Reading route lists, and the lists the packer refuses, with the line and
+// the reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pack/data_files.h"
+#include "pack/route_list.h"
+
+namespace korva {
+namespace {
+
+using pack::RouteList;
+
+TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
+  const std::string text =
+      "# a comment\r\n"
+      "\r\n"
+      "  Issue:  123 \r\n"
+      "LABEL: March 2024, second edition\n"
+      "charbase: 31\n"
+      "k1abc\tW1XYZ  via   bureau  \n"
+      "   # indented comment\n"
+      "K1ABC   @   BUREAU\n"
+      "DL1ABC #1 manager\n"
+      "K1ABC @BUREAU2";  // no line end at the end
+  RouteList list;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::ParseRouteList(text, "list.txt", list, errors)) << errors[0];
+  EXPECT_EQ(list.issue, 123);
+  EXPECT_EQ(list.label, "March 2024, second edition");
+  EXPECT_EQ(list.char_base, 31);
+  struct Want {
+    const char* callsign;
+    const char* text;
+    bool not_via;
+    int line;
+  } want[] = {
+      {"k1abc", "W1XYZ  via   bureau", false, 6},  // upper-cased when packed
+      {"K1ABC", "BUREAU", true, 8},
+      {"DL1ABC", "#1 manager", false, 9},
+      {"K1ABC", "BUREAU2", true, 10},
+  };
+  ASSERT_EQ(list.routes.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(list.routes[k].callsign, want[k].callsign);
+    EXPECT_EQ(list.routes[k].text, want[k].text);
+    EXPECT_EQ(list.routes[k].not_via, want[k].not_via);
+    EXPECT_EQ(list.routes[k].line, want[k].line);
+  }
+
+  // Defaults and an empty label.
+  ASSERT_TRUE(pack::ParseRouteList("issue: 0\nlabel:\n", "l", list, errors));
+  EXPECT_EQ(list.issue, 0);
+  EXPECT_EQ(list.label, "");
+  EXPECT_EQ(list.char_base, 32);
+  EXPECT_TRUE(list.routes.empty());
+}
+
+TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
+  const std::string head = "issue: 7\nlabel: May\n";  // lines 1 and 2
+  struct Case {
+    std::string text;
+    const char* where;   // "list.txt:N:" or "list.txt:"
+    const char* reason;  // part of the message
+  } cases[] = {
+      // Well-formedness.
+      {"label: May\n", "list.txt:", "no 'issue:' line"},
+      {"issue: 7\n", "list.txt:", "no 'label:' line"},
+      {"issue: 7\nissue: 8\nlabel: x\n", "list.txt:2:", "given again (first on line 1)"},
+      {"issue: 12a\nlabel: x\n", "list.txt:1:", "is not a whole number"},
+      {"issue: -7\nlabel: x\n", "list.txt:1:", "is not a whole number"},
+      {"issue: 2147483648\nlabel: x\n", "list.txt:1:", "is not a whole number"},
+      {head + "charbase: 0\n", "list.txt:3:", "from 1 to 57"},
+      {head + "charbase: 58\n", "list.txt:3:", "from 1 to 57"},
+      {"issue: 7\nlabel: \"May\"\n", "list.txt:2:", "double quote"},
+      {"issue: 7\nlabel: May\tJune\n", "list.txt:2:", "control character"},
+      {head + "colour: red\n", "list.txt:3:", "unknown setting 'colour:'"},
+      {head + "K1A: W1XYZ\n", "list.txt:3:", "a callsign cannot hold ':'"},
+      {head + "K1ABC\n", "list.txt:3:", "has no route"},
+      {head + "K1ABC   @  \n", "list.txt:3:", "no route after '@'"},
+      // Callsigns.
+      {head + "K1<A W1XYZ\n", "list.txt:3:", "a marker character"},
+      {head + "K1@A W1XYZ\n", "list.txt:3:", "a marker character"},
+      {head + "K1\xC4 W1XYZ\n", "list.txt:3:", "byte 0xC4"},
+      {head + "K1`A W1XYZ\n", "list.txt:3:", "which a key cannot hold"},
+      {head + "VP2E/W1ABC/QRP1 X\n", "list.txt:3:", "has 15 characters"},
+      {head + "VP2E/W1ABC/QR XYZ\n", "list.txt:3:", "does not fit in the entry itself"},
+      {head + "VP2E/W1ABC/QR direct only\n", "list.txt:3:",
+       "too many for an entry with a block"},
+      // Routes.
+      {head + "K1ABC " + std::string(64, 'x') + "\n", "list.txt:3:", "at most 63"},
+      {head + "K1ABC " + std::string(62, 'x') + "y\n", "list.txt:3:", "must be below '@'"},
+      {head + "K1ABC caf\xE9\n", "list.txt:3:", "byte 0xE9"},
+      {head + "K1ABC a\tb\n", "list.txt:3:", "byte 0x09"},
+      {head + "K1ABC @ W1XYZ/ABCDEFG\n", "list.txt:3:", "a short block holds at most 12"},
+      {head + "K1ABC @ bureau\n", "list.txt:3:", "NOT-via route 'bureau' holds 'b'"},
+      {head + "VP2E/W1ABC/QR @ X\n", "list.txt:3:", "a NOT-via entry holds at most 12"},
+      // With a base above 32 there is no blank to pad a short block with.
+      {head + "charbase: 40\nK1A @ W1XYZ\n", "list.txt:4:", "no blank to pad"},
+      // The lowest character of the alphabet is kept for filler keys.
+      {head + "charbase: 48\nK10A W1XYZ\n", "list.txt:4:", "lowest character"},
+  };
+  for (const Case& c : cases) {
+    RouteList list;
+    std::vector<std::string> errors;
+    pack::PackedFiles files;
+    bool ok = pack::ParseRouteList(c.text, "list.txt", list, errors) &&
+              pack::BuildDataFiles(list, "list.txt", files, errors);
+    EXPECT_FALSE(ok) << c.text;
+    ASSERT_FALSE(errors.empty()) << c.text;
+    const std::string& message = errors[0];
+    EXPECT_EQ(message.compare(0, std::string(c.where).size(), c.where), 0)
+        << c.text << " -> " << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.text << " -> " << message;
+    if (!ok) EXPECT_TRUE(files.overlay.empty() && files.catalogue.empty()) << c.text;
+  }
+}
+
+TEST(PackRouteList, EveryProblemIsReportedNotJustTheFirst) {
+  const std::string text =
+      "issue: 7\nlabel: May\n"
+      "K1<A W1XYZ\n"
+      "K1ABC " + std::string(70, 'x') + "\n"
+      "G4X ok\n"
+      "K1ABC @ bureau\n";
+  RouteList list;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors));
+  pack::PackedFiles files;
+  EXPECT_FALSE(pack::BuildDataFiles(list, "l.txt", files, errors));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].substr(0, 8), "l.txt:3:");
+  EXPECT_EQ(errors[1].substr(0, 8), "l.txt:4:");
+  EXPECT_EQ(errors[2].substr(0, 8), "l.txt:6:");
+}
+
+TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
+  // Distinct 12-character routes after a 6-character callsign go to short
+  // blocks; 262144 of them fit, one more does not.
+  auto list_of = [](int count) {
+    RouteList list;
+    list.issue = 1;
+    list.label = "many";
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int k = 0; k < count; ++k) {
+      std::string route = "VIA ";
+      for (int n = k, d = 0; d < 8; ++d, n /= 36) route += digits[n % 36];
+      list.routes.push_back({"K1ABC", route, false, 0});
+    }
+    return list;
+  };
+  pack::PackedFiles files;
+  std::vector<std::string> errors;
+  EXPECT_TRUE(pack::BuildDataFiles(list_of(262144), "many", files, errors));
+  EXPECT_EQ(files.short_blocks, 262144);
+  errors.clear();
+  EXPECT_FALSE(pack::BuildDataFiles(list_of(262145), "many", files, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("262145 different short blocks"), std::string::npos) << errors[0];
+}
+
+}  // namespace
+}  // namespace korva
