@@ -169,7 +169,11 @@ class RealPathSetting : public ::testing::Test {
     namespace fs = std::filesystem;
     // A lookup makes DatabaseDir the current directory; put it back, also
     // so that Windows lets the directory be removed.
-    cwd_ = fs::current_path();
+    // (An earlier test's lookup may have left it in a directory that is
+    // gone; then the temporary directory will do.)
+    std::error_code error;
+    cwd_ = fs::current_path(error);
+    if (error) cwd_ = fs::temp_directory_path();
     dir_ = fs::temp_directory_path() /
            ("korva-path-setting-" + std::to_string(::testing::UnitTest::
                                                        GetInstance()

@@ -230,7 +230,9 @@ TEST_F(PosixPlatform, PatternHasFileCountsFilesButNotDirectories) {
 }
 
 TEST_F(PosixPlatform, SetCurrentDirStaysOnFailure) {
+  // Start from a directory known to exist, whatever earlier tests left.
   char before[4096];
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
   EXPECT_FALSE(Posix().SetCurrentDir(Windows("NONE\\")));
   EXPECT_FALSE(Posix().SetCurrentDir(""));
@@ -242,7 +244,7 @@ TEST_F(PosixPlatform, SetCurrentDirStaysOnFailure) {
   EXPECT_TRUE(Posix().SetCurrentDir(Windows("SUB\\")));
   ASSERT_NE(getcwd(now, sizeof now), nullptr);
   EXPECT_EQ(std::string(now), dir_ + "/Sub");
-  ASSERT_EQ(chdir(before), 0);
+  ASSERT_EQ(chdir("/tmp"), 0);  // out of the directory TearDown removes
 }
 
 TEST(PosixSystem, HostPathEndsInABackslashBeforeTheProgramName) {

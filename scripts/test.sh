@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The one test command: installs the tools (scripts/setup.sh), configures
+# and builds the native library and tools in build/native and KORVA32.DLL
+# with the Windows programs in build/win32, and runs every test of both
+# builds (the Windows ones under Wine, in a prefix the run makes for
+# itself). Exits non-zero when any step or any test fails.
+#
+# usage: scripts/test.sh [--no-setup] [--help]
+# KORVA_BUILD_ROOT=DIR puts the two builds under DIR instead of build/.
+set -uo pipefail
+
+usage() {
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+}
+
+setup=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-setup) setup=0 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root" || exit 2
+jobs=$(nproc 2>/dev/null || echo 4)
+
+if [ "$setup" -eq 1 ]; then
+  ./scripts/setup.sh || { echo "test.sh: set-up failed" >&2; exit 1; }
+fi
+
+builds=${KORVA_BUILD_ROOT:-build}
+failed=()
+build() {  # name, extra cmake arguments...
+  local name=$1; shift
+  local log="$builds/$name.configure.log"
+  echo "== $builds/$name: configure and build"
+  cmake -S "$root" -B "$builds/$name" "$@" >"$log" 2>&1 ||
+    { cat "$log" >&2; return 1; }
+  cmake --build "$builds/$name" -j "$jobs"
+}
+run_tests() {  # name
+  echo "== $builds/$1: tests"
+  (cd "$builds/$1" && ctest --output-on-failure -j "$jobs")
+}
+
+mkdir -p "$builds"
+for name in native win32; do
+  extra=()
+  [ "$name" = win32 ] && extra=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
+  if ! build "$name" "${extra[@]}"; then
+    failed+=("$builds/$name: build")
+  elif ! run_tests "$name"; then
+    failed+=("$builds/$name: tests")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "test.sh: all builds and tests passed"
