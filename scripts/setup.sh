@@ -26,14 +26,13 @@ missing() {
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
-  need_update=1
 fi
 
 todo=$(missing)
 if [ -n "$todo" ]; then
-  if [ -n "${need_update:-}" ] || [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v lock)" ] || true; then
-    "${SUDO[@]}" apt-get update -q
-  fi
+  # Fresh lists every time something is missing: a new architecture, or
+  # lists old enough that a package version has gone from the mirror.
+  "${SUDO[@]}" apt-get update -q
   # shellcheck disable=SC2086
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends $todo
 fi
