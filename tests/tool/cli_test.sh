@@ -98,8 +98,9 @@ run lookup --dir "$gooddir" --full K2AA K8DASH '  k1abc '
 expect_rc "lookup --full all found" 0
 expect_out_file "lookup --full" "$src/expected/lookup_full.expected"
 run lookup --dir "$gooddir" NOPE; expect_rc "lookup not found" 1
-run lookup --dir "$gooddir" '   '; expect_rc "lookup of blanks" 2
-expect_contains "lookup of blanks" "$err" "empty callsign"
+run lookup --dir "$gooddir" K1ABC '   ' K3BB; expect_rc "lookup with a blank callsign" 2
+expect_contains "lookup with a blank callsign" "$err" "argument 2: empty callsign"
+expect_out_file "lookup with a blank callsign" <(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
 
 run lookup --dir "$gooddir" --json 'k2aa ' NOPE K4CC '   '
 expect_rc "lookup --json with an empty callsign" 2

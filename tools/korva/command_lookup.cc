@@ -122,6 +122,7 @@ int RunLookup(const std::vector<std::string>& args) {
 
   bool any_error = false;
   bool any_missing = false;
+  bool any_printed = false;
   for (size_t i = 0; i < calls.size(); ++i) {
     Answer answer = LookUp(*korva, calls[i], options.full, capacity);
     Outcome outcome = OutcomeOf(answer);
@@ -130,7 +131,8 @@ int RunLookup(const std::vector<std::string>& args) {
     } else if (options.raw) {
       std::fwrite(answer.text.data(), 1, answer.text.size(), stdout);
     } else if (outcome == Outcome::kFound || outcome == Outcome::kNotFound) {
-      PrintText(answer, i == 0);
+      PrintText(answer, !any_printed);
+      any_printed = true;
     }
     std::fflush(stdout);
     if (outcome == Outcome::kNotFound) any_missing = true;
