@@ -218,6 +218,7 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("korva-pack-exports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   fs::remove_all(dir);
+  const fs::path saved_current = fs::current_path();
   const std::string text =
       "issue: 31\n"
       "label: \xC4pril 2024, Korva test\n"
@@ -239,7 +240,11 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   EXPECT_EQ(korva.KvFindMgr("k1abc/p", answer.data()), 1);  // a text block
   EXPECT_EQ(korva.KvFindMgr("K1ABC0", answer.data()), -1);
   EXPECT_EQ(korva.KvFindMgr("K1AB", answer.data()), 0);
-  fs::remove_all(dir);
+  // A lookup leaves the data directory the current one, which Windows
+  // will not remove.
+  fs::current_path(saved_current);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace
