@@ -363,7 +363,9 @@ class NativeDiscoveryTest : public ::testing::Test {
     std::FILE* existing = std::fopen(catalogue_.c_str(), "rb");
     if (existing) {
       std::fclose(existing);
-      GTEST_SKIP() << catalogue_ << " already exists; not touching it";
+      const std::string kept = catalogue_;
+      catalogue_.clear();  // not ours: TearDown must leave it
+      GTEST_SKIP() << kept << " already exists; not touching it";
     }
     std::memset(directory_, '\x5A', sizeof directory_);
   }
