@@ -140,7 +140,7 @@ check_damaged() { # name description expected-text [prepare-command]
   local name=$1 description=$2 text=$3
   local dir
   dir=$(make_dir "$name" "$description")
-  [ -n "${4:-}" ] && eval "$4"
+  if [ -n "${4:-}" ]; then eval "$4"; fi
   run check "$(path_for "$dir")"
   expect_rc "check $name" 2
   expect_contains "check $name" "$out" "$text"
@@ -152,6 +152,21 @@ damaged() { # lines of a description after the good one's header
   printf '%s\n' "$@" >"$file"
   echo "$file"
 }
+check_sound() { # name expected-text lines...
+  local name=$1 text=$2
+  shift 2
+  local dir
+  dir=$(make_dir "$name" "$(damaged "$name" "$@")")
+  run check "$(path_for "$dir")"
+  expect_rc "check $name" 0
+  expect_contains "check $name" "$out" "$text"
+}
+check_sound fillers "ok: 0 errors, 0 warnings, 5 index entries" 'A|=|X' 'A |=|' 'B|=|Y1' 'B|=|Y2' 'C|=|Z'
+# The sample list as korva pack wrote it beside the program.
+run check "$(path_for "$(dirname "${korva[${#korva[@]}-1]}")")"
+expect_rc "check of the packed sample" 0; expect_contains "check of the packed sample" "$out" "ok: 0 errors, 0 warnings"
+check_damaged late-landing "$(damaged d0 'A|=|X' 'B|=|Y1' 'B|=|Y2' 'B|=|Y3' 'C|=|Z')" "the search lands on entry 21"
+check_damaged blank-key "$(damaged d12 'A|=|X' 'B |=|Y' 'C|=|Z')" "(key 'B '): can never be looked up"
 check_damaged no-catalogue "$(damaged d1 'A|=|B')" "KORMAN.REC: missing" 'rm "$dir/KORMAN.REC"'
 check_damaged short-catalogue "$(damaged d2 'A|=|B')" "39 bytes" 'head -c 39 "$dir/KORMAN.REC" >"$dir/k" && mv "$dir/k" "$dir/KORMAN.REC"'
 check_damaged no-overlay "$(damaged d3 'A|=|B')" "KV7.OVL: missing" 'rm "$dir/KV7.OVL"'

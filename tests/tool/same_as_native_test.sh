@@ -47,7 +47,7 @@ compare "lookup --json" text lookup --json --dir "{W}/data" "${calls[@]}"
 compare "lookup --raw" binary lookup --raw --full --dir "{W}/data" "${calls[@]}"
 compare "adif" binary adif --dir "{W}/data" "{W}/log.adi"
 # The sample list packed beside each program: the zero-configuration answer.
-compare "lookup of the sample beside the program" text lookup --json K1ABC NOPE
+compare "lookup of the sample beside the program" text lookup --json QA5HH QA4GG QC3XX NOPE
 
 echo "same_as_native: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -43,6 +43,13 @@ std::string AsLookedUp(const std::string& call) {
   return text;
 }
 
+struct Entry {
+  std::string key;
+  std::string full;
+  std::int32_t marker_pos = 0;
+  std::string marker;
+};
+
 // Key order of the index: unsigned bytes, a prefix first.
 int CompareKeys(const std::string& a, const std::string& b) {
   std::size_t common = std::min(a.size(), b.size());
@@ -52,6 +59,14 @@ int CompareKeys(const std::string& a, const std::string& b) {
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A filler entry stands in front of a callsign only to steer the search:
+// its key is the key before it and a blank, which no lookup can ask for
+// (lookups trim blanks), and it carries an empty inline route.
+bool IsFiller(const Entry& entry) {
+  return !entry.key.empty() && entry.key.back() == ' ' && entry.marker == "=" &&
+         entry.full.find_first_not_of(' ', entry.marker_pos) == std::string::npos;
 }
 
 bool IsContinuation(const std::string& key) {
@@ -70,13 +85,6 @@ std::string ReadAll(FileHandle file) {
   while ((got = Os().ReadNext(file, chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
   return bytes;
 }
-
-struct Entry {
-  std::string key;
-  std::string full;
-  std::int32_t marker_pos = 0;
-  std::string marker;
-};
 
 class Checker {
  public:
@@ -260,7 +268,8 @@ class Checker {
       Warning(EntryName(n, entry.key) + ": no marker; shown as 'Rec type unknown'");
     if (entry.key.empty()) {
       Error("entry " + std::to_string(n) + ": empty key");
-    } else if (AsLookedUp(CallOfKey(entry.key)) != CallOfKey(entry.key)) {
+    } else if (!IsFiller(entry) &&
+               AsLookedUp(CallOfKey(entry.key)) != CallOfKey(entry.key)) {
       Error(EntryName(n, entry.key) +
             ": can never be looked up (a lookup trims blanks and upper-cases)");
     }
@@ -269,11 +278,8 @@ class Checker {
         Error(EntryName(n, entry.key) + ": continuation entry is the first entry");
       return;
     }
-    int order = CompareKeys(previous->key, entry.key);
-    if (order > 0)
+    if (CompareKeys(previous->key, entry.key) > 0)
       Error(EntryName(n, entry.key) + ": out of order after " + Quoted(previous->key));
-    else if (order == 0 && !IsContinuation(entry.key))
-      Warning(EntryName(n, entry.key) + ": same key as the entry before it");
     if (IsContinuation(entry.key) && CallOfKey(previous->key) != CallOfKey(entry.key))
       Error(EntryName(n, entry.key) + ": continuation entry does not follow an entry of " +
             Quoted(CallOfKey(entry.key)) + " (the entry before it has key " +
@@ -285,7 +291,9 @@ class Checker {
   void CheckReachable(const std::vector<Entry>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& key = entries[i].key;
-      if (key.empty() || IsContinuation(key) || AsLookedUp(key) != key) continue;
+      if (key.empty() || IsContinuation(key) || AsLookedUp(key) != key ||
+          IsFiller(entries[i]))
+        continue;
       if (i > 0 && entries[i - 1].key == key) continue;
       std::int32_t n = static_cast<std::int32_t>(kFirstEntry + i);
       std::int32_t found = 0;
@@ -294,9 +302,9 @@ class Checker {
       if (found == 0)
         Error(EntryName(n, key) + ": not found by the search");
       else if (found != n)
-        Warning(EntryName(n, key) + ": the search lands on entry " +
-                std::to_string(found) + ", so the answer leaves out entry " +
-                std::to_string(n));
+        Error(EntryName(n, key) + ": the search lands on entry " +
+              std::to_string(found) + ", so the answer leaves out entry " +
+              std::to_string(n));
     }
   }
 
