@@ -9,7 +9,7 @@ namespace {
 
 // The key of a filler put after `index`'s last entry.
 std::string NextFillerKey(const std::vector<PlannedEntry>& index, std::int32_t char_base) {
-  if (index.empty()) return "";
+  if (index.empty()) return std::string(1, static_cast<char>(char_base));
   const PlannedEntry& last = index.back();
   if (last.kind == EntryKind::kFiller) return last.key;
   return last.key + static_cast<char>(char_base);

@@ -25,7 +25,8 @@
 // after that key and before the next callsign (no callsign holds that
 // character), it is neither a callsign nor a callsign and ":", so no walk
 // goes on over it, and with the blank it can never be asked for, since
-// lookups trim the callsign. Fillers at the very start have the empty key.
+// lookups trim the callsign. Fillers at the very start have that character
+// alone for their key, which sorts before every callsign.
 #ifndef KORVA_PACK_INDEX_LAYOUT_H_
 #define KORVA_PACK_INDEX_LAYOUT_H_
 

@@ -82,11 +82,12 @@ TEST(PackOverlayWriter, ContinuationFillerAndTextBlockByHand) {
   // "K1A". Four entries give the first probe 20 (20.5 to the even 20) and
   // a run starting at 20 is met first there; with three entries the run
   // could not start where the probes meet it first. Entry 19 is a filler
-  // with the empty key: "=" (29) and blanks.
+  // whose key is a blank, which sorts before every callsign: " =" and
+  // blanks.
   files = Pack("issue: 1\nlabel: x\nK1A X\nK1A @ Y\nK1A/P Z\n");
   EXPECT_EQ(files.values.EntryCount, 4);
   EXPECT_EQ(files.fillers, 1);
-  EXPECT_EQ(At(files.overlay, 13 * 19, 13), std::vector<int>({29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(At(files.overlay, 13 * 19, 13), std::vector<int>({0, 29, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(At(files.overlay, 13 * 20, 13),
             (std::vector<int>{43, 17, 33, 29, 56, 0, 0, 0, 0, 0, 0, 0, 0}));
   // "K1A@" (@ is 32) and block 0.
