@@ -4,23 +4,23 @@ namespace korva {
 namespace tool {
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs,
+const OptionSpec* FindLong(const std::vector<OptionSpec>& options,
                            const std::string& name) {
-  for (const OptionSpec& spec : specs)
-    if (name == spec.long_name) return &spec;
+  for (const OptionSpec& option : options)
+    if (name == option.long_name) return &option;
   return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.short_name != 0 && spec.short_name == name) return &spec;
+const OptionSpec* FindShort(const std::vector<OptionSpec>& options, char name) {
+  for (const OptionSpec& option : options)
+    if (option.short_name != 0 && option.short_name == name) return &option;
   return nullptr;
 }
 
 }  // namespace
 
 bool ParseArgs(const std::vector<std::string>& args,
-               const std::vector<OptionSpec>& specs, ParsedArgs& parsed,
+               const std::vector<OptionSpec>& options, ParsedArgs& parsed,
                std::string& error) {
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -33,7 +33,7 @@ bool ParseArgs(const std::vector<std::string>& args,
       options_done = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::string value;
     bool has_inline_value = false;
     if (arg.compare(0, 2, "--") == 0) {
@@ -44,12 +44,12 @@ bool ParseArgs(const std::vector<std::string>& args,
         name = name.substr(0, equals);
         has_inline_value = true;
       }
-      spec = FindLong(specs, name);
-      if (!spec) {
+      option = FindLong(options, name);
+      if (!option) {
         error = "unknown option '--" + name + "'";
         return false;
       }
-      if (has_inline_value && !spec->takes_value) {
+      if (has_inline_value && !option->takes_value) {
         error = "option '--" + name + "' takes no value";
         return false;
       }
@@ -58,20 +58,20 @@ bool ParseArgs(const std::vector<std::string>& args,
         error = "unknown option '" + arg + "'";
         return false;
       }
-      spec = FindShort(specs, arg[1]);
-      if (!spec) {
+      option = FindShort(options, arg[1]);
+      if (!option) {
         error = "unknown option '" + arg + "'";
         return false;
       }
     }
-    if (spec->takes_value && !has_inline_value) {
+    if (option->takes_value && !has_inline_value) {
       if (i + 1 >= args.size()) {
-        error = std::string("option '--") + spec->long_name + "' needs a value";
+        error = std::string("option '--") + option->long_name + "' needs a value";
         return false;
       }
       value = args[++i];
     }
-    parsed.options[spec->long_name] = value;
+    parsed.options[option->long_name] = value;
   }
   return true;
 }
