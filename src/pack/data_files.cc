@@ -32,8 +32,8 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 class Builder {
  public:
   Builder(const RouteList& list, const std::string& source, PackedFiles& files,
-          std::vector<std::string>& errors)
-      : list_(list), source_(source), files_(files), errors_(errors) {}
+          std::vector<std::string>& errors, const PackProgress* progress)
+      : list_(list), source_(source), files_(files), errors_(errors), progress_(progress) {}
 
   bool Run() {
     CheckSettings();
@@ -53,6 +53,12 @@ class Builder {
   }
 
  private:
+  // Reports progress at the start of a stage and every 4096 items.
+  void Report(const char* stage, std::size_t done, std::size_t total) const {
+    if (progress_ && *progress_ && (done % 4096 == 0 || done == total))
+      (*progress_)(stage, static_cast<std::int64_t>(done), static_cast<std::int64_t>(total));
+  }
+
   void Error(int line, const std::string& message) {
     errors_.push_back(source_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
                       message);
@@ -81,6 +87,7 @@ class Builder {
     if (!errors_.empty()) return;  // the character base decides the rest
     calls.resize(list_.routes.size());
     for (std::size_t i = 0; i < list_.routes.size(); ++i) {
+      Report("routes checked", i, list_.routes.size());
       const Route& route = list_.routes[i];
       calls[i] = UpperCaseCallsign(route.callsign);
       std::string problem = CallsignProblem(calls[i], list_.char_base);
@@ -309,7 +316,9 @@ class Builder {
       Error(0, "internal error: the catalogue written does not read back");
       return false;
     }
-    for (const CallsignEntries& callsign : callsigns_) {
+    for (std::size_t k = 0; k < callsigns_.size(); ++k) {
+      Report("callsigns verified", k, callsigns_.size());
+      const CallsignEntries& callsign = callsigns_[k];
       const std::string& call = calls[order[callsign.first]];
       std::int64_t found = SearchIndex(index_, call);
       bool ok = found != 0 &&
@@ -329,6 +338,7 @@ class Builder {
   const std::string& source_;
   PackedFiles& files_;
   std::vector<std::string>& errors_;
+  const PackProgress* progress_;
 
   std::unordered_set<std::string> bad_callsigns_;
   std::vector<PlannedEntry> planned_;
@@ -341,10 +351,11 @@ class Builder {
 }  // namespace
 
 bool BuildDataFiles(const RouteList& list, const std::string& source,
-                    PackedFiles& files, std::vector<std::string>& errors) {
+                    PackedFiles& files, std::vector<std::string>& errors,
+                    const PackProgress* progress) {
   files = PackedFiles();
   std::vector<std::string> found;
-  Builder builder(list, source, files, found);
+  Builder builder(list, source, files, found, progress);
   bool ok = builder.Run();
   errors.insert(errors.end(), found.begin(), found.end());
   if (!ok) files = PackedFiles();

@@ -13,6 +13,7 @@
 #define KORVA_PACK_DATA_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,16 @@ extern const char kOverlayFormatName[];
 // each beginning "source:line:" where a line is known. Callsigns are
 // upper-cased (a to z). Every callsign and route written is checked to be
 // found and shown by the library's search and walk.
+// Told how far packing has got: `stage` names what is counted ("routes
+// checked", "callsigns verified"), `done` of `total` of them are through.
+// Called at the start of each stage and every few thousand items.
+typedef std::function<void(const char* stage, std::int64_t done,
+                           std::int64_t total)>
+    PackProgress;
+
 bool BuildDataFiles(const RouteList& list, const std::string& source,
-                    PackedFiles& files, std::vector<std::string>& errors);
+                    PackedFiles& files, std::vector<std::string>& errors,
+                    const PackProgress* progress = nullptr);
 
 }  // namespace pack
 }  // namespace korva

@@ -7,9 +7,9 @@ namespace pack {
 
 bool PackRouteList(const RouteList& list, const std::string& source,
                    const std::string& directory, std::vector<std::string>& errors,
-                   PackedFiles* files) {
+                   PackedFiles* files, const PackProgress* progress) {
   PackedFiles packed;
-  if (!BuildDataFiles(list, source, packed, errors)) return false;
+  if (!BuildDataFiles(list, source, packed, errors, progress)) return false;
   std::string error;
   if (!WriteDataFiles(packed, directory, error)) {
     errors.push_back(error);
@@ -21,10 +21,10 @@ bool PackRouteList(const RouteList& list, const std::string& source,
 
 bool PackRouteListText(const std::string& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
-                       PackedFiles* files) {
+                       PackedFiles* files, const PackProgress* progress) {
   RouteList list;
   if (!ParseRouteList(text, source, list, errors)) return false;
-  return PackRouteList(list, source, directory, errors, files);
+  return PackRouteList(list, source, directory, errors, files, progress);
 }
 
 }  // namespace pack

@@ -16,14 +16,16 @@ namespace pack {
 // Packs the in-memory `list` into `directory`. On refusal nothing is
 // written and `errors` says why; `source` names the list in messages.
 // `files`, when given, receives what was written.
+// `progress`, when given, is told how far packing has got.
 bool PackRouteList(const RouteList& list, const std::string& source,
                    const std::string& directory, std::vector<std::string>& errors,
-                   PackedFiles* files = nullptr);
+                   PackedFiles* files = nullptr, const PackProgress* progress = nullptr);
 
 // Parses route list text and packs it into `directory`.
 bool PackRouteListText(const std::string& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
-                       PackedFiles* files = nullptr);
+                       PackedFiles* files = nullptr,
+                       const PackProgress* progress = nullptr);
 
 }  // namespace pack
 }  // namespace korva

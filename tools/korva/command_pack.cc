@@ -6,6 +6,7 @@
 #include "pack/packer.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/command_line.h"
+#include "tools/korva/progress_meter.h"
 #include "tools/korva/tool_commands.h"
 
 namespace korva {
@@ -56,7 +57,15 @@ int RunPack(const std::vector<std::string>& args) {
 
   std::vector<std::string> errors;
   pack::PackedFiles files;
-  if (!pack::PackRouteListText(text, source, directory, errors, &files)) {
+  ProgressMeter meter("korva pack: " + source, "routes", 0);
+  const pack::PackProgress progress = [&meter](const char* stage, std::int64_t done,
+                                               std::int64_t total) {
+    meter.Update(stage, done, total);
+  };
+  const bool packed =
+      pack::PackRouteListText(text, source, directory, errors, &files, &progress);
+  meter.Finish();
+  if (!packed) {
     for (std::size_t i = 0; i < errors.size() && i < kListed; ++i)
       std::fprintf(stderr, "korva pack: %s\n", errors[i].c_str());
     if (errors.size() > kListed)

@@ -37,6 +37,17 @@ void ProgressMeter::Update(std::int64_t done) {
   std::fflush(stderr);
 }
 
+void ProgressMeter::Update(const std::string& unit, std::int64_t done,
+                           std::int64_t total) {
+  if (unit != unit_ && shown_) {
+    // A shorter line must not leave the end of the last one behind.
+    std::fprintf(stderr, "\r%*s", 79, "");
+  }
+  unit_ = unit;
+  total_ = total;
+  Update(done);
+}
+
 void ProgressMeter::Finish() {
   if (!shown_) return;
   shown_ = false;

@@ -25,6 +25,8 @@ class ProgressMeter {
 
   // Reports that `done` items are finished.
   void Update(std::int64_t done);
+  // The same for work that goes in stages, each counting its own items.
+  void Update(const std::string& unit, std::int64_t done, std::int64_t total);
   // Wipes the line, if one was shown.
   void Finish();
 
