@@ -137,9 +137,36 @@ bool PatternHasFile(const std::string& pattern) {
   return found;
 }
 
+// The full form of `path` as the current directory would hold it: no
+// trailing backslash except at a drive's root. Empty when it cannot be had.
+std::string CurrentDirForm(const std::string& path) {
+  char full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return "";
+  std::string form(full, length);
+  while (form.size() > 3 && form.back() == '\\') form.pop_back();
+  return form;
+}
+
+bool IsCurrentDir(const std::string& path) {
+  char current[MAX_PATH + 1];
+  DWORD length = GetCurrentDirectoryA(sizeof current, current);
+  if (length == 0 || length >= sizeof current) return false;
+  std::string form = CurrentDirForm(path);
+  return !form.empty() && form == std::string(current, length);
+}
+
+// Every lookup makes the data directory current. SetCurrentDirectoryA is a
+// wineserver round trip under Wine (about 40 % of a lookup there), while
+// GetFullPathNameA and GetCurrentDirectoryA only read the process's own
+// state; so the directory is changed only when it is not already the
+// current one, byte for byte, which leaves the process exactly as the
+// change would.
 bool SetCurrentDir(const std::string& directory) {
   std::string path = FileSystemName(directory);
-  return !path.empty() && SetCurrentDirectoryA(path.c_str()) != 0;
+  if (path.empty()) return false;
+  if (IsCurrentDir(path)) return true;
+  return SetCurrentDirectoryA(path.c_str()) != 0;
 }
 
 std::string HostExecutablePath() {
