@@ -138,6 +138,15 @@ TEST_F(PosixPlatform, OpenOrCreateMakesAnEmptyFileOnlyWhereItCan) {
   EXPECT_FALSE(Exists("KV?.OVL"));
   ASSERT_EQ(mkdir((dir_ + "/KV2.OVL").c_str(), 0755), 0);
   EXPECT_EQ(Posix().OpenOrCreate(Windows("KV2.OVL"), false), kNoFile);
+
+  // A file whose name differs only in letter case is opened, not shadowed
+  // by a new empty one in the asked-for case.
+  Make("kv3.ovl", "packed");
+  FileHandle other_case = Posix().OpenOrCreate(Windows("KV3.OVL"), false);
+  ASSERT_NE(other_case, kNoFile);
+  EXPECT_EQ(Contents(other_case), "packed");
+  Posix().Close(other_case);
+  EXPECT_FALSE(Exists("KV3.OVL"));
 }
 
 TEST_F(PosixPlatform, SpecialFilesAreNotOpenedAndDoNotHang) {

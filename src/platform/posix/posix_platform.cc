@@ -87,6 +87,22 @@ std::string PathFor(const std::string& name) {
   return ResolveName(cut);
 }
 
+// The name as written, with slashes for backslashes and nothing looked
+// up; "" when the name is refused. Opens try it first: it is the usual
+// case and costs nothing beyond the open itself, while matching the letter
+// case costs a look at every directory on the way.
+std::string DirectPathFor(const std::string& name) {
+  std::string path = FileSystemName(name);
+  if (path.empty() || IsPattern(path)) return "";
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// True when the last call failed because the name names nothing, so that
+// the name matched in another letter case is worth a try.
+bool NamedNothing() { return errno == ENOENT || errno == ENOTDIR; }
+
 bool IsRegularFile(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -94,32 +110,48 @@ bool IsRegularFile(int fd) {
 
 // Opens and locks; closes again when the lock is refused. Only regular
 // files are taken. O_NONBLOCK keeps the open of a FIFO that happens to bear
-// a data file's name from waiting for a writer for ever; on a regular file
-// it changes nothing, and it is cleared again all the same.
-FileHandle OpenLocked(const std::string& path, int flags, int lock) {
+// a data file's name from waiting for a writer for ever; on the regular
+// files that are kept it changes nothing. `absent` tells whether the open
+// failed because the name names nothing.
+FileHandle OpenLocked(const std::string& path, int flags, int lock,
+                      bool& absent) {
+  absent = false;
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return kNoFile;
+  if (fd < 0) {
+    absent = NamedNothing();
+    return kNoFile;
+  }
   if (!IsRegularFile(fd) || flock(fd, lock | LOCK_NB) != 0) {
     close(fd);
     return kNoFile;
   }
-  int status = fcntl(fd, F_GETFL);
-  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
 }
 
 FileHandle OpenExistingExclusive(const std::string& name) {
-  std::string path = PathFor(name);
+  std::string path = DirectPathFor(name);
   if (path.empty()) return kNoFile;
-  return OpenLocked(path, O_RDONLY, LOCK_EX);
+  bool absent = false;
+  FileHandle file = OpenLocked(path, O_RDONLY, LOCK_EX, absent);
+  if (file == kNoFile && absent)
+    file = OpenLocked(PathFor(name), O_RDONLY, LOCK_EX, absent);
+  return file;
 }
 
+// The exact name is opened without O_CREAT first, so that a file whose
+// name differs only in letter case is found before an empty one is made.
 FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
-  std::string path = PathFor(name);
+  std::string path = DirectPathFor(name);
   if (path.empty()) return kNoFile;
   int lock = share_read_write ? LOCK_SH : LOCK_EX;
-  FileHandle file = OpenLocked(path, O_RDWR | O_CREAT, lock);
-  if (file == kNoFile) file = OpenLocked(path, O_RDONLY | O_CREAT, lock);
+  bool absent = false;
+  FileHandle file = OpenLocked(path, O_RDWR, lock, absent);
+  if (file == kNoFile && !absent)
+    file = OpenLocked(path, O_RDONLY, lock, absent);
+  if (file != kNoFile || !absent) return file;
+  path = PathFor(name);
+  file = OpenLocked(path, O_RDWR | O_CREAT, lock, absent);
+  if (file == kNoFile) file = OpenLocked(path, O_RDONLY | O_CREAT, lock, absent);
   return file;
 }
 
@@ -229,8 +261,10 @@ bool PatternHasFile(const std::string& pattern) {
 }
 
 bool SetCurrentDir(const std::string& directory) {
-  std::string path = PathFor(directory);
-  return !path.empty() && chdir(path.c_str()) == 0;
+  std::string path = DirectPathFor(directory);
+  if (path.empty()) return false;
+  if (chdir(path.c_str()) == 0) return true;
+  return NamedNothing() && chdir(PathFor(directory).c_str()) == 0;
 }
 
 // The executable's path with its last separator written as a backslash
