@@ -14,6 +14,9 @@ namespace {
 const int kHeaderFields = 18;
 const std::int64_t kBlockSize = 56;
 const std::int64_t kEntrySize = 13;
+// "<", "=", ">", "?" and "@".
+const std::int64_t kFirstMarker = 60;
+const std::int64_t kLastMarker = 64;
 
 // 1-based position of header block i.
 std::int64_t HeaderBlockPosition(std::int64_t i) {
@@ -92,26 +95,30 @@ void ReadIndexEntry(const std::int32_t& EntryNo, std::string& Key,
   std::uint8_t values[16];
   UnpackSixBitValues(Library.EntryBuf, 12, values);
 
-  std::string full;
+  // The search reads an entry per probe, so the sixteen characters are
+  // made in place rather than appended one string operation at a time.
+  char full[16];
   std::int32_t marker_pos = 0;
-  std::string marker;
   for (int k = 0; k < 16; ++k) {
     // The marker test uses the code before it is cut to a byte: with a
     // large CharBase a value may wrap onto "<" without being a marker.
     const std::int64_t code = std::int64_t{values[k]} + Library.CharBase;
-    full += static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
-    if (marker_pos == 0 && code <= std::numeric_limits<std::int32_t>::max()) {
-      marker = MarkerOf(static_cast<std::int32_t>(code));
-      if (!marker.empty()) marker_pos = k + 1;
-    }
+    full[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
+    if (marker_pos == 0 && code >= kFirstMarker && code <= kLastMarker)
+      marker_pos = k + 1;
   }
-  Key = marker_pos == 0 ? full : full.substr(0, marker_pos - 1);
-  Full = full;
+  Full.assign(full, sizeof full);
+  Key.assign(full, marker_pos == 0 ? sizeof full
+                                   : static_cast<std::size_t>(marker_pos - 1));
   MarkerPos = marker_pos;
-  Marker = marker;
+  if (marker_pos == 0)
+    Marker.clear();
+  else
+    Marker.assign(1, full[marker_pos - 1]);  // the codes 60 to 64 are the markers
 }
 
 std::string MarkerOf(std::int32_t code) {
+  static_assert('<' == kFirstMarker && '@' == kLastMarker, "marker codes");
   switch (code) {
     case 60: return "<";
     case 61: return "=";

@@ -17,7 +17,11 @@ std::string FileSystemName(const std::string& name) {
 }
 
 bool IsPattern(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
+  // Every file name of every lookup passes here: a plain loop, not
+  // find_first_of's search of the two-character set at each byte.
+  for (char c : name)
+    if (c == '*' || c == '?') return true;
+  return false;
 }
 
 }  // namespace korva
