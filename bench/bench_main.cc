@@ -102,6 +102,14 @@ std::size_t FloorBatch(const PackedList& list, const Sample& sample) {
   return bytes;
 }
 
+std::size_t ContractFloorBatch(const std::string& dir, const PackedList& list,
+                               const Sample& sample) {
+  std::size_t bytes = 0;
+  for (const std::vector<PlannedRead>& reads : sample.reads)
+    bytes += ContractFloorLookup(dir, list.catalogue, list.overlay, reads);
+  return bytes;
+}
+
 void PrintReads(const Sample& sample, std::size_t entries) {
   std::size_t total = 0, most = 0;
   for (const auto& reads : sample.reads) {
@@ -150,6 +158,8 @@ bool BenchList(const Options& o, const std::string& given_dir) {
   std::vector<Method> methods;
   methods.push_back({"library", [&] { return LibraryBatch(sample.calls, answer.data()); }});
   methods.push_back({"floor", [&] { return FloorBatch(list, sample); }});
+  methods.push_back({"floor + cwd + sharing",
+                     [&] { return ContractFloorBatch(dir, list, sample); }});
   std::string db;
   if (SqliteAvailable()) {
     db = (o.sqlite_dir.empty() ? given_dir : o.sqlite_dir) + "/routes-" +

@@ -25,6 +25,15 @@ struct PlannedRead {
 std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay,
                         const std::vector<PlannedRead>& reads);
 
+// The floor and what the library's contract adds to it on this system:
+// making the data directory current, and on POSIX the lock that stands in
+// for "no sharing" (on Windows the open itself refuses sharing, so this is
+// the floor plus the directory change). `directory` is the data directory.
+std::size_t ContractFloorLookup(const std::string& directory,
+                                const std::string& catalogue,
+                                const std::string& overlay,
+                                const std::vector<PlannedRead>& reads);
+
 // Resident memory now and at its peak, in KiB.
 std::size_t CurrentMemoryKiB();
 std::size_t PeakMemoryKiB();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,37 @@ std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay
   }
   fd = open(overlay.c_str(), O_RDWR | O_CLOEXEC);
   if (fd >= 0) {
+    for (const PlannedRead& r : reads) {
+      if (r.position < 1) continue;
+      ssize_t n = pread(fd, buffer, r.count, static_cast<off_t>(r.position - 1));
+      if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+  }
+  return got;
+}
+
+std::size_t ContractFloorLookup(const std::string& directory,
+                                const std::string& catalogue,
+                                const std::string& overlay,
+                                const std::vector<PlannedRead>& reads) {
+  char buffer[4096];
+  std::size_t got = 0;
+  if (chdir(directory.c_str()) != 0) return 0;
+  int fd = open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    fstat(fd, &st);
+    flock(fd, LOCK_EX | LOCK_NB);
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    close(fd);
+  }
+  fd = open(overlay.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    fstat(fd, &st);
+    flock(fd, LOCK_EX | LOCK_NB);
     for (const PlannedRead& r : reads) {
       if (r.position < 1) continue;
       ssize_t n = pread(fd, buffer, r.count, static_cast<off_t>(r.position - 1));

@@ -34,6 +34,21 @@ std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay
   return got;
 }
 
+std::size_t ContractFloorLookup(const std::string& directory,
+                                const std::string& catalogue,
+                                const std::string& overlay,
+                                const std::vector<PlannedRead>& reads) {
+  // The data directory needs making current only when it is not already.
+  char current[MAX_PATH + 1];
+  DWORD length = GetCurrentDirectoryA(sizeof current, current);
+  std::string want = directory;
+  while (want.size() > 3 && want.back() == '\\') want.pop_back();
+  if (want != std::string(current, length < sizeof current ? length : 0) &&
+      !SetCurrentDirectoryA(directory.c_str()))
+    return 0;
+  return FloorLookup(catalogue, overlay, reads);
+}
+
 std::size_t CurrentMemoryKiB() {
   PROCESS_MEMORY_COUNTERS counters;
   if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
