@@ -3,7 +3,8 @@
 # and builds the native library and tools in build/native and KORVA32.DLL
 # with the Windows programs in build/win32, and runs every test of both
 # builds (the Windows ones under Wine, in a prefix the run makes for
-# itself). Exits non-zero when any step or any test fails.
+# itself), then the fuzzers briefly and the threaded calls under
+# ThreadSanitizer. Exits non-zero when any step or any test fails.
 #
 # usage: scripts/test.sh [--no-setup] [--help]
 # KORVA_BUILD_ROOT=DIR puts the two builds under DIR instead of build/.
@@ -55,6 +56,14 @@ for name in native win32; do
     failed+=("$builds/$name: tests")
   fi
 done
+
+# The libFuzzer harnesses, briefly (the committed regression inputs, then a
+# bounded number of runs each), and the threaded calls under
+# ThreadSanitizer; both are native clang builds of their own.
+echo "== fuzzers, brief run"
+./scripts/fuzz.sh || failed+=("fuzzers")
+echo "== threaded calls under ThreadSanitizer"
+./scripts/tsan.sh || failed+=("threads under ThreadSanitizer")
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2
