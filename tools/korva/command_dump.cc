@@ -12,6 +12,7 @@
 #include "data/record_parser.h"
 #include "platform/platform.h"
 #include "tools/korva/command_line.h"
+#include "tools/korva/overlay_access.h"
 #include "tools/korva/tool_commands.h"
 
 namespace korva {
@@ -77,8 +78,7 @@ class Dumper {
     if (!OpenOverlay()) return kExitDataError;
     bool ok = ReadHeader();
     DumpEntries(ok);
-    Os().Close(Library.Overlay);
-    Library.Overlay = kNoFile;
+    CloseOverlayForReaders();
     return ok ? kExitOk : kExitDataError;
   }
 
@@ -110,16 +110,8 @@ class Dumper {
   bool OpenOverlay() {
     const std::string file_name = OverlayFileName(values_.IssueNumber);
     overlay_name_ = shown_dir_ + file_name;
-    Library.Overlay = Os().OpenExistingExclusive(dir_ + file_name);
-    if (Library.Overlay == kNoFile)
-      return Fail(overlay_name_ + ": missing, or held open by another program");
-    size_ = Os().FileSize(Library.Overlay);
-    Library.OverlaySize = size_;
-    Library.EntryCount = values_.EntryCount;
-    Library.TextBase = values_.TextBase;
-    Library.ShortBase = values_.ShortBase;
-    Library.HeaderBase = values_.HeaderBase;
-    Library.OverlayHeaderCreated = true;
+    size_ = OpenOverlayForReaders(dir_, values_);
+    if (size_ < 0) return Fail(overlay_name_ + ": missing, or held open by another program");
     std::printf("# %s: %lld bytes\n", file_name.c_str(), static_cast<long long>(size_));
     return true;
   }

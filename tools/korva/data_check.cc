@@ -9,6 +9,7 @@
 #include "data/overlay_reader.h"
 #include "lookup/callsign_search.h"
 #include "platform/platform.h"
+#include "tools/korva/overlay_access.h"
 
 namespace korva {
 namespace tool {
@@ -104,8 +105,7 @@ class Checker {
     if (!OpenOverlay()) return;
     bool header_ok = CheckHeader();
     if (header_ok) CheckIndex();
-    Os().Close(Library.Overlay);
-    Library.Overlay = kNoFile;
+    CloseOverlayForReaders();
   }
 
  private:
@@ -152,18 +152,11 @@ class Checker {
 
   bool OpenOverlay() {
     overlay_name_ = shown_dir_ + OverlayFileName(values_.IssueNumber);
-    Library.Overlay = Os().OpenExistingExclusive(dir_ + OverlayFileName(values_.IssueNumber));
-    if (Library.Overlay == kNoFile) {
+    size_ = OpenOverlayForReaders(dir_, values_);
+    if (size_ < 0) {
       Error(overlay_name_ + ": missing, or cannot be opened (lookups answer 302)");
       return false;
     }
-    size_ = Os().FileSize(Library.Overlay);
-    Library.OverlaySize = size_;
-    Library.EntryCount = values_.EntryCount;
-    Library.TextBase = values_.TextBase;
-    Library.ShortBase = values_.ShortBase;
-    Library.HeaderBase = values_.HeaderBase;
-    Library.OverlayHeaderCreated = true;
     Fact(OverlayFileName(values_.IssueNumber) + ": " + std::to_string(size_) + " bytes");
     return true;
   }
