@@ -79,7 +79,7 @@ gooddir=$(path_for "$good")
 run; expect_rc "no command" 2
 run bogus; expect_rc "unknown command" 2; expect_contains "unknown command" "$err" "bogus"
 run --help; expect_rc "korva --help" 0; expect_contains "korva --help" "$out" "lookup"
-for command in lookup find check adif; do
+for command in lookup find check adif pack dump; do
   run "$command" --help; expect_rc "$command --help" 0
   expect_contains "$command --help" "$out" "Usage: korva $command"
 done
@@ -216,6 +216,38 @@ if [ ! -e "$work/none.adi" ]; then pass; else fail "adif wrote output without da
 run adif "$(path_for "$work/absent.adi")"
 expect_rc "adif on a missing log" 2
 expect_contains "adif on a missing log" "$err" "absent.adi"
+
+# --- pack and dump ---------------------------------------------------------
+packed="$work/packed"
+printf '# a small list\nissue: 42\nlabel: Pack test\nK1PK  W1MGR\nK1PK  @ BUREAU\nK2PK  via a manager with a long address - direct only\n' >"$work/list.txt"
+run pack "$(path_for "$work/list.txt")" -o "$(path_for "$packed")"
+expect_rc "pack a list" 0
+if [ -f "$packed/KORMAN.REC" ] && [ -f "$packed/KV42.OVL" ]; then pass; else fail "pack wrote no data files"; fi
+run lookup --dir "$(path_for "$packed")" --full K1PK k2pk
+expect_rc "lookup in a packed list" 0
+expect_out_file "lookup in a packed list" <(printf 'Korva QSL Manager List, Issue 42, Pack test\nW1MGR\n K1PK is NOT via BUREAU.\n\nKorva QSL Manager List, Issue 42, Pack test\nvia a manager with a long address\ndirect only\n')
+run dump "$(path_for "$packed")"
+expect_rc "dump a packed list" 0
+expect_contains "dump a packed list" "$out" "K2PK"
+run check "$(path_for "$packed")"
+expect_rc "check a packed list" 0
+
+# A list that cannot be stored is refused with its line, and the files
+# already there stay as they were.
+cp "$packed/KORMAN.REC" "$work/rec.before"; cp "$packed/KV42.OVL" "$work/ovl.before"
+printf 'issue: 42\nlabel: Pack test\nK1PK  W1MGR\nK1P<K  W2MGR\n' >"$work/bad-list.txt"
+run pack "$(path_for "$work/bad-list.txt")" -o "$(path_for "$packed")"
+expect_rc "pack a list it cannot store" 2
+expect_contains "pack a list it cannot store" "$err" "bad-list.txt:4:"
+if cmp -s "$packed/KORMAN.REC" "$work/rec.before" && cmp -s "$packed/KV42.OVL" "$work/ovl.before"; then
+  pass; else fail "a refused pack changed the files already there"; fi
+if ls -a "$packed" | grep -v -x -e . -e .. -e KORMAN.REC -e KV42.OVL | grep -q .; then
+  fail "a refused pack left files behind" "$(ls -a "$packed")"; else pass; fi
+run pack "$(path_for "$work/absent-list.txt")" -o "$(path_for "$packed")"
+expect_rc "pack a missing list" 2
+expect_contains "pack a missing list" "$err" "absent-list.txt"
+run dump "$(path_for "$missing")"
+expect_rc "dump a missing directory" 2
 
 echo "cli ($kind): $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
