@@ -8,9 +8,13 @@ namespace {
 
 const std::int32_t kOutOfRange = std::numeric_limits<std::int32_t>::min();
 
-// Exponents beyond this magnitude already put any non-zero mantissa far
-// outside the 32-bit range (or far below one half), so the digits after it
-// need not be accumulated: a thousand-digit exponent must not overflow.
+// Exponents beyond this magnitude plus the length of the text already put
+// any non-zero mantissa outside the 32-bit range (or below one half): the
+// digits of the text can move the decimal point by at most its length. So
+// the digits after that need not be accumulated, and a thousand-digit
+// exponent cannot overflow. (Header field 15 has no length limit, so the
+// text's length has to count: "5", 10^7 zeros and the exponent -10000000
+// still make 5.)
 const std::int64_t kExponentCap = 1000000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -97,8 +101,10 @@ std::int32_t ReadDecimalNumber(const std::string& text) {
       exponent_negative = text[at] == '-';
       ++at;
     }
+    const std::int64_t cap =
+        kExponentCap + static_cast<std::int64_t>(text.size());
     for (; at < text.size() && IsDigit(text[at]); ++at)
-      if (exponent < kExponentCap) exponent = exponent * 10 + (text[at] - '0');
+      if (exponent < cap) exponent = exponent * 10 + (text[at] - '0');
     if (exponent_negative) exponent = -exponent;
   }
   point += exponent;

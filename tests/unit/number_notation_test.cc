@@ -109,6 +109,12 @@ TEST(ReadNumber, LongInputsEndPromptly) {
   EXPECT_EQ(value, 10);
   ReadNumber(std::string(100000, '0') + "7", value);
   EXPECT_EQ(value, 7);
+  // Header field 15 has no length limit: an exponent of eight digits can
+  // still be undone by the digits in front of it.
+  ReadNumber("5" + std::string(10000000, '0') + "E-10000000", value);
+  EXPECT_EQ(value, 5);
+  ReadNumber("0." + std::string(10000000, '0') + "32E10000002", value);
+  EXPECT_EQ(value, 32);
 }
 
 }  // namespace
