@@ -10,6 +10,7 @@
 
 #include <mutex>
 
+#include "api/library_state.h"
 #include "location/database_discovery.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
@@ -37,28 +38,46 @@ class ExportCall {
   std::uint32_t previous_;
 };
 
+// No exception may cross into the host. The core reports nothing by
+// exception except running out of memory, which the lookup already turns
+// into its 301 or 302 answer; should one get here all the same (say while
+// writing that answer), the call ends as for data that cannot be read,
+// with no file left open.
+template <typename Body>
+int32_t Contained(Body body, int32_t on_failure) {
+  try {
+    return body();
+  } catch (...) {
+    korva::Os().Close(korva::Library.Overlay);
+    korva::Library.Overlay = korva::kNoFile;
+    return on_failure;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
 int32_t KORVA_CALL KvFindFull(const char* Callsign, char* Answer) {
   ExportCall call;
-  return korva::LookUpCallsignFull(Callsign, Answer);
+  return Contained([&] { return korva::LookUpCallsignFull(Callsign, Answer); },
+                   KvErrBadOverlay);
 }
 
 int32_t KORVA_CALL KvFindMgr(const char* Callsign, char* Answer) {
   ExportCall call;
-  return korva::LookUpCallsign(Callsign, Answer);
+  return Contained([&] { return korva::LookUpCallsign(Callsign, Answer); },
+                   KvErrBadOverlay);
 }
 
 int32_t KORVA_CALL KvFindPath(char* Directory) {
   ExportCall call;
-  return korva::FindDatabasePath(Directory);
+  return Contained([&] { return korva::FindDatabasePath(Directory); }, 0);
 }
 
 int32_t KORVA_CALL KvSetPath(const char* Path) {
   ExportCall call;
-  return korva::SetDatabasePath(Path);
+  return Contained([&] { return korva::SetDatabasePath(Path); }, 0);
 }
 
 int32_t KORVA_CALL LIBMAIN(void* /*Instance*/, int32_t Reason,

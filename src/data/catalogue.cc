@@ -170,7 +170,15 @@ void ReadCatalogue(bool& usable, std::int32_t& IssueNumber,
   ByteSource src;
   src.file = file;
   CatalogueValues values;
-  ReadValues(src, values);
+  try {
+    ReadValues(src, values);
+  } catch (...) {
+    // Out of memory on a huge label: nothing is stored, and the file must
+    // not stay open (and locked) behind the failure.
+    Os().Close(file);
+    usable = false;
+    throw;
+  }
   Os().Close(file);
 
   IssueNumber = values.IssueNumber;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "api/library_state.h"
@@ -188,7 +189,15 @@ std::int32_t LookUp(const std::string& callsign, char* Answer) {
   std::int32_t IssueNumber = 0;
   std::string IssueLabel;
   std::int32_t HeaderLast = 0;
-  ReadCatalogue(usable, IssueNumber, IssueLabel, HeaderLast);
+  // The texts a data file grows are bounded only by the file: a catalogue
+  // label or a header may need more memory than a 32-bit host has left.
+  // That is the one failure reported by exception here, and it must not
+  // reach the host: the file then counts as one that cannot be read.
+  try {
+    ReadCatalogue(usable, IssueNumber, IssueLabel, HeaderLast);
+  } catch (const std::bad_alloc&) {
+    usable = false;
+  }
   if (!usable) {
     WriteAnswer("KORVA DATABASE NOT FOUND: " + Library.DatabaseDir +
                     kCatalogueName,
@@ -200,8 +209,15 @@ std::int32_t LookUp(const std::string& callsign, char* Answer) {
   const std::string overlay_name =
       Library.DatabaseDir + OverlayFileName(IssueNumber);
   OpenOverlay(overlay_name);
-  const std::int32_t result = AnswerFromOverlay(
-      callsign, full_mode, overlay_name, IssueLabel, HeaderLast, Answer);
+  std::int32_t result = kErrBadOverlay;
+  try {
+    result = AnswerFromOverlay(callsign, full_mode, overlay_name, IssueLabel,
+                               HeaderLast, Answer);
+  } catch (const std::bad_alloc&) {
+    CloseOverlay();
+    WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
+    return kErrBadOverlay;
+  }
   CloseOverlay();
   return result;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,9 @@ TEST_F(DriverTest, FailuresInOrder) {
       ASSERT_EQ(fs_.files.count(kOverlay), 1u);
       EXPECT_EQ(fs_.files[kOverlay], "");
     }
-    if (!c.catalogue) EXPECT_EQ(fs_.files.count(kOverlay) ? 1 : 0, 1) << "overlay untouched";
+    if (!c.catalogue) {
+      EXPECT_EQ(fs_.files.count(kOverlay) ? 1 : 0, 1) << "overlay untouched";
+    }
   }
 }
 
@@ -334,6 +337,53 @@ TEST_F(DriverTest, AnswerEndsWithOneNul) {
   const std::string expected = std::string(kTitle) + "ONE\r\nTWO\r\nTHREE\r\n";
   EXPECT_EQ(std::string(buffer.data()), expected);
   EXPECT_EQ(buffer[expected.size() + 1], '\x5A');
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// Running out of memory while a data file is read (a huge label or header
+// in a 32-bit host) is stood in for by a backend whose reads throw. The
+// lookup must answer as for a file that cannot be read, leave no file open
+// and throw nothing at the host.
+const Platform* g_reading = nullptr;
+std::size_t ThrowingReadNext(FileHandle, void*, std::size_t) {
+  throw std::bad_alloc();
+}
+void ThrowingReadAt(FileHandle, std::int64_t, void*, std::size_t) {
+  throw std::bad_alloc();
+}
+
+TEST_F(DriverTest, OutOfMemoryWhileReadingIsAnUnreadableFile) {
+  const struct {
+    bool catalogue;  // the catalogue's read fails, else the overlay's
+    std::int32_t result;
+    std::string answer;
+  } kCases[] = {
+      {true, 301, std::string("KORVA DATABASE NOT FOUND: ") + kCatalogue},
+      {false, 302, std::string(kOverlay) + " missing or corrupt.\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.catalogue ? "catalogue" : "overlay");
+    g_reading = &Os();
+    Platform failing = *g_reading;
+    if (c.catalogue)
+      failing.ReadNext = ThrowingReadNext;
+    else
+      failing.ReadAt = ThrowingReadAt;
+    SetPlatformForTesting(&failing);
+    char answer[512] = "";
+    std::int32_t result = 0;
+    EXPECT_NO_THROW(result = LookUpCallsign("K1A", answer));
+    SetPlatformForTesting(g_reading);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::string(answer), c.answer);
+    EXPECT_EQ(fs_.open_files, 0);
+    EXPECT_EQ(Library.Overlay, kNoFile);
+  }
 }
 
 }  // namespace
