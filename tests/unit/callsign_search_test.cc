@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "data/catalogue.h"
+#include "pack/callsign_generator.h"
+#include "pack/data_files.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
 
@@ -279,6 +282,48 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
   FindIndexEntry("L", entry, key);  // above every key
   EXPECT_EQ(entry, 0);
   EXPECT_LE(EntriesRead(fs_.reads).size(), 22u);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The same bound on a list the packer wrote: a million generated callsigns
+// (and the packer's filler entries among them). Every sampled callsign is
+// found within floor(log2 N) + 1 entry reads, and a callsign that is not
+// there within floor(log2 N) + 3.
+TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
+  const pack::RouteList list = pack::GenerateRouteList(1000000, 7);
+  pack::PackedFiles files;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::BuildDataFiles(list, "generated", files, errors));
+  fs_.files[kOverlay] = files.overlay;
+  Library.Overlay = Os().OpenOrCreate(kOverlay, false);
+  Library.OverlaySize = static_cast<std::int64_t>(files.overlay.size());
+  Library.EntryCount = files.values.EntryCount;
+  Library.CharBase = list.char_base;
+
+  std::size_t log2 = 0;
+  while ((std::int64_t{2} << log2) <= files.values.EntryCount) ++log2;
+  for (std::size_t i = 0; i < list.routes.size(); i += 997) {
+    std::string call = list.routes[i].callsign;
+    for (char& c : call)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // The callsign itself, and one that is (almost always) not in the list.
+    for (const std::string& asked : {call, call + "Q"}) {
+      fs_.reads.clear();
+      std::int32_t entry = 0;
+      std::string key;
+      FindIndexEntry(asked, entry, key);
+      const std::size_t reads = EntriesRead(fs_.reads).size();
+      if (asked == call) {
+        ASSERT_NE(entry, 0) << call;
+      }
+      ASSERT_LE(reads, entry != 0 ? log2 + 1 : log2 + 3) << asked;
+    }
+  }
 }
 
 }  // namespace
