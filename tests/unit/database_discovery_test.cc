@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -343,36 +345,40 @@ TEST_F(DiscoveryTest, FileHasDataProbesAndCleansUp) {
 // With the native backend there are no drive letters: the search looks in
 // the host program's directory and nowhere else. The test program is the
 // host here, so a catalogue placed beside it is found.
+// The host program's path, for the native test: a program in a folder of
+// the test's own, so that the real backend probes a directory the test
+// controls (the build puts the sample list beside the real test program).
+std::string g_host_path;
+std::string TestHostPath() { return g_host_path; }
+
 class NativeDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (NativePlatform().LogicalDriveMask() != 0)
       GTEST_SKIP() << "this build's system has drive letters";
     ResetLibraryState();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("korva-discovery-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder_);
+    ASSERT_TRUE(std::filesystem::create_directory(folder_));
+    // As the backend reports a program's path: its last separator a backslash.
+    g_host_path = folder_.string() + "\\host";
     recorder_.base = NativePlatform();
     recording_ = recorder_.base;
     recording_.OpenOrCreate = RecordOpenOrCreate;
     recording_.PatternHasFile = RecordPatternHasFile;
+    recording_.HostExecutablePath = TestHostPath;
     g_recorder = &recorder_;
     SetPlatformForTesting(&recording_);
     host_directory_ = DirectoryPart(HostProgramPath());
-    // The backend reads "\" as a separator; for stdio it must be "/".
-    catalogue_ = host_directory_ + "KORMAN.REC";
-    for (char& c : catalogue_)
-      if (c == '\\') c = '/';
-    std::FILE* existing = std::fopen(catalogue_.c_str(), "rb");
-    if (existing) {
-      std::fclose(existing);
-      const std::string kept = catalogue_;
-      catalogue_.clear();  // not ours: TearDown must leave it
-      GTEST_SKIP() << kept << " already exists; not touching it";
-    }
+    catalogue_ = (folder_ / "KORMAN.REC").string();
     std::memset(directory_, '\x5A', sizeof directory_);
   }
   void TearDown() override {
     SetPlatformForTesting(nullptr);
     g_recorder = nullptr;
-    if (!catalogue_.empty()) std::remove(catalogue_.c_str());
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
     ResetLibraryState();
   }
   bool CatalogueExists() const {
@@ -381,6 +387,7 @@ class NativeDiscoveryTest : public ::testing::Test {
     return f != nullptr;
   }
 
+  std::filesystem::path folder_;
   Recorder recorder_;
   Platform recording_;
   std::string host_directory_;
