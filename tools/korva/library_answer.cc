@@ -1,5 +1,7 @@
 #include "tools/korva/library_answer.h"
 
+#include <memory>
+
 #include "data/catalogue.h"
 #include "platform/platform.h"
 
@@ -27,6 +29,21 @@ std::int64_t SizeOf(const std::string& name, std::string* content) {
   }
   Os().Close(file);
   return size;
+}
+
+// The Answer buffer, made once and reused by every lookup of the run. The
+// bound can be hundreds of megabytes for a big list, but it is left
+// uninitialised: pages the library never writes are never touched, so the
+// bound costs address space, not memory or time.
+char* AnswerBuffer(std::size_t capacity) {
+  static std::unique_ptr<char[]> buffer;
+  static std::size_t size = 0;
+  if (size < capacity) {
+    buffer.reset();
+    buffer.reset(new char[capacity]);
+    size = capacity;
+  }
+  return buffer.get();
 }
 
 std::string WithSeparator(const std::string& directory) {
@@ -91,11 +108,12 @@ std::size_t AnswerCapacity(const std::string& directory) {
 
 Answer LookUp(const KorvaExports& korva, const std::string& callsign, bool full,
               std::size_t capacity) {
-  std::string buffer(capacity, '\0');
+  char* buffer = AnswerBuffer(capacity);
+  buffer[0] = '\0';  // the library reads the buffer's text before it writes
   Answer answer;
-  answer.result = full ? korva.KvFindFull(callsign.c_str(), &buffer[0])
-                       : korva.KvFindMgr(callsign.c_str(), &buffer[0]);
-  answer.text.assign(buffer.c_str());
+  answer.result = full ? korva.KvFindFull(callsign.c_str(), buffer)
+                       : korva.KvFindMgr(callsign.c_str(), buffer);
+  answer.text.assign(buffer);
   return answer;
 }
 
