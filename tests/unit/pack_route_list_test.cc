@@ -114,7 +114,9 @@ TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
     EXPECT_EQ(message.compare(0, std::string(c.where).size(), c.where), 0)
         << c.text << " -> " << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.text << " -> " << message;
-    if (!ok) EXPECT_TRUE(files.overlay.empty() && files.catalogue.empty()) << c.text;
+    if (!ok) {
+      EXPECT_TRUE(files.overlay.empty() && files.catalogue.empty()) << c.text;
+    }
   }
 }
 
