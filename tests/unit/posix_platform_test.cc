@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "data/catalogue.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -137,7 +138,9 @@ TEST_F(PosixPlatform, OpenOrCreateMakesAnEmptyFileOnlyWhereItCan) {
   EXPECT_EQ(Posix().OpenOrCreate(Windows("KV?.OVL"), true), kNoFile);
   EXPECT_FALSE(Exists("KV?.OVL"));
   ASSERT_EQ(mkdir((dir_ + "/KV2.OVL").c_str(), 0755), 0);
-  EXPECT_EQ(Posix().OpenOrCreate(Windows("KV2.OVL"), false), kNoFile);
+  FileHandle directory = Posix().OpenOrCreate(Windows("KV2.OVL"), false);
+  EXPECT_EQ(Posix().FileSize(directory), 0) << "a directory is no overlay";
+  Posix().Close(directory);
 
   // A file whose name differs only in letter case is opened, not shadowed
   // by a new empty one in the asked-for case.
@@ -149,11 +152,32 @@ TEST_F(PosixPlatform, OpenOrCreateMakesAnEmptyFileOnlyWhereItCan) {
   EXPECT_FALSE(Exists("KV3.OVL"));
 }
 
-TEST_F(PosixPlatform, SpecialFilesAreNotOpenedAndDoNotHang) {
+// A FIFO, a directory or the like under a data file's name is never data:
+// whether or not it opens, it has no size and reads as zero bytes, so every
+// caller ends as for an absent file; and nothing waits for a FIFO's writer.
+TEST_F(PosixPlatform, SpecialFilesReadAsEmptyAndDoNotHang) {
   ASSERT_EQ(mkfifo((dir_ + "/KORMAN.REC").c_str(), 0644), 0);
-  EXPECT_EQ(Posix().OpenExistingExclusive(Windows("KORMAN.REC")), kNoFile);
-  EXPECT_EQ(Posix().OpenOrCreate(Windows("KORMAN.REC"), true), kNoFile);
-  EXPECT_EQ(Posix().OpenExistingExclusive(dir_), kNoFile);
+  ASSERT_EQ(mkdir((dir_ + "/KV2.OVL").c_str(), 0755), 0);
+  for (const std::string& name :
+       {Windows("KORMAN.REC"), Windows("KV2.OVL"), dir_}) {
+    const FileHandle opened[] = {Posix().OpenExistingExclusive(name),
+                                 Posix().OpenOrCreate(name, true)};
+    for (FileHandle file : opened) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Posix().FileSize(file), 0);
+      char bytes[4] = {'x', 'x', 'x', 'x'};
+      EXPECT_EQ(Posix().ReadNext(file, bytes, sizeof bytes), 0u);
+      if (file != kNoFile) {
+        Posix().ReadAt(file, 1, bytes, sizeof bytes);
+        EXPECT_EQ(std::string(bytes, 4), std::string(4, '\0'));
+      }
+      Posix().Close(file);
+    }
+  }
+  EXPECT_FALSE(CatalogueIsUsable(Windows("KORMAN.REC")));
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ + "/KV2.OVL").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the directory was replaced";
 }
 
 TEST_F(PosixPlatform, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {

@@ -103,16 +103,13 @@ std::string DirectPathFor(const std::string& name) {
 // the name matched in another letter case is worth a try.
 bool NamedNothing() { return errno == ENOENT || errno == ENOTDIR; }
 
-bool IsRegularFile(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Opens and locks; closes again when the lock is refused. Only regular
-// files are taken. O_NONBLOCK keeps the open of a FIFO that happens to bear
-// a data file's name from waiting for a writer for ever; on the regular
-// files that are kept it changes nothing. `absent` tells whether the open
-// failed because the name names nothing.
+// Opens and locks; closes again when the lock is refused. O_NONBLOCK keeps
+// the open of a FIFO that happens to bear a data file's name from waiting
+// for a writer for ever; on regular files it changes nothing. A directory,
+// FIFO or device that opens is not refused here: FileSize counts it as 0
+// bytes, which every caller treats as a file with nothing in it, so it
+// ends as an absent one would, and the open costs no extra fstat. `absent`
+// tells whether the open failed because the name names nothing.
 FileHandle OpenLocked(const std::string& path, int flags, int lock,
                       bool& absent) {
   absent = false;
@@ -121,7 +118,7 @@ FileHandle OpenLocked(const std::string& path, int flags, int lock,
     absent = NamedNothing();
     return kNoFile;
   }
-  if (!IsRegularFile(fd) || flock(fd, lock | LOCK_NB) != 0) {
+  if (flock(fd, lock | LOCK_NB) != 0) {
     close(fd);
     return kNoFile;
   }
@@ -155,9 +152,13 @@ FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
   return file;
 }
 
+// Only a regular file has a size here: anything else that opened reads as
+// empty (see OpenLocked).
 std::int64_t FileSize(FileHandle file) {
   struct stat st;
-  if (file == kNoFile || fstat(static_cast<int>(file), &st) != 0) return 0;
+  if (file == kNoFile || fstat(static_cast<int>(file), &st) != 0 ||
+      !S_ISREG(st.st_mode))
+    return 0;
   return st.st_size;
 }
 
@@ -260,10 +261,22 @@ bool PatternHasFile(const std::string& pattern) {
   return found;
 }
 
+// True when the absolute `path` names the current directory as getcwd
+// spells it (no symbolic link, "." or ".." on the way, one trailing slash
+// or none): asking costs about half of what changing the directory does.
+bool IsCurrentDir(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  std::string wanted = path;
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  char current[4096];
+  return getcwd(current, sizeof current) != nullptr && wanted == current;
+}
+
+// Every lookup makes the data directory current; usually it already is.
 bool SetCurrentDir(const std::string& directory) {
   std::string path = DirectPathFor(directory);
   if (path.empty()) return false;
-  if (chdir(path.c_str()) == 0) return true;
+  if (IsCurrentDir(path) || chdir(path.c_str()) == 0) return true;
   return NamedNothing() && chdir(PathFor(directory).c_str()) == 0;
 }
 
