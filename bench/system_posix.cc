@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "bench/bench_system.h"
 
@@ -41,7 +42,13 @@ std::size_t ContractFloorLookup(const std::string& directory,
                                 const std::vector<PlannedRead>& reads) {
   char buffer[4096];
   std::size_t got = 0;
-  if (chdir(directory.c_str()) != 0) return 0;
+  // The data directory needs making current only when it is not already.
+  char current[4096];
+  std::string wanted = directory;
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  if ((getcwd(current, sizeof current) == nullptr || wanted != current) &&
+      chdir(directory.c_str()) != 0)
+    return 0;
   int fd = open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
