@@ -13,6 +13,7 @@
 #include "pack/data_files.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
+#include "tests/unit/open_overlay_fixture.h"
 
 namespace korva {
 namespace {
@@ -21,36 +22,20 @@ using testing::EntriesRead;
 using testing::MemoryFileSystem;
 using testing::MemoryPlatform;
 
-const char kOverlay[] = "KV1.OVL";
+using testing::kOverlay;
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public testing::OpenOverlayTest {
  protected:
-  SearchTest() : platform_(fs_) { ResetLibraryState(); }
-  ~SearchTest() override {
-    Os().Close(Library.Overlay);
-    ResetLibraryState();
-  }
-
   // Opens an overlay of `entries` (sixteen characters each) with
-  // `entry_count` as the catalogue's count, as the driver leaves things
-  // before the search.
+  // `entry_count` as the catalogue's count.
   void Open(const std::vector<std::string>& entries, std::int32_t entry_count) {
-    Os().Close(Library.Overlay);
-    fs_.files[kOverlay] = testing::BuildOverlay("1", entries).bytes;
-    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-    Library.OverlaySize = static_cast<std::int64_t>(fs_.files[kOverlay].size());
-    Library.EntryCount = entry_count;
-    Library.CharBase = testing::kHandCharBase;
-    fs_.reads.clear();
+    OpenFile(testing::BuildOverlay("1", entries).bytes, entry_count);
   }
   void Open(const std::vector<std::string>& entries) {
     Open(entries, static_cast<std::int32_t>(entries.size()));
   }
 
   std::vector<std::int32_t> Probes() const { return EntriesRead(fs_.reads); }
-
-  MemoryFileSystem fs_;
-  MemoryPlatform platform_;
 };
 
 // Entries with the keys B, D, F, ... (inline texts), so that A lies below

@@ -9,6 +9,7 @@
 #include "api/library_state.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
+#include "tests/unit/open_overlay_fixture.h"
 
 namespace korva {
 namespace {
@@ -17,35 +18,13 @@ using testing::EntriesRead;
 using testing::MemoryFileSystem;
 using testing::MemoryPlatform;
 
-const char kOverlay[] = "KV1.OVL";
+using testing::kOverlay;
 
-class RouteTextTest : public ::testing::Test {
+class RouteTextTest : public testing::OpenOverlayTest {
  protected:
-  RouteTextTest() : platform_(fs_) { ResetLibraryState(); }
-  ~RouteTextTest() override {
-    Os().Close(Library.Overlay);
-    ResetLibraryState();
-  }
-
-  void OpenFile(const std::string& bytes, std::int32_t entry_count,
-                std::int32_t text_base = 0, std::int32_t short_base = 0,
-                std::int32_t char_base = testing::kHandCharBase) {
-    Os().Close(Library.Overlay);
-    fs_.files[kOverlay] = bytes;
-    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
-    Library.EntryCount = entry_count;
-    Library.TextBase = text_base;
-    Library.ShortBase = short_base;
-    Library.CharBase = char_base;
-    fs_.reads.clear();
-  }
   void Open(const testing::HandOverlay& o) {
     OpenFile(o.bytes, o.entry_count, o.text_base, o.short_base);
   }
-
-  MemoryFileSystem fs_;
-  MemoryPlatform platform_;
 };
 
 const std::string kBlock1 = testing::Digits(1);

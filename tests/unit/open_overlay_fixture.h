@@ -1,0 +1,53 @@
+// A test over an overlay held in the memory backend, opened and described
+// to the readers as the lookup driver leaves things before the search and
+// the composer run.
+#ifndef KORVA_TESTS_UNIT_OPEN_OVERLAY_FIXTURE_H_
+#define KORVA_TESTS_UNIT_OPEN_OVERLAY_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "api/library_state.h"
+#include "platform/platform.h"
+#include "tests/support/memory_platform.h"
+#include "tests/unit/hand_packed_overlay.h"
+
+namespace korva {
+namespace testing {
+
+const char kOverlay[] = "KV1.OVL";
+
+class OpenOverlayTest : public ::testing::Test {
+ protected:
+  OpenOverlayTest() : platform_(fs_) { ResetLibraryState(); }
+  ~OpenOverlayTest() override {
+    Os().Close(Library.Overlay);
+    ResetLibraryState();
+  }
+
+  // Opens `bytes` as the overlay, with the catalogue's numbers as given;
+  // the record of reads starts empty.
+  void OpenFile(const std::string& bytes, std::int32_t entry_count,
+                std::int32_t text_base = 0, std::int32_t short_base = 0,
+                std::int32_t char_base = kHandCharBase) {
+    Os().Close(Library.Overlay);
+    fs_.files[kOverlay] = bytes;
+    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
+    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
+    Library.EntryCount = entry_count;
+    Library.TextBase = text_base;
+    Library.ShortBase = short_base;
+    Library.CharBase = char_base;
+    fs_.reads.clear();
+  }
+
+  MemoryFileSystem fs_;
+  MemoryPlatform platform_;
+};
+
+}  // namespace testing
+}  // namespace korva
+
+#endif  // KORVA_TESTS_UNIT_OPEN_OVERLAY_FIXTURE_H_
