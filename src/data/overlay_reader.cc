@@ -6,14 +6,13 @@
 
 #include "api/library_state.h"
 #include "data/field_packing.h"
+#include "data/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
 namespace {
 
 const int kHeaderFields = 18;
-const std::int64_t kBlockSize = 56;
-const std::int64_t kEntrySize = 13;
 // "<", "=", ">", "?" and "@".
 const std::int64_t kFirstMarker = 60;
 const std::int64_t kLastMarker = 64;

@@ -2,6 +2,7 @@
 
 #include "api/library_state.h"
 #include "data/field_packing.h"
+#include "data/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -39,14 +40,14 @@ void ReadEntryText(const std::string& Full, const std::string& Marker,
     text = CharactersAfter(Full, MarkerPos, std::string::npos);
   } else if (Marker == ">") {
     const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
-    Os().ReadAt(Library.Overlay, 56 * (n + Library.TextBase - 1),
+    Os().ReadAt(Library.Overlay, kBlockSize * (n + Library.TextBase - 1),
                 Library.BlockBuf, sizeof Library.BlockBuf);
     std::string block;
     UnpackText(Library.BlockBuf, block);
     text = block.substr(1);  // character 1 is not part of the text
   } else if (Marker == "<" || Marker == "@" || Marker == "?") {
     const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
-    Os().ReadAt(Library.Overlay, 9 * (n + Library.ShortBase - 1),
+    Os().ReadAt(Library.Overlay, kShortSize * (n + Library.ShortBase - 1),
                 Library.ShortBuf, sizeof Library.ShortBuf);
     UnpackShortText(Library.ShortBuf, Library.CharBase, text);
   } else {

@@ -7,12 +7,9 @@
 #include <limits>
 
 #include "api/library_state.h"
+#include "data/overlay_layout.h"
 
 namespace korva {
-
-// Index entries start at entry 19: the first 247 bytes of the overlay are
-// the header area.
-const std::int64_t kFirstIndexEntry = 19;
 
 // The number of the last index entry, EntryCount + 18, computed in 64 bits.
 // Entry numbers are 32-bit, so for the largest counts the index is taken to

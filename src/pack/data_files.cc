@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "data/field_packing.h"
+#include "data/overlay_layout.h"
 #include "pack/entry_encoding.h"
 #include "pack/index_layout.h"
 #include "pack/list_rules.h"
@@ -18,9 +19,6 @@ const char kOverlayFormatName[] = "KORVA OVERLAY";
 
 namespace {
 
-const std::int64_t kEntrySize = 13;
-const std::int64_t kBlockSize = 56;
-const std::int64_t kShortSize = 9;
 // Three base-64 digits address blocks 0 to 262143.
 const std::int64_t kMaxBlocks = 64 * 64 * 64;
 // Header blocks must end before entry 19 at offset 247.

@@ -34,13 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "data/overlay_layout.h"
 #include "pack/entry_encoding.h"
 
 namespace korva {
 namespace pack {
 
 // The first index entry's number.
-const std::int64_t kFirstEntry = 19;
+const std::int64_t kFirstEntry = kFirstIndexEntry;
 
 // The entries of one callsign, in order, planned with their keys.
 struct CallsignEntries {

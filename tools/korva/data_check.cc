@@ -6,6 +6,7 @@
 #include "data/catalogue.h"
 #include "data/field_packing.h"
 #include "data/number_notation.h"
+#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "lookup/callsign_search.h"
 #include "platform/platform.h"
@@ -15,10 +16,7 @@ namespace korva {
 namespace tool {
 namespace {
 
-const std::int64_t kBlockSize = 56;
-const std::int64_t kShortSize = 9;
-const std::int64_t kEntrySize = 13;
-const std::int32_t kFirstEntry = 19;
+const std::int32_t kFirstEntry = static_cast<std::int32_t>(kFirstIndexEntry);
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
