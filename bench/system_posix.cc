@@ -12,20 +12,31 @@
 namespace korva {
 namespace bench {
 
-std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay,
-                        const std::vector<PlannedRead>& reads) {
+namespace {
+
+// The file operations of one lookup with bare system calls. `as_contract`
+// adds what the library's contract asks on POSIX: the lock that stands in
+// for opening without sharing, on both files, and the overlay's size.
+std::size_t FileOperations(const std::string& catalogue, const std::string& overlay,
+                           const std::vector<PlannedRead>& reads, bool as_contract) {
   char buffer[4096];
   std::size_t got = 0;
   int fd = open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat st;
     fstat(fd, &st);
+    if (as_contract) flock(fd, LOCK_EX | LOCK_NB);
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) got += static_cast<std::size_t>(n);
     close(fd);
   }
   fd = open(overlay.c_str(), O_RDWR | O_CLOEXEC);
   if (fd >= 0) {
+    if (as_contract) {
+      struct stat st;
+      fstat(fd, &st);
+      flock(fd, LOCK_EX | LOCK_NB);
+    }
     for (const PlannedRead& r : reads) {
       if (r.position < 1) continue;
       ssize_t n = pread(fd, buffer, r.count, static_cast<off_t>(r.position - 1));
@@ -36,12 +47,17 @@ std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay
   return got;
 }
 
+}  // namespace
+
+std::size_t FloorLookup(const std::string& catalogue, const std::string& overlay,
+                        const std::vector<PlannedRead>& reads) {
+  return FileOperations(catalogue, overlay, reads, false);
+}
+
 std::size_t ContractFloorLookup(const std::string& directory,
                                 const std::string& catalogue,
                                 const std::string& overlay,
                                 const std::vector<PlannedRead>& reads) {
-  char buffer[4096];
-  std::size_t got = 0;
   // The data directory needs making current only when it is not already.
   char current[4096];
   std::string wanted = directory;
@@ -49,28 +65,7 @@ std::size_t ContractFloorLookup(const std::string& directory,
   if ((getcwd(current, sizeof current) == nullptr || wanted != current) &&
       chdir(directory.c_str()) != 0)
     return 0;
-  int fd = open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    fstat(fd, &st);
-    flock(fd, LOCK_EX | LOCK_NB);
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    close(fd);
-  }
-  fd = open(overlay.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    fstat(fd, &st);
-    flock(fd, LOCK_EX | LOCK_NB);
-    for (const PlannedRead& r : reads) {
-      if (r.position < 1) continue;
-      ssize_t n = pread(fd, buffer, r.count, static_cast<off_t>(r.position - 1));
-      if (n > 0) got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-  }
-  return got;
+  return FileOperations(catalogue, overlay, reads, true);
 }
 
 std::size_t CurrentMemoryKiB() {
