@@ -10,6 +10,14 @@
 #   test added after this file is included requires them (see add_test).
 
 set(KORVA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# The prefix's architecture, always stated: with Wine's 64-bit loader
+# installed, a prefix made without WINEARCH is a 64-bit one. The 32-bit
+# build's programs run in a win32 prefix, the 64-bit build's in a win64 one.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KORVA_WINE_ARCH win64)
+else()
+  set(KORVA_WINE_ARCH win32)
+endif()
 set(KORVA_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
 set(KORVA_WINE_PREFIX_SCRIPT ${CMAKE_BINARY_DIR}/wine-prefix.sh)
 

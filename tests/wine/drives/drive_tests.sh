@@ -26,6 +26,11 @@
 # the unprivileged user nobody, and the scenario folders belong to it.
 set -euo pipefail
 
+# The prefixes' architecture (win32 for KORVA32.DLL, win64 for KORVA64.DLL),
+# always stated: Wine makes a 64-bit prefix by default once its 64-bit
+# loader is installed.
+ARCH=${KORVA_WINEARCH:-win32}
+
 SCENARIOS="host_first c_before_d korva_before_korman floppies_never_searched
 short_catalogues zero_length_deleted protected_kept miss_leaves_nothing
 database_dir_kept pattern_branch"
@@ -68,7 +73,7 @@ in_prefix() {
   shift 2
   "${AS_USER[@]}" env -i PATH="$PATH" HOME="$home" TMPDIR="$home/tmp" \
     XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" WINEPREFIX="$prefix" WINEDEBUG=-all \
+    XDG_DATA_HOME="$home/data" WINEPREFIX="$prefix" WINEARCH="$ARCH" WINEDEBUG=-all \
     WINEDLLOVERRIDES='mscoree,mshtml=' "$@"
 }
 

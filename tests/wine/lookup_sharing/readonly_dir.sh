@@ -46,6 +46,8 @@ else
   OWNER=
 fi
 
+# The prefix's architecture, as for the drive tests' template.
+ARCH=${KORVA_WINEARCH:-win32}
 PREFIX=$WORK/prefix
 HOME_DIR=$WORK/home
 C=$WORK/c
@@ -56,7 +58,7 @@ C=$WORK/c
 in_prefix() {
   "${AS_USER[@]}" env -i PATH="$PATH" HOME="$HOME_DIR" TMPDIR="$HOME_DIR/tmp" \
     XDG_CACHE_HOME="$HOME_DIR/cache" XDG_CONFIG_HOME="$HOME_DIR/config" \
-    XDG_DATA_HOME="$HOME_DIR/data" WINEPREFIX="$PREFIX" WINEDEBUG=-all \
+    XDG_DATA_HOME="$HOME_DIR/data" WINEPREFIX="$PREFIX" WINEARCH="$ARCH" WINEDEBUG=-all \
     WINEDLLOVERRIDES='mscoree,mshtml=' "$@"
 }
 
