@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  lld llvm
   libsqlite3-dev
   attr util-linux
 )

@@ -1,0 +1,105 @@
+# What `cmake --install` puts under the prefix, for both builds.
+#
+# Native (any prefix, GNU layout):
+#   lib/libkorva.so.2.0.0, libkorva.so.2 (the SONAME), libkorva.so
+#   include/  the public headers (KORVA_PUBLIC_HEADERS)
+#   lib/pkgconfig/korva.pc, lib/cmake/Korva/ (find_package(Korva), Korva::korva)
+#   bin/korva, share/man/man1/korva.1, share/doc/korva/, share/korva/sample/
+# Windows:
+#   bin/<DLL> and the tool, include/, lib/ (the .def and both import
+#   libraries), doc/ (the guides as CR LF text), sample/.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Every header a host includes. A new public header is added here and
+# nowhere else: install, the package files and the release archives take
+# this list.
+set(KORVA_PUBLIC_HEADERS
+  ${PROJECT_SOURCE_DIR}/src/api/korva.h)
+
+# The documents a user of the library or the tool reads.
+set(KORVA_DOCUMENTS
+  ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/docs/hosting.md
+  ${PROJECT_SOURCE_DIR}/docs/route-list.md)
+
+# The sample list and the data files the build packs from it.
+set(KORVA_SAMPLE_FILES
+  ${PROJECT_SOURCE_DIR}/data/sample/routes.txt
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/KORMAN.REC
+  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/KV1.OVL)
+
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/cmake/WindowsInstall.cmake)
+  return()
+endif()
+
+# --- native -------------------------------------------------------------
+
+set_target_properties(${KORVA_LIBRARY_TARGET} PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  EXPORT_NAME korva)
+target_include_directories(${KORVA_LIBRARY_TARGET} INTERFACE
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+# The installed tool finds the installed library beside it, in any prefix;
+# in a system directory the loader finds it anyway.
+list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
+     "${CMAKE_INSTALL_FULL_LIBDIR}" korva_libdir_is_system)
+if(korva_libdir_is_system LESS 0)
+  file(RELATIVE_PATH korva_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(korva_tool PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${korva_bin_to_lib}")
+endif()
+
+install(TARGETS ${KORVA_LIBRARY_TARGET} EXPORT KorvaTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS korva_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KORVA_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# CMake package: find_package(Korva 2) gives the imported target Korva::korva.
+set(KORVA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Korva)
+install(EXPORT KorvaTargets NAMESPACE Korva:: DESTINATION ${KORVA_CMAKE_DIR}
+        FILE KorvaTargets.cmake)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KorvaConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/package/KorvaConfig.cmake
+  INSTALL_DESTINATION ${KORVA_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/KorvaConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/KorvaConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/KorvaConfigVersion.cmake
+        DESTINATION ${KORVA_CMAKE_DIR})
+
+# pkg-config: the prefix is the one installed into (cmake --install
+# --prefix may choose it after configuring), so the file is written at
+# install time.
+install(CODE "
+  set(KORVA_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(KORVA_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(KORVA_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(KORVA_PC_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/korva.pc.in\"
+                 \"${CMAKE_BINARY_DIR}/package/korva.pc\" @ONLY)
+  file(INSTALL \"${CMAKE_BINARY_DIR}/package/korva.pc\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")")
+
+# The man page, made from the built tool's own --help texts.
+set(KORVA_MAN_PAGE ${CMAKE_BINARY_DIR}/man/korva.1)
+add_custom_command(
+  OUTPUT ${KORVA_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tools/korva/make_man_page.sh
+          $<TARGET_FILE:korva_tool> ${PROJECT_VERSION} ${KORVA_MAN_PAGE}
+  DEPENDS korva_tool ${PROJECT_SOURCE_DIR}/tools/korva/make_man_page.sh
+  COMMENT "Man page of korva from its --help texts"
+  VERBATIM)
+add_custom_target(korva_man_page ALL DEPENDS ${KORVA_MAN_PAGE})
+install(FILES ${KORVA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${KORVA_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${KORVA_SAMPLE_FILES}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/sample)

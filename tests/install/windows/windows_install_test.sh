@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# cmake --install of the Windows build into a fresh prefix, used as a host
+# author would: a C host linked by mingw through lib<name>.dll.a, a host
+# without C runtime linked by lld-link through <NAME>.lib (the format of
+# Microsoft's linkers), both run under Wine against the installed DLL and
+# sample data; the installed korva.exe from another directory; the layout.
+#
+# usage: windows_install_test.sh BUILD SOURCE WORK BITS MINGW_CC OBJDUMP WINE_RUN...
+#   BITS 32 or 64; WINE_RUN the build's wine-run.sh (its prefix's
+#   architecture matches the build)
+set -u
+build=$1 src=$2 work=$3 bits=$4 cc=$5 objdump=$6
+shift 6
+wine_run=("$@")
+rm -rf "$work" && mkdir -p "$work"
+prefix=$work/prefix
+name=KORVA$bits
+lower=korva$bits
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && printf '%s\n' "$2" | head -20 >&2; }
+check() { if eval "$2"; then pass; else fail "$1"; fi; }
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+  fail "cmake --install" "$log"
+  echo "windows_install: $passed passed, $failed failed"; exit 1
+fi
+for f in "bin/$name.DLL" bin/korva.exe include/korva.h "lib/$lower.def" \
+         "lib/lib$lower.dll.a" "lib/$name.lib" doc/hosting.txt doc/README.txt \
+         doc/route-list.txt sample/routes.txt sample/KORMAN.REC sample/KV1.OVL; do
+  check "installed $f" "[ -f '$prefix/$f' ]"
+done
+check "doc/hosting.txt has CR LF line ends" \
+  "[ \"\$(grep -c \$'\\r\$' '$prefix/doc/hosting.txt')\" = \"\$(wc -l <'$prefix/doc/hosting.txt')\" ]"
+
+run=$work/run
+mkdir -p "$run" "$work/elsewhere"
+cp "$prefix/bin/$name.DLL" "$run/"
+sample=$(winpath "$prefix/sample")
+want=$(printf 'Korva QSL Manager List, Issue 1, Sample list of invented routes\nQA5MGR')
+
+# Imports of a host: the DLL by name, the two functions by plain name.
+imports_plain_names() {
+  local table
+  table=$("$objdump" -p "$1" | sed -n "/DLL Name: $name.DLL/,/^\$/p")
+  printf '%s\n' "$table" | grep -qE '[0-9]+ +KvSetPath$' &&
+    printf '%s\n' "$table" | grep -qE '[0-9]+ +KvFindMgr$'
+}
+
+# mingw, through lib<name>.dll.a.
+if out=$("$cc" -O1 -static-libgcc -I"$prefix/include" -o "$run/mingw_host.exe" \
+         "$src/../consumer/consumer.c" "$prefix/lib/lib$lower.dll.a" 2>&1); then
+  check "mingw host imports $name.DLL by plain names" "imports_plain_names '$run/mingw_host.exe'"
+  out=$(cd "$run" && "${wine_run[@]}" mingw_host.exe "$sample" QA5HH 2>&1 | tr -d '\r')
+  check "mingw host answers QA5HH (got '$out')" "[ \"\$out\" = \"\$(printf -- '-1\n%s' \"\$want\")\" ]"
+else
+  fail "mingw host links against lib$lower.dll.a" "$out"
+fi
+
+# lld-link, through <NAME>.lib; the kernel32 import library in the same
+# format, made here from the four functions the host uses.
+if [ "$bits" = 32 ]; then
+  triple=i686-pc-windows-msvc machine=x86 dllmachine=i386 kill=-k
+  k32='GetStdHandle@4 WriteFile@20 GetCommandLineA@0 ExitProcess@4'
+else
+  triple=x86_64-pc-windows-msvc machine=x64 dllmachine=i386:x86-64 kill=
+  k32='GetStdHandle WriteFile GetCommandLineA ExitProcess'
+fi
+printf 'LIBRARY KERNEL32.dll\nEXPORTS\n' >"$work/kernel32.def"
+for f in $k32; do printf '  %s\n' "$f" >>"$work/kernel32.def"; done
+if out=$(llvm-dlltool -m $dllmachine -d "$work/kernel32.def" -l "$work/kernel32.lib" $kill 2>&1 &&
+         clang --target=$triple -ffreestanding -fno-stack-protector -O1 \
+           -I"$prefix/include" -c "$src/crt_free_host.c" -o "$work/crt_free_host.obj" 2>&1 &&
+         lld-link /nologo /machine:$machine /entry:Start /subsystem:console /nodefaultlib \
+           "$work/crt_free_host.obj" "$prefix/lib/$name.lib" "$work/kernel32.lib" \
+           /out:"$run/lld_host.exe" 2>&1); then
+  check "lld-link host imports $name.DLL by plain names" "imports_plain_names '$run/lld_host.exe'"
+  out=$(cd "$run" && "${wine_run[@]}" lld_host.exe "$sample" 2>&1 | tr -d '\r')
+  check "lld-link host answers QA5HH (got '$out')" "[ \"\$out\" = \"\$(printf 'set\n-1\n%s' \"\$want\")\" ]"
+else
+  fail "lld-link host links against $name.lib" "$out"
+fi
+
+# The installed tool, started from another directory.
+out=$(cd "$work/elsewhere" && "${wine_run[@]}" "$prefix/bin/korva.exe" lookup --dir "$sample" QA5HH 2>&1 | tr -d '\r')
+check "installed korva.exe lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+
+echo "windows_install: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
