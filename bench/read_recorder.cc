@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "api/library_state.h"
 #include "data/catalogue.h"
-#include "data/number_notation.h"
+#include "data/library_state.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "lookup/lookup_driver.h"
@@ -27,32 +26,28 @@ void RecordingReadAt(FileHandle file, std::int64_t position, void* buffer,
 
 PackedList ReadPackedList(const std::string& dir) {
   PackedList list;
-  ResetLibraryState();
-  Library.DatabaseDir = dir;
+  OverlayReader overlay;
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(usable, issue, label, header_last);
+  ReadCatalogue(dir, overlay, usable, issue, label, header_last);
   if (!usable) return list;
   list.catalogue = dir + kCatalogueName;
   list.overlay = dir + OverlayFileName(issue);
 
-  Library.Overlay = Os().OpenOrCreate(list.overlay, false);
-  Library.OverlaySize = Os().FileSize(Library.Overlay);
-  Library.OverlayHeaderCreated = true;
-  ReadOverlayHeader(header_last);
-  ReadNumber(Library.OverlayHeader[15], Library.CharBase);
+  AttachOverlayFile(overlay, Os().OpenOrCreate(list.overlay, false));
+  ReadOverlayHeader(overlay, header_last);
+  overlay.CharBase = CharBaseOf(overlay.Header[15]);
   std::string key, full, text;
   std::int32_t marker_pos = 0;
-  for (std::int32_t n = 19; n - 18 <= Library.EntryCount; ++n) {
-    ReadIndexEntry(n, key, full, marker_pos, Library.LastMarker);
+  for (std::int32_t n = 19; n - 18 <= overlay.EntryCount; ++n) {
+    ReadIndexEntry(overlay, n, key, full, marker_pos, overlay.LastMarker);
     if (!key.empty() && key.back() == ':') continue;
     if (!list.entries.empty() && list.entries.back().key == key) continue;
-    ReadEntryText(full, Library.LastMarker, marker_pos, text);
+    ReadEntryText(overlay, full, overlay.LastMarker, marker_pos, text);
     list.entries.push_back(ListEntry{key, text});
   }
-  Os().Close(Library.Overlay);
-  Library.Overlay = kNoFile;
+  CloseOverlay(overlay);
   return list;
 }
 
@@ -63,9 +58,12 @@ std::int32_t RecordLookup(const std::string& dir, const std::string& call,
   g_reads = &reads;
   reads.clear();
   SetPlatformForTesting(&g_recording);
-  Library.DatabaseDir = dir;
+  // The bench's own state, kept from one recorded lookup to the next as
+  // the library keeps its own.
+  static LibraryState state;
+  state.DatabaseDir = dir;
   std::vector<char> answer(1 << 16, '\0');
-  std::int32_t result = LookUpCallsign(call.c_str(), answer.data());
+  std::int32_t result = LookUpCallsign(state, call.c_str(), answer.data());
   SetPlatformForTesting(nullptr);
   g_reads = nullptr;
   return result;

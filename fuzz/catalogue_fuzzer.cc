@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "data/catalogue.h"
 #include "data/number_notation.h"
 #include "fuzz/fuzz_input.h"
@@ -25,29 +25,29 @@ void CheckFileReading(const std::string& bytes,
   korva::testing::MemoryFileSystem fs;
   fs.files[std::string(korva::fuzzing::kDataDir) + korva::kCatalogueName] = bytes;
   korva::testing::MemoryPlatform platform(fs);
-  korva::ResetLibraryState();
-  korva::Library.DatabaseDir = korva::fuzzing::kDataDir;
-  korva::Library.EntryCount = 11;  // must survive an unusable catalogue
+  korva::OverlayReader overlay;
+  overlay.EntryCount = 11;  // must survive an unusable catalogue
 
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  korva::ReadCatalogue(usable, issue, label, header_last);
+  korva::ReadCatalogue(korva::fuzzing::kDataDir, overlay, usable, issue, label,
+                       header_last);
 
   if (fs.open_files != 0) Fail("catalogue left open", fs.open_files);
   bool should_be_usable = bytes.size() >= 40;
   if (usable != should_be_usable) Fail("usability", static_cast<long long>(bytes.size()));
   if (!usable) {
-    if (korva::Library.EntryCount != 11) Fail("unusable catalogue stored values", 0);
+    if (overlay.EntryCount != 11) Fail("unusable catalogue stored values", 0);
     return;
   }
   if (issue != parsed.IssueNumber) Fail("IssueNumber differs from the parse", issue);
   if (label != parsed.IssueLabel) Fail("IssueLabel differs from the parse", 0);
   if (header_last != parsed.HeaderLast) Fail("HeaderLast differs", header_last);
-  if (korva::Library.EntryCount != parsed.EntryCount ||
-      korva::Library.TextBase != parsed.TextBase ||
-      korva::Library.ShortBase != parsed.ShortBase ||
-      korva::Library.HeaderBase != parsed.HeaderBase)
+  if (overlay.EntryCount != parsed.EntryCount ||
+      overlay.TextBase != parsed.TextBase ||
+      overlay.ShortBase != parsed.ShortBase ||
+      overlay.HeaderBase != parsed.HeaderBase)
     Fail("stored values differ from the parse", 0);
 }
 

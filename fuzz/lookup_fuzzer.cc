@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/library_state.h"
+#include "data/library_state.h"
 #include "fuzz/fuzz_input.h"
 #include "lookup/lookup_driver.h"
 #include "tests/support/memory_platform.h"
@@ -78,14 +78,14 @@ void CheckAnswer(std::int32_t result, const std::string& answer) {
   }
 }
 
-void LookUp(const korva::fuzzing::LookupInput& input, bool full, char* answer,
-            korva::testing::MemoryFileSystem& fs) {
+void LookUp(korva::LibraryState& state, const korva::fuzzing::LookupInput& input,
+            bool full, char* answer, korva::testing::MemoryFileSystem& fs) {
   std::size_t bound = AnswerBound(input);
   std::memset(answer, kUnwritten, bound + kGuard);
   std::strcpy(answer, full ? "FULL LOOKUP" : "");
   std::size_t reads_before = fs.reads.size();
 
-  std::int32_t result = korva::LookUpCallsign(input.callsign.c_str(), answer);
+  std::int32_t result = korva::LookUpCallsign(state, input.callsign.c_str(), answer);
 
   if (fs.open_files != 0) Fail("files left open", fs.open_files);
   std::size_t reads = fs.reads.size() - reads_before;
@@ -111,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korva::testing::MemoryFileSystem fs;
   korva::fuzzing::PlaceLookupFiles(input, fs);
   korva::testing::MemoryPlatform platform(fs);
-  korva::ResetLibraryState();
-  korva::Library.DatabaseDir = korva::fuzzing::kDataDir;
+  // A newly loaded library's state.
+  korva::LibraryState state;
+  state.DatabaseDir = korva::fuzzing::kDataDir;
 
   // Large enough for any bound below, allocated once: ASan still sees a
   // write past its end.
@@ -122,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   char* answer = &storage[0];
 
   bool full = (input.flags & korva::fuzzing::kFullMode) != 0;
-  LookUp(input, full, answer, fs);
+  LookUp(state, input, full, answer, fs);
   // A second lookup starts from the state the first one left: the record
   // buffers and header fields of a hostile file must not poison it.
   if (input.flags & korva::fuzzing::kSecondLookup)
-    LookUp(input, !full, answer, fs);
+    LookUp(state, input, !full, answer, fs);
   return 0;
 }

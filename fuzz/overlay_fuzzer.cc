@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "data/field_packing.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
@@ -50,18 +50,18 @@ void CheckPackings(const korva::fuzzing::OverlayInput& input) {
     korva::UnpackNumber(input.overlay.substr(0, n), input.CharBase, number);
 }
 
-std::size_t HeaderBytes() {
+std::size_t HeaderBytes(const korva::OverlayReader& overlay) {
   std::size_t total = 0;
-  for (const std::string& field : korva::Library.OverlayHeader) total += field.size();
+  for (const std::string& field : overlay.Header) total += field.size();
   return total;
 }
 
-void CheckEntry(const korva::fuzzing::OverlayInput& input,
+void CheckEntry(korva::OverlayReader& overlay, const korva::fuzzing::OverlayInput& input,
                 korva::testing::MemoryFileSystem& fs, std::int32_t entry_no) {
   std::string key, full, text;
   std::int32_t marker_pos = -1;
-  korva::ReadIndexEntry(entry_no, key, full, marker_pos, korva::Library.LastMarker);
-  const std::string& marker = korva::Library.LastMarker;
+  korva::ReadIndexEntry(overlay, entry_no, key, full, marker_pos, overlay.LastMarker);
+  const std::string& marker = overlay.LastMarker;
   if (full.size() != 16) Fail("Full length", static_cast<long long>(full.size()));
   if (marker_pos < 0 || marker_pos > 16) Fail("MarkerPos", marker_pos);
   if (marker_pos == 0) {
@@ -73,7 +73,7 @@ void CheckEntry(const korva::fuzzing::OverlayInput& input,
   }
 
   std::size_t reads_before = fs.reads.size();
-  korva::ReadEntryText(full, marker, marker_pos, text);
+  korva::ReadEntryText(overlay, full, marker, marker_pos, text);
   if (fs.reads.size() - reads_before > 1) Fail("more than one read per entry", 0);
   std::size_t expected = marker == "=" ? 16 - marker_pos
                          : marker == ">" ? 63
@@ -95,21 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korva::testing::MemoryFileSystem fs;
   fs.files[kOverlayName] = input.overlay;
   korva::testing::MemoryPlatform platform(fs);
-  korva::ResetLibraryState();
-  korva::Library.OverlayHeaderCreated = true;
-  korva::Library.CharBase = input.CharBase;
-  korva::Library.EntryCount = input.EntryCount;
-  korva::Library.TextBase = input.TextBase;
-  korva::Library.ShortBase = input.ShortBase;
-  korva::Library.HeaderBase = input.HeaderBase;
-  korva::Library.Overlay = korva::Os().OpenOrCreate(kOverlayName, false);
-  korva::Library.OverlaySize = korva::Os().FileSize(korva::Library.Overlay);
+  korva::OverlayReader overlay;
+  overlay.CharBase = input.CharBase;
+  overlay.EntryCount = input.EntryCount;
+  overlay.TextBase = input.TextBase;
+  overlay.ShortBase = input.ShortBase;
+  overlay.HeaderBase = input.HeaderBase;
+  korva::AttachOverlayFile(overlay, korva::Os().OpenOrCreate(kOverlayName, false));
 
-  korva::ReadOverlayHeader(input.HeaderLast);
+  korva::ReadOverlayHeader(overlay, input.HeaderLast);
   std::size_t blocks = input.overlay.size() / 56;
   if (fs.reads.size() > 200 + 2 * blocks)
     Fail("header reads beyond the file", static_cast<long long>(fs.reads.size()));
-  if (HeaderBytes() > 64 * (200 + 2 * blocks))
+  if (HeaderBytes(overlay) > 64 * (200 + 2 * blocks))
     Fail("header fields larger than the file", static_cast<long long>(HeaderBytes()));
 
   // The entry the input names, the first one, and the ones around the end
@@ -118,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       19 + static_cast<std::uint32_t>(input.EntryCount) - 1);
   const std::int32_t entries[] = {input.EntryNo, 19, last,
                                   static_cast<std::int32_t>(input.overlay.size() / 13)};
-  for (std::int32_t entry_no : entries) CheckEntry(input, fs, entry_no);
+  for (std::int32_t entry_no : entries) CheckEntry(overlay, input, fs, entry_no);
 
-  korva::Os().Close(korva::Library.Overlay);
-  korva::Library.Overlay = korva::kNoFile;
+  korva::CloseOverlay(overlay);
   return 0;
 }

@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "location/database_discovery.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
@@ -48,8 +48,7 @@ int32_t Contained(Body body, int32_t on_failure) {
   try {
     return body();
   } catch (...) {
-    korva::Os().Close(korva::Library.Overlay);
-    korva::Library.Overlay = korva::kNoFile;
+    korva::CloseOverlay(korva::Library.Overlay);
     return on_failure;
   }
 }
@@ -60,13 +59,13 @@ extern "C" {
 
 int32_t KORVA_CALL KvFindFull(const char* Callsign, char* Answer) {
   ExportCall call;
-  return Contained([&] { return korva::LookUpCallsignFull(Callsign, Answer); },
+  return Contained([&] { return korva::LookUpCallsignFull(korva::Library, Callsign, Answer); },
                    KvErrBadOverlay);
 }
 
 int32_t KORVA_CALL KvFindMgr(const char* Callsign, char* Answer) {
   ExportCall call;
-  return Contained([&] { return korva::LookUpCallsign(Callsign, Answer); },
+  return Contained([&] { return korva::LookUpCallsign(korva::Library, Callsign, Answer); },
                    KvErrBadOverlay);
 }
 
@@ -77,7 +76,7 @@ int32_t KORVA_CALL KvFindPath(char* Directory) {
 
 int32_t KORVA_CALL KvSetPath(const char* Path) {
   ExportCall call;
-  return Contained([&] { return korva::SetDatabasePath(Path); }, 0);
+  return Contained([&] { return korva::SetDatabasePath(korva::Library, Path); }, 0);
 }
 
 int32_t KORVA_CALL LIBMAIN(void* /*Instance*/, int32_t Reason,

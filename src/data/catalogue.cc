@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "api/library_state.h"
 #include "data/number_notation.h"
+#include "data/overlay_reader.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -159,10 +159,10 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values) {
   ReadValues(src, values);
 }
 
-void ReadCatalogue(bool& usable, std::int32_t& IssueNumber,
+void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
+                   bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast) {
-  FileHandle file =
-      OpenCatalogue(Library.DatabaseDir + kCatalogueName, usable);
+  FileHandle file = OpenCatalogue(DatabaseDir + kCatalogueName, usable);
   if (!usable) {
     Os().Close(file);
     return;
@@ -184,10 +184,7 @@ void ReadCatalogue(bool& usable, std::int32_t& IssueNumber,
   IssueNumber = values.IssueNumber;
   IssueLabel = values.IssueLabel;
   HeaderLast = values.HeaderLast;
-  Library.EntryCount = values.EntryCount;
-  Library.TextBase = values.TextBase;
-  Library.ShortBase = values.ShortBase;
-  Library.HeaderBase = values.HeaderBase;
+  TakeCatalogueRegions(values, overlay);
 }
 
 std::string IssueTextOf(std::int32_t issue_number) {

@@ -8,6 +8,8 @@
 
 namespace korva {
 
+struct OverlayReader;
+
 // The seven values, in file order.
 struct CatalogueValues {
   std::int32_t IssueNumber = 0;
@@ -35,8 +37,9 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values);
 
 // Reads DatabaseDir + "KORMAN.REC". On success `usable` is true, the first
 // three values come back through the arguments and values 4 to 7 are stored
-// in the library-wide state; otherwise nothing is stored.
-void ReadCatalogue(bool& usable, std::int32_t& IssueNumber,
+// in `overlay` for its readers; otherwise nothing is stored.
+void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
+                   bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast);
 
 // The issue number in decimal: "123", "-7", "0".

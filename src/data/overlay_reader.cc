@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
-#include "api/library_state.h"
 #include "data/field_packing.h"
+#include "data/number_notation.h"
 #include "data/overlay_layout.h"
 #include "platform/platform.h"
 
@@ -18,34 +19,79 @@ const std::int64_t kFirstMarker = 60;
 const std::int64_t kLastMarker = 64;
 
 // 1-based position of header block i.
-std::int64_t HeaderBlockPosition(std::int64_t i) {
-  return kBlockSize * (i + Library.HeaderBase) + 1;
+std::int64_t HeaderBlockPosition(const OverlayReader& overlay, std::int64_t i) {
+  return kBlockSize * (i + overlay.HeaderBase) + 1;
 }
 
 // Reads header block i into BlockBuf and appends its 64 characters.
 // Returns how many NULs they hold.
-std::ptrdiff_t AppendHeaderBlock(std::int64_t i, std::string& header) {
-  Os().ReadAt(Library.Overlay, HeaderBlockPosition(i), Library.BlockBuf,
-              sizeof Library.BlockBuf);
+std::ptrdiff_t AppendHeaderBlock(OverlayReader& overlay, std::int64_t i,
+                                 std::string& header) {
+  ReadOverlayAt(overlay, HeaderBlockPosition(overlay, i), overlay.BlockBuf,
+                sizeof overlay.BlockBuf);
   std::string text;
-  UnpackText(Library.BlockBuf, text);
+  UnpackText(overlay.BlockBuf, text);
   header += text;
   return std::count(text.begin(), text.end(), '\0');
 }
 
 // Header fields 1 to 18 are the first 18 NUL-ended runs of `header`;
 // elements past the last NUL keep what they held.
-void SplitHeaderFields(const std::string& header) {
+void SplitHeaderFields(const std::string& header, OverlayReader& overlay) {
   std::size_t from = 0;
   for (int j = 1; j <= kHeaderFields; ++j) {
     std::size_t nul = header.find('\0', from);
     if (nul == std::string::npos) return;
-    Library.OverlayHeader[j] = header.substr(from, nul - from);
+    overlay.Header[j] = header.substr(from, nul - from);
     from = nul + 1;
   }
 }
 
 }  // namespace
+
+void AttachOverlayFile(OverlayReader& overlay, FileHandle file) {
+  overlay.File = file;
+  overlay.Bytes = nullptr;
+  overlay.Size = Os().FileSize(file);
+}
+
+void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes) {
+  overlay.File = kNoFile;
+  overlay.Bytes = &bytes;
+  overlay.Size = static_cast<std::int64_t>(bytes.size());
+}
+
+void CloseOverlay(OverlayReader& overlay) {
+  Os().Close(overlay.File);
+  overlay.File = kNoFile;
+  overlay.Bytes = nullptr;
+}
+
+void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay) {
+  overlay.EntryCount = values.EntryCount;
+  overlay.TextBase = values.TextBase;
+  overlay.ShortBase = values.ShortBase;
+  overlay.HeaderBase = values.HeaderBase;
+}
+
+void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
+                   void* buffer, std::size_t count) {
+  if (overlay.Bytes == nullptr) {
+    Os().ReadAt(overlay.File, position, buffer, count);
+    return;
+  }
+  if (position < 1) return;
+  const std::string& bytes = *overlay.Bytes;
+  const std::int64_t offset = position - 1;
+  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  const std::size_t held =
+      offset >= size ? 0
+                     : static_cast<std::size_t>(std::min<std::int64_t>(
+                           static_cast<std::int64_t>(count), size - offset));
+  char* out = static_cast<char*>(buffer);
+  if (held > 0) std::memcpy(out, bytes.data() + offset, held);
+  std::memset(out + held, 0, count - held);
+}
 
 // The header is blocks 0 to HeaderLast from block HeaderBase on, joined and
 // cut at NULs. The catalogue's values are not to be trusted, so the loop
@@ -61,38 +107,38 @@ void SplitHeaderFields(const std::string& header) {
 //    repeats only lengthen one field, so the run is cut there and reading
 //    goes on at the first block inside the file.
 // A HeaderLast below 0 reads nothing, as -1 does.
-void ReadOverlayHeader(const std::int32_t& HeaderLast) {
+void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
   const std::int64_t last = HeaderLast;
   std::string header;
   std::ptrdiff_t nuls = 0;
   int repeats_before_start = 0;
   for (std::int64_t i = 0; i <= last;) {
-    const std::int64_t position = HeaderBlockPosition(i);
-    nuls += AppendHeaderBlock(i, header);
+    const std::int64_t position = HeaderBlockPosition(overlay, i);
+    nuls += AppendHeaderBlock(overlay, i, header);
     if (i == last) break;
-    if (position - 1 >= Library.OverlaySize) break;
+    if (position - 1 >= overlay.Size) break;
     if (nuls >= kHeaderFields) {
-      Os().ReadAt(Library.Overlay, HeaderBlockPosition(last), Library.BlockBuf,
-                  sizeof Library.BlockBuf);
+      ReadOverlayAt(overlay, HeaderBlockPosition(overlay, last),
+                    overlay.BlockBuf, sizeof overlay.BlockBuf);
       break;
     }
     if (position < 1 && ++repeats_before_start >= kHeaderFields) {
       // Block -HeaderBase is the first at position 1 or later.
-      i = std::max<std::int64_t>(i + 1, -std::int64_t{Library.HeaderBase});
+      i = std::max<std::int64_t>(i + 1, -std::int64_t{overlay.HeaderBase});
       continue;
     }
     ++i;
   }
-  SplitHeaderFields(header);
+  SplitHeaderFields(header, overlay);
 }
 
-void ReadIndexEntry(const std::int32_t& EntryNo, std::string& Key,
-                    std::string& Full, std::int32_t& MarkerPos,
-                    std::string& Marker) {
-  Os().ReadAt(Library.Overlay, kEntrySize * EntryNo + 1, Library.EntryBuf,
-              sizeof Library.EntryBuf);
+void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+                    std::string& Key, std::string& Full,
+                    std::int32_t& MarkerPos, std::string& Marker) {
+  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
+                sizeof overlay.EntryBuf);
   std::uint8_t values[16];
-  UnpackSixBitValues(Library.EntryBuf, 12, values);
+  UnpackSixBitValues(overlay.EntryBuf, 12, values);
 
   // The search reads an entry per probe, so the sixteen characters are
   // made in place rather than appended one string operation at a time.
@@ -101,7 +147,7 @@ void ReadIndexEntry(const std::int32_t& EntryNo, std::string& Key,
   for (int k = 0; k < 16; ++k) {
     // The marker test uses the code before it is cut to a byte: with a
     // large CharBase a value may wrap onto "<" without being a marker.
-    const std::int64_t code = std::int64_t{values[k]} + Library.CharBase;
+    const std::int64_t code = std::int64_t{values[k]} + overlay.CharBase;
     full[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
     if (marker_pos == 0 && code >= kFirstMarker && code <= kLastMarker)
       marker_pos = k + 1;
@@ -114,6 +160,13 @@ void ReadIndexEntry(const std::int32_t& EntryNo, std::string& Key,
     Marker.clear();
   else
     Marker.assign(1, full[marker_pos - 1]);  // the codes 60 to 64 are the markers
+}
+
+std::int32_t CharBaseOf(const std::string& field) {
+  const std::size_t start = field.find_first_not_of(" \t\n");
+  std::int32_t value = 0;
+  if (start != std::string::npos) ReadNumber(field.substr(start), value);
+  return value;
 }
 
 std::string MarkerOf(std::int32_t code) {

@@ -3,27 +3,90 @@
 // Positions are 1-based and computed in 64-bit arithmetic from the 32-bit
 // catalogue values: header block i at 56 * (i + HeaderBase) + 1, index
 // entry n at 13 * n + 1 (the first entry, 19, at 248).
+//
+// An OverlayReader is everything the readers work on: the open overlay, its
+// size, the catalogue's region values, the header fields and the record
+// buffers. The library keeps one in its state; `korva check`, `korva dump`
+// and the packer's own check each make theirs. Whoever holds one may answer
+// many searches over it without reading the catalogue or header again.
 #ifndef KORVA_DATA_OVERLAY_READER_H_
 #define KORVA_DATA_OVERLAY_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "data/catalogue.h"
+#include "platform/platform.h"
+
 namespace korva {
 
-// Reads header blocks 0 to HeaderLast of the open overlay into
-// OverlayHeader elements 1 to 18, each field ended by a NUL. Relies on
-// Library.OverlaySize being the size of the open overlay: the reading stops
-// once the blocks left could change neither a field nor BlockBuf's final
-// bytes, so any catalogue values end promptly. HeaderLast below 0 reads
-// nothing.
-void ReadOverlayHeader(const std::int32_t& HeaderLast);
+struct OverlayReader {
+  // The open overlay; kNoFile when none is open.
+  FileHandle File = kNoFile;
+  // The overlay's bytes, when they are read from memory instead of a file
+  // (the packer checks what it is about to write). Not owned.
+  const std::string* Bytes = nullptr;
+  // Its size, taken when it was opened, so that work on a hostile file can
+  // be bounded by what the file holds.
+  std::int64_t Size = 0;
+
+  // Catalogue values 4 to 7, stored by every successful ReadCatalogue.
+  std::int32_t EntryCount = 0;
+  std::int32_t TextBase = 0;
+  std::int32_t ShortBase = 0;
+  std::int32_t HeaderBase = 0;
+
+  // Added to every 6-bit value of the overlay to form a character code;
+  // taken from header field 15.
+  std::int32_t CharBase = 0;
+
+  // The marker of the index entry read last ("" when it had none).
+  std::string LastMarker;
+
+  // Header fields 1 to 18 in elements 1 to 18; element 0 is never used.
+  std::string Header[19];
+
+  // The record buffers: the index entry, header or text block, and short
+  // block read last. They keep their bytes from one read to the next.
+  std::uint8_t EntryBuf[13] = {};
+  std::uint8_t BlockBuf[56] = {};
+  std::uint8_t ShortBuf[9] = {};
+};
+
+// Takes `file` as the open overlay and its size from the file system.
+void AttachOverlayFile(OverlayReader& overlay, FileHandle file);
+
+// Takes `bytes` as the overlay, read in place; they must outlive the reads.
+void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes);
+
+// Closes the overlay's file, if any, and forgets the overlay.
+void CloseOverlay(OverlayReader& overlay);
+
+// Stores catalogue values 4 to 7 where the readers look for them.
+void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay);
+
+// Reads `count` bytes at 1-based `position` into `buffer`, as the platform's
+// ReadAt does: bytes past the end arrive as 0x00, and with no overlay or a
+// position below 1 the buffer keeps its earlier bytes.
+void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
+                   void* buffer, std::size_t count);
+
+// Reads header blocks 0 to HeaderLast of the open overlay into Header
+// elements 1 to 18, each field ended by a NUL. The reading stops once the
+// blocks left could change neither a field nor BlockBuf's final bytes, so
+// any catalogue values end promptly. HeaderLast below 0 reads nothing.
+void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast);
 
 // Reads and decodes index entry EntryNo of the open overlay. Writes its
-// marker into `Marker`; callers pass Library.LastMarker there.
-void ReadIndexEntry(const std::int32_t& EntryNo, std::string& Key,
-                    std::string& Full, std::int32_t& MarkerPos,
-                    std::string& Marker);
+// marker into `Marker`; callers pass overlay.LastMarker there.
+void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+                    std::string& Key, std::string& Full,
+                    std::int32_t& MarkerPos, std::string& Marker);
+
+// The character base that header field 15 gives: the field as a number,
+// after any leading blanks, TABs and LFs.
+std::int32_t CharBaseOf(const std::string& field);
 
 // "<", "=", ">", "?" or "@" for 60 to 64; "" for any other code.
 std::string MarkerOf(std::int32_t code);

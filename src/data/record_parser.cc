@@ -1,9 +1,7 @@
 #include "data/record_parser.h"
 
-#include "api/library_state.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
-#include "platform/platform.h"
 
 namespace korva {
 namespace {
@@ -20,9 +18,10 @@ std::string CharactersAfter(const std::string& Full, std::int32_t MarkerPos,
 
 // The block number in the three characters after the marker; characters
 // that the entry does not have (marker at 14 to 16) count as code -1.
-std::int64_t BlockNumberAfter(const std::string& Full, std::int32_t MarkerPos) {
+std::int64_t BlockNumberAfter(const OverlayReader& overlay,
+                              const std::string& Full, std::int32_t MarkerPos) {
   std::int32_t n = 0;
-  UnpackNumber(CharactersAfter(Full, MarkerPos, 3), Library.CharBase, n);
+  UnpackNumber(CharactersAfter(Full, MarkerPos, 3), overlay.CharBase, n);
   return n;
 }
 
@@ -32,24 +31,25 @@ std::int64_t BlockNumberAfter(const std::string& Full, std::int32_t MarkerPos) {
 // index entries: block n of either pool starts one byte before a multiple
 // of its size. A position below 1 reads nothing, and the text comes from
 // the bytes the buffer already holds.
-void ReadEntryText(const std::string& Full, const std::string& Marker,
-                   const std::int32_t& MarkerPos, std::string& Text) {
+void ReadEntryText(OverlayReader& overlay, const std::string& Full,
+                   const std::string& Marker, std::int32_t MarkerPos,
+                   std::string& Text) {
   // Built aside and assigned last, so that Text may be one of the inputs.
   std::string text;
   if (Marker == "=") {
     text = CharactersAfter(Full, MarkerPos, std::string::npos);
   } else if (Marker == ">") {
-    const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
-    Os().ReadAt(Library.Overlay, kBlockSize * (n + Library.TextBase - 1),
-                Library.BlockBuf, sizeof Library.BlockBuf);
+    const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
+    ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
+                  overlay.BlockBuf, sizeof overlay.BlockBuf);
     std::string block;
-    UnpackText(Library.BlockBuf, block);
+    UnpackText(overlay.BlockBuf, block);
     text = block.substr(1);  // character 1 is not part of the text
   } else if (Marker == "<" || Marker == "@" || Marker == "?") {
-    const std::int64_t n = BlockNumberAfter(Full, MarkerPos);
-    Os().ReadAt(Library.Overlay, kShortSize * (n + Library.ShortBase - 1),
-                Library.ShortBuf, sizeof Library.ShortBuf);
-    UnpackShortText(Library.ShortBuf, Library.CharBase, text);
+    const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
+    ReadOverlayAt(overlay, kShortSize * (n + overlay.ShortBase - 1),
+                  overlay.ShortBuf, sizeof overlay.ShortBuf);
+    UnpackShortText(overlay.ShortBuf, overlay.CharBase, text);
   } else {
     text = kUnknownRecord;
   }

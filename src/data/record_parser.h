@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "data/overlay_reader.h"
+
 namespace korva {
 
 // Text of the entry whose decoded characters, marker and marker position
 // ReadIndexEntry returned. Reads at most one block of the open overlay.
-void ReadEntryText(const std::string& Full, const std::string& Marker,
-                   const std::int32_t& MarkerPos, std::string& Text);
+void ReadEntryText(OverlayReader& overlay, const std::string& Full,
+                   const std::string& Marker, std::int32_t MarkerPos,
+                   std::string& Text);
 
 }  // namespace korva
 

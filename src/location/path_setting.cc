@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "api/library_state.h"
 #include "data/catalogue.h"
 #include "platform/platform.h"
 
@@ -37,12 +36,12 @@ std::string NormalDirectory(const std::string& argument) {
 
 }  // namespace
 
-std::int32_t SetDatabasePath(const char* Path) {
+std::int32_t SetDatabasePath(LibraryState& state, const char* Path) {
   // Copied on entry; a null pointer reads as an empty text.
   const std::string argument = Path ? Path : "";
   // Set whatever the test below finds: the result is a report only.
-  Library.DatabaseDir = NormalDirectory(argument);
-  const std::string catalogue = Library.DatabaseDir + kCatalogueName;
+  state.DatabaseDir = NormalDirectory(argument);
+  const std::string catalogue = state.DatabaseDir + kCatalogueName;
   // Cut to 255 bytes for the file system, a longer name would name some
   // other file ("...\KORMAN.R"); it names no usable catalogue, and nothing
   // is opened.

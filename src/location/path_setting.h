@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "data/library_state.h"
+
 namespace korva {
 
 // The body of KvSetPath: sets DatabaseDir and tests its catalogue.
-std::int32_t SetDatabasePath(const char* Path);
+std::int32_t SetDatabasePath(LibraryState& state, const char* Path);
 
 // PathText up to and including its last backslash; empty without one.
 std::string DirectoryPart(const std::string& PathText);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "api/library_state.h"
 #include "data/overlay_reader.h"
 #include "lookup/index_range.h"
 
@@ -23,8 +22,9 @@ bool KeyIsGreater(const std::string& a, const std::string& b) {
   return a.size() > b.size();
 }
 
-// The middle of the exclusive bounds, a half going to the even neighbour:
-// with four entries (bounds 18 and 23) the first probe is 20, not 21. A
+}  // namespace
+
+// With four entries (bounds 18 and 23) the first probe is 20, not 21. A
 // midpoint that always rounds one way probes other entries, and hosts'
 // read counts were measured with this one.
 std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
@@ -33,22 +33,20 @@ std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
   return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
 }
 
-}  // namespace
-
 // Bisection over the exclusive bounds 18 and EntryCount + 19. Each probe is
 // clamped into the index and read; the search ends on an equal key or when
 // a probe repeats the one before it, which happens once neither bound
 // moves, so it ends for any keys, ordered or not. The bounds are 64-bit:
 // EntryCount + 19 does not fit 32 bits for the largest counts.
-void FindIndexEntry(const std::string& Call, std::int32_t& EntryNo,
-                    std::string& Key) {
+void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
+                    std::int32_t& EntryNo, std::string& Key) {
   EntryNo = 0;
   Key.clear();
-  if (Library.EntryCount < 1) return;
+  if (overlay.EntryCount < 1) return;
 
-  const std::int64_t last = LastIndexEntry();
+  const std::int64_t last = LastIndexEntry(overlay);
   std::int64_t low = kFirstIndexEntry - 1;
-  std::int64_t high = std::int64_t{Library.EntryCount} + kFirstIndexEntry;
+  std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
   std::int64_t previous = 0;
   std::string key, full;
   std::int32_t marker_pos = 0;
@@ -57,10 +55,10 @@ void FindIndexEntry(const std::string& Call, std::int32_t& EntryNo,
     probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
     probe = std::min(probe, last);
     const std::int32_t entry = static_cast<std::int32_t>(probe);
-    ReadIndexEntry(entry, key, full, marker_pos, Library.LastMarker);
+    ReadIndexEntry(overlay, entry, key, full, marker_pos, overlay.LastMarker);
     if (key == Call) {
       EntryNo = entry;
-      Key = Library.LastMarker == ">" ? ">" + key : key;
+      Key = overlay.LastMarker == ">" ? ">" + key : key;
       return;
     }
     if (probe == previous) return;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "api/library_state.h"
 #include "data/overlay_layout.h"
+#include "data/overlay_reader.h"
 
 namespace korva {
 
@@ -15,8 +15,8 @@ namespace korva {
 // Entry numbers are 32-bit, so for the largest counts the index is taken to
 // end at the largest number an entry can have (an overlay that long would
 // be some 28 GB).
-inline std::int64_t LastIndexEntry() {
-  return std::min<std::int64_t>(std::int64_t{Library.EntryCount} + 18,
+inline std::int64_t LastIndexEntry(const OverlayReader& overlay) {
+  return std::min<std::int64_t>(std::int64_t{overlay.EntryCount} + 18,
                                 std::numeric_limits<std::int32_t>::max());
 }
 

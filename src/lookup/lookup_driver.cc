@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "api/library_state.h"
 #include "data/catalogue.h"
+#include "data/library_state.h"
 #include "data/number_notation.h"
 #include "data/overlay_reader.h"
 #include "location/path_setting.h"
@@ -72,14 +72,6 @@ std::string QueryCallOf(const std::string& callsign) {
   return call;
 }
 
-// Header field 15 as a number, after any leading blanks, TABs and LFs.
-std::int32_t CharBaseOf(const std::string& field) {
-  const std::size_t start = field.find_first_not_of(" \t\n");
-  std::int32_t value = 0;
-  if (start != std::string::npos) ReadNumber(field.substr(start), value);
-  return value;
-}
-
 std::size_t CountLineEnds(const std::string& text) {
   std::size_t count = 0;
   for (std::size_t at = text.find(kLineEnd); at != std::string::npos;
@@ -117,53 +109,45 @@ void ApplyDashRule(bool full_mode, std::string& Lines, bool& CountFlag) {
   }
 }
 
-void OpenOverlay(const std::string& name) {
-  Library.Overlay = Os().OpenOrCreate(name, false);
-  Library.OverlaySize = Os().FileSize(Library.Overlay);
-}
-
-void CloseOverlay() {
-  Os().Close(Library.Overlay);
-  Library.Overlay = kNoFile;
-}
-
 // Steps that need the open overlay: the issue check, the callsign, the
 // search and the answer.
-std::int32_t AnswerFromOverlay(const std::string& callsign, bool full_mode,
+std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
+                               bool full_mode,
                                const std::string& overlay_name,
                                const std::string& IssueLabel,
                                std::int32_t HeaderLast, char* Answer) {
   bool header_matches = false;
-  if (Library.Overlay != kNoFile) {
-    ReadOverlayHeader(HeaderLast);
-    header_matches = Library.OverlayHeader[2] == Library.IssueText;
+  OverlayReader& overlay = state.Overlay;
+  if (overlay.File != kNoFile) {
+    ReadOverlayHeader(overlay, HeaderLast);
+    header_matches = overlay.Header[2] == state.IssueText;
   }
   if (!header_matches) {
     WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
     return kErrBadOverlay;
   }
-  Library.CharBase = CharBaseOf(Library.OverlayHeader[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[15]);
 
-  Library.QueryCall = QueryCallOf(callsign);
-  if (Library.QueryCall.empty()) {
+  state.QueryCall = QueryCallOf(callsign);
+  if (state.QueryCall.empty()) {
     WriteAnswer(std::string("No Callsign Entered!") + kLineEnd, Answer);
     return kErrNoCallsign;
   }
 
   std::int32_t EntryNo = 0;
   std::string Key;
-  FindIndexEntry(Library.QueryCall, EntryNo, Key);
+  FindIndexEntry(overlay, state.QueryCall, EntryNo, Key);
   bool CountFlag = false;
   if (!Key.empty() && Key[0] == '>') {
     Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
     CountFlag = true;
   }
   std::string Lines;
-  ComposeRouteText(Key, EntryNo, Lines);
+  ComposeRouteText(overlay, state.QueryCall, Key, EntryNo, Lines);
   ApplyDashRule(full_mode, Lines, CountFlag);
 
   const std::string text = "Korva QSL Manager List, Issue " +
-                           Library.IssueText + ", " + IssueLabel + kLineEnd +
+                           state.IssueText + ", " + IssueLabel + kLineEnd +
                            Lines;
   WriteAnswer(text, Answer);
   if (EntryNo == 0) return 0;
@@ -172,18 +156,19 @@ std::int32_t AnswerFromOverlay(const std::string& callsign, bool full_mode,
   return static_cast<std::int32_t>(n);
 }
 
-std::int32_t LookUp(const std::string& callsign, char* Answer) {
+std::int32_t LookUp(LibraryState& state, const std::string& callsign,
+                    char* Answer) {
   const bool full_mode = AsksForFullLookup(Answer);
 
-  if (!Library.OverlayHeaderCreated) {
-    for (std::string& field : Library.OverlayHeader) field.clear();
-    Library.OverlayHeaderCreated = true;
+  if (!state.OverlayHeaderCreated) {
+    for (std::string& field : state.Overlay.Header) field.clear();
+    state.OverlayHeaderCreated = true;
   }
-  if (Library.DatabaseDir.empty())
-    Library.DatabaseDir = DirectoryPart(HostProgramPath());
+  if (state.DatabaseDir.empty())
+    state.DatabaseDir = DirectoryPart(HostProgramPath());
   // An empty directory cannot be made current; the lookup then works in
   // whatever directory is current.
-  if (!Library.DatabaseDir.empty()) Os().SetCurrentDir(Library.DatabaseDir);
+  if (!state.DatabaseDir.empty()) Os().SetCurrentDir(state.DatabaseDir);
 
   bool usable = false;
   std::int32_t IssueNumber = 0;
@@ -194,46 +179,50 @@ std::int32_t LookUp(const std::string& callsign, char* Answer) {
   // That is the one failure reported by exception here, and it must not
   // reach the host: the file then counts as one that cannot be read.
   try {
-    ReadCatalogue(usable, IssueNumber, IssueLabel, HeaderLast);
+    ReadCatalogue(state.DatabaseDir, state.Overlay, usable, IssueNumber,
+                  IssueLabel, HeaderLast);
   } catch (const std::bad_alloc&) {
     usable = false;
   }
   if (!usable) {
-    WriteAnswer("KORVA DATABASE NOT FOUND: " + Library.DatabaseDir +
+    WriteAnswer("KORVA DATABASE NOT FOUND: " + state.DatabaseDir +
                     kCatalogueName,
                 Answer);
     return kErrNoDatabase;
   }
 
-  Library.IssueText = IssueTextOf(IssueNumber);
+  state.IssueText = IssueTextOf(IssueNumber);
   const std::string overlay_name =
-      Library.DatabaseDir + OverlayFileName(IssueNumber);
-  OpenOverlay(overlay_name);
+      state.DatabaseDir + OverlayFileName(IssueNumber);
+  AttachOverlayFile(state.Overlay, Os().OpenOrCreate(overlay_name, false));
   std::int32_t result = kErrBadOverlay;
   try {
-    result = AnswerFromOverlay(callsign, full_mode, overlay_name, IssueLabel,
+    result = AnswerFromOverlay(state, callsign, full_mode, overlay_name, IssueLabel,
                                HeaderLast, Answer);
   } catch (const std::bad_alloc&) {
-    CloseOverlay();
+    CloseOverlay(state.Overlay);
     WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
     return kErrBadOverlay;
   }
-  CloseOverlay();
+  CloseOverlay(state.Overlay);
   return result;
 }
 
 }  // namespace
 
-std::int32_t LookUpCallsign(const char* Callsign, char* Answer) {
-  return LookUp(Callsign ? std::string(Callsign) : std::string(), Answer);
+std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,
+                            char* Answer) {
+  return LookUp(state, Callsign ? std::string(Callsign) : std::string(),
+                Answer);
 }
 
 // The callsign is copied before "FULL LOOKUP" goes into the buffer, so a
 // host that hands one buffer for both still has its own callsign looked up.
-std::int32_t LookUpCallsignFull(const char* Callsign, char* Answer) {
+std::int32_t LookUpCallsignFull(LibraryState& state, const char* Callsign,
+                                char* Answer) {
   const std::string callsign = Callsign ? Callsign : "";
   std::memcpy(Answer, kFullLookup, sizeof kFullLookup);
-  return LookUp(callsign, Answer);
+  return LookUp(state, callsign, Answer);
 }
 
 }  // namespace korva

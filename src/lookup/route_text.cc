@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "api/library_state.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "lookup/index_range.h"
@@ -50,8 +49,8 @@ std::string RouteOf(std::string text, const std::string& key) {
   return text;
 }
 
-void AppendNotFound(std::string& Lines) {
-  Lines += "A route for " + Library.QueryCall + " was not found.";
+void AppendNotFound(const std::string& QueryCall, std::string& Lines) {
+  Lines += "A route for " + QueryCall + " was not found.";
   Lines += kLineEnd;
   Lines += std::string("Please visit ") + PublisherWebAddress +
            " for possible updates...";
@@ -66,15 +65,16 @@ struct Entry {
   std::string marker;  // a copy of LastMarker right after the read
 };
 
-void ReadEntry(std::int64_t number, Entry& entry) {
-  ReadIndexEntry(static_cast<std::int32_t>(number), entry.key, entry.full,
-                 entry.marker_pos, Library.LastMarker);
-  entry.marker = Library.LastMarker;
+void ReadEntry(OverlayReader& overlay, std::int64_t number, Entry& entry) {
+  ReadIndexEntry(overlay, static_cast<std::int32_t>(number), entry.key,
+                 entry.full, entry.marker_pos, overlay.LastMarker);
+  entry.marker = overlay.LastMarker;
 }
 
-void AppendLine(const Entry& entry, std::string& Lines) {
+void AppendLine(OverlayReader& overlay, const Entry& entry,
+                std::string& Lines) {
   std::string text;
-  ReadEntryText(entry.full, entry.marker, entry.marker_pos, text);
+  ReadEntryText(overlay, entry.full, entry.marker, entry.marker_pos, text);
   const std::string route = RouteOf(text, entry.key);
   if (entry.marker == "@")
     Lines += " " + entry.key + " is NOT via " + route + ".";
@@ -90,8 +90,8 @@ void AppendLine(const Entry& entry, std::string& Lines) {
 // on for up to two thousand million entries, building lines all the way.
 // None of them holds anything the file says, so the scan ends in front of
 // the first of them.
-bool LiesPastEndOfOverlay(std::int64_t number) {
-  return 13 * number >= Library.OverlaySize;
+bool LiesPastEndOfOverlay(const OverlayReader& overlay, std::int64_t number) {
+  return 13 * number >= overlay.Size;
 }
 
 }  // namespace
@@ -101,27 +101,28 @@ bool LiesPastEndOfOverlay(std::int64_t number) {
 // line. The entry that ends the scan is read once, to learn its key; when
 // it does continue the callsign, that read is used for its line instead of
 // reading it again.
-void ComposeRouteText(const std::string& Key, std::int32_t& EntryNo,
+void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
+                      const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines) {
   Lines.clear();
   if (EntryNo <= 0) {
-    AppendNotFound(Lines);
+    AppendNotFound(QueryCall, Lines);
     return;
   }
-  if (Key != Library.QueryCall) return;
+  if (Key != QueryCall) return;
 
-  const std::int64_t last = LastIndexEntry();
+  const std::int64_t last = LastIndexEntry(overlay);
   std::int64_t number = EntryNo;
   Entry entry;
-  ReadEntry(number, entry);
+  ReadEntry(overlay, number, entry);
   for (;;) {
-    AppendLine(entry, Lines);
+    AppendLine(overlay, entry, Lines);
     ++number;
-    if (number > last || LiesPastEndOfOverlay(number)) break;
-    ReadEntry(number, entry);
+    if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
+    ReadEntry(overlay, number, entry);
     std::string next = entry.key;
     if (!next.empty() && next.back() == ':') next.pop_back();
-    if (next != Library.QueryCall) break;
+    if (next != QueryCall) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the
   // driver asks no more than whether EntryNo is 0.

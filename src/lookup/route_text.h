@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/overlay_reader.h"
+
 namespace korva {
 
 // The list publisher's web address shown in the not-found message; a
@@ -11,9 +13,11 @@ namespace korva {
 extern const char PublisherWebAddress[];
 
 // The route lines of the entry EntryNo and the entries after it that belong
-// to the same callsign, each ended by CR LF; or the two not-found lines
-// when EntryNo is 0 or less.
-void ComposeRouteText(const std::string& Key, std::int32_t& EntryNo,
+// to the callsign QueryCall, each ended by CR LF; or the two not-found lines
+// when EntryNo is 0 or less. When lines are shown, EntryNo ends as the
+// number of the entry after the last one shown.
+void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
+                      const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines);
 
 }  // namespace korva

@@ -8,6 +8,9 @@
 
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
+#include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
+#include "lookup/route_text.h"
 #include "pack/entry_encoding.h"
 #include "pack/index_layout.h"
 #include "pack/list_rules.h"
@@ -302,7 +305,8 @@ class Builder {
   }
 
   // Reads back what was written the way the library reads it: the
-  // catalogue's values, and for every callsign the search and the walk.
+  // catalogue's values, the header, and for every callsign the library's
+  // own search and composition over the overlay's bytes.
   bool Verify(const std::vector<std::string>& calls, const std::vector<std::size_t>& order) {
     CatalogueValues read;
     ParseCatalogueText(files_.catalogue, read);
@@ -314,22 +318,44 @@ class Builder {
       Error(0, "internal error: the catalogue written does not read back");
       return false;
     }
+    OverlayReader overlay;
+    AttachOverlayBytes(overlay, files_.overlay);
+    TakeCatalogueRegions(read, overlay);
+    ReadOverlayHeader(overlay, read.HeaderLast);
+    overlay.CharBase = CharBaseOf(overlay.Header[15]);
+    if (overlay.Header[2] != IssueTextOf(read.IssueNumber) ||
+        overlay.CharBase != list_.char_base) {
+      Error(0, "internal error: the overlay header written does not read back");
+      return false;
+    }
     for (std::size_t k = 0; k < callsigns_.size(); ++k) {
       Report("callsigns verified", k, callsigns_.size());
       const CallsignEntries& callsign = callsigns_[k];
       const std::string& call = calls[order[callsign.first]];
-      std::int64_t found = SearchIndex(index_, call);
-      bool ok = found != 0 &&
-                index_[static_cast<std::size_t>(found - kFirstEntry)].planned_at ==
-                    static_cast<std::int64_t>(callsign.first) &&
-                WalkLength(index_, found, call) == static_cast<std::int64_t>(callsign.count);
-      if (!ok) {
+      if (!FoundWithAllRoutes(overlay, call, callsign)) {
         RouteError(order[callsign.first],
                    "internal error: callsign '" + call + "' would not be found with all its routes");
         return false;
       }
     }
     return true;
+  }
+
+  // The search finds the callsign's first entry, and the composition shows
+  // its routes and no more.
+  bool FoundWithAllRoutes(OverlayReader& overlay, const std::string& call,
+                          const CallsignEntries& callsign) const {
+    std::int32_t found = 0;
+    std::string key;
+    FindIndexEntry(overlay, call, found, key);
+    if (found == 0 || index_[static_cast<std::size_t>(found - kFirstEntry)].planned_at !=
+                          static_cast<std::int64_t>(callsign.first))
+      return false;
+    key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
+    std::int32_t after = found;
+    std::string lines;
+    ComposeRouteText(overlay, call, key, after, lines);
+    return std::int64_t{after} - found == static_cast<std::int64_t>(callsign.count);
   }
 
   const RouteList& list_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "lookup/callsign_search.h"
+
 namespace korva {
 namespace pack {
 namespace {
@@ -17,13 +19,6 @@ std::string NextFillerKey(const std::vector<PlannedEntry>& index, std::int32_t c
 
 }  // namespace
 
-std::int64_t ProbeOf(std::int64_t low, std::int64_t high) {
-  std::int64_t sum = low + high;
-  if (sum % 2 == 0) return sum / 2;
-  std::int64_t lower = (sum - 1) / 2;
-  return lower % 2 == 0 ? lower : lower + 1;
-}
-
 void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high) {
   high.assign(static_cast<std::size_t>(std::max<std::int64_t>(entry_count, 0)), 0);
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -33,7 +28,7 @@ void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high) {
     ranges.pop_back();
     // A range with no entry strictly inside ends the search there.
     if (range.second - range.first < 2) continue;
-    std::int64_t probe = ProbeOf(range.first, range.second);
+    std::int64_t probe = EvenMidpoint(range.first, range.second);
     high[static_cast<std::size_t>(probe - kFirstEntry)] = range.second;
     ranges.emplace_back(range.first, probe);
     ranges.emplace_back(probe, range.second);
@@ -86,39 +81,6 @@ bool LayOutIndex(const std::vector<PlannedEntry>& planned,
     count = std::max(count + (std::int64_t{1} << std::min(attempt, 20)), real + fillers);
   }
   return false;
-}
-
-std::int64_t SearchIndex(const std::vector<PlannedEntry>& index, const std::string& call) {
-  const std::int64_t count = static_cast<std::int64_t>(index.size());
-  if (count < 1) return 0;
-  std::int64_t low = kFirstEntry - 1, high = count + kFirstEntry, previous = 0;
-  for (;;) {
-    std::int64_t probe = ProbeOf(low, high);
-    if (probe < kFirstEntry) probe = kFirstEntry;
-    if (probe > count + kFirstEntry - 1) probe = count + kFirstEntry - 1;
-    const std::string& key = index[static_cast<std::size_t>(probe - kFirstEntry)].key;
-    if (key == call) return probe;
-    if (probe == previous) return 0;
-    previous = probe;
-    if (key < call)
-      low = probe;
-    else
-      high = probe;
-  }
-}
-
-std::int64_t WalkLength(const std::vector<PlannedEntry>& index, std::int64_t found,
-                        const std::string& call) {
-  const std::int64_t last = static_cast<std::int64_t>(index.size()) + kFirstEntry - 1;
-  std::int64_t shown = 0;
-  std::string key = call;
-  for (std::int64_t n = found; key == call;) {
-    ++shown;
-    if (++n > last) break;
-    key = index[static_cast<std::size_t>(n - kFirstEntry)].key;
-    if (!key.empty() && key.back() == ':') key.pop_back();
-  }
-  return shown;
 }
 
 }  // namespace pack

@@ -50,10 +50,6 @@ struct CallsignEntries {
   bool equal_keys = false;     // all under the bare callsign
 };
 
-// The probe the search makes in the open range (low, high): the middle,
-// a half going to the even neighbour.
-std::int64_t ProbeOf(std::int64_t low, std::int64_t high);
-
 // For an index of `entry_count` entries, the H of the range in which each
 // entry is probed: element n - 19 for entry n.
 void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high);
@@ -64,14 +60,6 @@ void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high);
 bool LayOutIndex(const std::vector<PlannedEntry>& planned,
                  const std::vector<CallsignEntries>& callsigns,
                  std::int32_t char_base, std::vector<PlannedEntry>& index);
-
-// The search the library makes, over keys in memory: the number of the
-// entry found for `call`, or 0.
-std::int64_t SearchIndex(const std::vector<PlannedEntry>& index, const std::string& call);
-
-// Entries the route walk shows from entry `found` for `call`.
-std::int64_t WalkLength(const std::vector<PlannedEntry>& index, std::int64_t found,
-                        const std::string& call);
 
 }  // namespace pack
 }  // namespace korva

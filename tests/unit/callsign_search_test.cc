@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "data/catalogue.h"
 #include "pack/callsign_generator.h"
 #include "pack/data_files.h"
@@ -70,7 +70,7 @@ TEST_F(SearchTest, ProbeSequences) {
     Open(AscendingEntries(c.count));
     std::int32_t entry = -5;
     std::string key = "stale";
-    FindIndexEntry(c.call, entry, key);
+    FindIndexEntry(overlay_, c.call, entry, key);
     EXPECT_EQ(Probes(), c.probes);
     EXPECT_EQ(entry, c.entry);
     EXPECT_EQ(key, c.entry ? c.call : "");
@@ -102,7 +102,7 @@ TEST_F(SearchTest, FindsEveryKeyWithinTheReadBound) {
         fs_.reads.clear();
         std::int32_t entry = 0;
         std::string key;
-        FindIndexEntry(call, entry, key);
+        FindIndexEntry(overlay_, call, entry, key);
         EXPECT_EQ(entry, present ? 19 + i : 0);
         EXPECT_EQ(key, present ? call : "");
         EXPECT_LE(Probes().size(), present ? log2 + 1 : log2 + 3);
@@ -141,10 +141,10 @@ TEST_F(SearchTest, KeysAndMarkers) {
     Open(c.entries);
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(c.call, entry, key);
+    FindIndexEntry(overlay_, c.call, entry, key);
     EXPECT_EQ(entry, c.entry);
     EXPECT_EQ(key, c.key);
-    EXPECT_EQ(Library.LastMarker, c.last_marker);
+    EXPECT_EQ(overlay_.LastMarker, c.last_marker);
   }
 }
 
@@ -158,15 +158,15 @@ TEST_F(SearchTest, KeyBytesCompareUnsigned) {
   fs_.files[kOverlay] = std::string(247, '\0') +
                         testing::EntryBytes(low, 150) +
                         testing::EntryBytes(high, 150);
-  Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-  Library.OverlaySize = static_cast<std::int64_t>(fs_.files[kOverlay].size());
-  Library.EntryCount = 2;
-  Library.CharBase = 150;
+  overlay_.File = Os().OpenOrCreate(kOverlay, false);
+  overlay_.Size = static_cast<std::int64_t>(fs_.files[kOverlay].size());
+  overlay_.EntryCount = 2;
+  overlay_.CharBase = 150;
   for (const std::string& call : {low, high}) {
     fs_.reads.clear();
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(call, entry, key);
+    FindIndexEntry(overlay_, call, entry, key);
     EXPECT_EQ(entry, call == low ? 19 : 20);
   }
 }
@@ -176,7 +176,7 @@ TEST_F(SearchTest, EmptyIndexReadsNothing) {
     Open(AscendingEntries(3), count);
     std::int32_t entry = 7;
     std::string key = "stale";
-    FindIndexEntry("B", entry, key);
+    FindIndexEntry(overlay_, "B", entry, key);
     EXPECT_EQ(entry, 0);
     EXPECT_EQ(key, "");
     EXPECT_TRUE(fs_.reads.empty());
@@ -194,7 +194,7 @@ TEST_F(SearchTest, LargestEntryCountStaysInRange) {
     Open(AscendingEntries(3), INT_MAX);
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(call, entry, key);
+    FindIndexEntry(overlay_, call, entry, key);
     const std::vector<std::int32_t> probes = Probes();
     EXPECT_LE(probes.size(), 34u);
     for (std::int32_t p : probes) EXPECT_GE(p, 19);
@@ -244,10 +244,10 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
   bytes.reserve(13 * (19 + count));
   for (int i = 0; i < count; ++i) bytes += testing::EntryBytes(call_of(2 * i + 1) + "=X");
   fs_.files[kOverlay] = bytes;
-  Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-  Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
-  Library.EntryCount = count;
-  Library.CharBase = testing::kHandCharBase;
+  overlay_.File = Os().OpenOrCreate(kOverlay, false);
+  overlay_.Size = static_cast<std::int64_t>(bytes.size());
+  overlay_.EntryCount = count;
+  overlay_.CharBase = testing::kHandCharBase;
 
   for (int i : {0, 1, 2, 12345, 499999, 500000, 777777, count - 2, count - 1}) {
     for (bool present : {true, false}) {
@@ -256,7 +256,7 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
       fs_.reads.clear();
       std::int32_t entry = 0;
       std::string key;
-      FindIndexEntry(call, entry, key);
+      FindIndexEntry(overlay_, call, entry, key);
       EXPECT_EQ(entry, present ? 19 + i : 0);
       EXPECT_LE(EntriesRead(fs_.reads).size(), present ? 20u : 22u);
     }
@@ -264,7 +264,7 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
   fs_.reads.clear();
   std::int32_t entry = 0;
   std::string key;
-  FindIndexEntry("L", entry, key);  // above every key
+  FindIndexEntry(overlay_, "L", entry, key);  // above every key
   EXPECT_EQ(entry, 0);
   EXPECT_LE(EntriesRead(fs_.reads).size(), 22u);
 }
@@ -285,10 +285,10 @@ TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
   std::vector<std::string> errors;
   ASSERT_TRUE(pack::BuildDataFiles(list, "generated", files, errors));
   fs_.files[kOverlay] = files.overlay;
-  Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-  Library.OverlaySize = static_cast<std::int64_t>(files.overlay.size());
-  Library.EntryCount = files.values.EntryCount;
-  Library.CharBase = list.char_base;
+  overlay_.File = Os().OpenOrCreate(kOverlay, false);
+  overlay_.Size = static_cast<std::int64_t>(files.overlay.size());
+  overlay_.EntryCount = files.values.EntryCount;
+  overlay_.CharBase = list.char_base;
 
   std::size_t log2 = 0;
   while ((std::int64_t{2} << log2) <= files.values.EntryCount) ++log2;
@@ -301,7 +301,7 @@ TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
       fs_.reads.clear();
       std::int32_t entry = 0;
       std::string key;
-      FindIndexEntry(asked, entry, key);
+      FindIndexEntry(overlay_, asked, entry, key);
       const std::size_t reads = EntriesRead(fs_.reads).size();
       if (asked == call) {
         ASSERT_NE(entry, 0) << call;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
@@ -133,20 +133,18 @@ std::string PaddedCatalogue(const std::string& text, std::size_t size) {
 
 class ReadCatalogueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetLibraryState();
-    Library.DatabaseDir = "C:\\HAM\\";
-  }
-  void ExpectLibraryValues(std::int32_t entry_count, std::int32_t text_base,
+  void ExpectReaderValues(std::int32_t entry_count, std::int32_t text_base,
                            std::int32_t short_base, std::int32_t header_base) {
-    EXPECT_EQ(Library.EntryCount, entry_count);
-    EXPECT_EQ(Library.TextBase, text_base);
-    EXPECT_EQ(Library.ShortBase, short_base);
-    EXPECT_EQ(Library.HeaderBase, header_base);
+    EXPECT_EQ(overlay_.EntryCount, entry_count);
+    EXPECT_EQ(overlay_.TextBase, text_base);
+    EXPECT_EQ(overlay_.ShortBase, short_base);
+    EXPECT_EQ(overlay_.HeaderBase, header_base);
   }
 
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
+  std::string dir_ = "C:\\HAM\\";
+  OverlayReader overlay_;
   const std::string path = "C:\\HAM\\KORMAN.REC";
 };
 
@@ -156,12 +154,12 @@ TEST_F(ReadCatalogueTest, ReadsAndStoresValuesOfUsableCatalogue) {
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(usable, issue, label, header_last);
+  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 123);
   EXPECT_EQ(label, "MAY 2024");
   EXPECT_EQ(header_last, 2);
-  ExpectLibraryValues(500, 10, 20, 3);
+  ExpectReaderValues(500, 10, 20, 3);
   EXPECT_EQ(fs.opened, std::vector<std::string>{path});
   EXPECT_EQ(fs.open_files, 0);
 }
@@ -183,19 +181,19 @@ TEST_F(ReadCatalogueTest, UnusableCatalogueStoresNothing) {
     fs.locked.clear();
     if (!c.absent) fs.files[path] = c.bytes;
     if (c.locked) fs.locked.push_back(path);
-    Library.EntryCount = 11;
-    Library.TextBase = 12;
-    Library.ShortBase = 13;
-    Library.HeaderBase = 14;
+    overlay_.EntryCount = 11;
+    overlay_.TextBase = 12;
+    overlay_.ShortBase = 13;
+    overlay_.HeaderBase = 14;
     bool usable = true;
     std::int32_t issue = 77, header_last = 78;
     std::string label = "old";
-    ReadCatalogue(usable, issue, label, header_last);
+    ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
     EXPECT_FALSE(usable) << c.what;
     EXPECT_EQ(issue, 77) << c.what;
     EXPECT_EQ(label, "old") << c.what;
     EXPECT_EQ(header_last, 78) << c.what;
-    ExpectLibraryValues(11, 12, 13, 14);
+    ExpectReaderValues(11, 12, 13, 14);
     EXPECT_FALSE(CatalogueIsUsable(path)) << c.what;
     EXPECT_EQ(fs.open_files, 0) << c.what;
   }
@@ -210,15 +208,15 @@ TEST_F(ReadCatalogueTest, UsabilityIsSizeFortyOrMore) {
 }
 
 TEST_F(ReadCatalogueTest, EmptyDirectoryMeansBareName) {
-  Library.DatabaseDir.clear();
+  dir_.clear();
   fs.files["KORMAN.REC"] = PaddedCatalogue("5,L,0,1,2,3,4", 40);
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(usable, issue, label, header_last);
+  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 5);
-  ExpectLibraryValues(1, 2, 3, 4);
+  ExpectReaderValues(1, 2, 3, 4);
 }
 
 // Wraps the memory backend's sequential read to count what is asked for
@@ -258,10 +256,10 @@ TEST_F(ReadCatalogueTest, ReadsOnlyAsFarAsTheValuesReach) {
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(usable, issue, label, header_last);
+  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 123);
-  ExpectLibraryValues(500, 10, 20, 3);
+  ExpectReaderValues(500, 10, 20, 3);
   EXPECT_LE(g_bytes_read, 4096u);
 }
 
@@ -275,12 +273,12 @@ TEST_F(ReadCatalogueTest, ValuesSpanningReadsReadAsOne) {
     bool usable = false;
     std::int32_t issue = 0, header_last = 0;
     std::string label;
-    ReadCatalogue(usable, issue, label, header_last);
+    ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
     EXPECT_TRUE(usable);
     EXPECT_EQ(issue, 42);
     EXPECT_EQ(label, long_label);
     EXPECT_EQ(header_last, 7);
-    ExpectLibraryValues(12, 13, 14, 0);
+    ExpectReaderValues(12, 13, 14, 0);
 
     CatalogueValues parsed;
     ParseCatalogueText(text, parsed);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "location/path_setting.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"

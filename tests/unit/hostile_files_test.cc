@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
 #include "lookup/route_text.h"
 #include "tests/support/memory_platform.h"
@@ -139,7 +139,7 @@ Outcome LookUp(MemoryFileSystem& fs, const std::string& call) {
   buffer[0] = '\0';
   std::size_t reads_before = fs.reads.size();
   Outcome out;
-  out.result = LookUpCallsign(call.c_str(), buffer.data());
+  out.result = LookUpCallsign(Library, call.c_str(), buffer.data());
   out.reads = fs.reads.size() - reads_before;
   // The text written ends at the last byte that is not the fill: its NUL.
   std::size_t end = buffer.size();
@@ -150,7 +150,7 @@ Outcome LookUp(MemoryFileSystem& fs, const std::string& call) {
 
 std::size_t HeaderFieldBytes() {
   std::size_t total = 0;
-  for (const std::string& field : Library.OverlayHeader) total += field.size();
+  for (const std::string& field : Library.Overlay.Header) total += field.size();
   return total;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "tests/support/library_binding.h"
 
 namespace korva {
@@ -47,32 +47,32 @@ TEST(LibMain, AcceptsProcessAttachOnlyAndChangesNothing) {
 TEST(LibraryState, StartsAtZerosAndEmptyTexts) {
   const LibraryState fresh;
   EXPECT_EQ(fresh.DatabaseDir, "");
-  EXPECT_EQ(fresh.EntryCount, 0);
-  EXPECT_EQ(fresh.TextBase, 0);
-  EXPECT_EQ(fresh.ShortBase, 0);
-  EXPECT_EQ(fresh.HeaderBase, 0);
+  EXPECT_EQ(fresh.Overlay.EntryCount, 0);
+  EXPECT_EQ(fresh.Overlay.TextBase, 0);
+  EXPECT_EQ(fresh.Overlay.ShortBase, 0);
+  EXPECT_EQ(fresh.Overlay.HeaderBase, 0);
   EXPECT_EQ(fresh.IssueText, "");
   EXPECT_EQ(fresh.QueryCall, "");
-  EXPECT_EQ(fresh.CharBase, 0);
-  EXPECT_EQ(fresh.LastMarker, "");
+  EXPECT_EQ(fresh.Overlay.CharBase, 0);
+  EXPECT_EQ(fresh.Overlay.LastMarker, "");
   EXPECT_FALSE(fresh.OverlayHeaderCreated);
-  for (const std::string& field : fresh.OverlayHeader) EXPECT_EQ(field, "");
-  EXPECT_EQ(std::string(fresh.EntryBuf, fresh.EntryBuf + 13),
+  for (const std::string& field : fresh.Overlay.Header) EXPECT_EQ(field, "");
+  EXPECT_EQ(std::string(fresh.Overlay.EntryBuf, fresh.Overlay.EntryBuf + 13),
             std::string(13, '\0'));
-  EXPECT_EQ(std::string(fresh.BlockBuf, fresh.BlockBuf + 56),
+  EXPECT_EQ(std::string(fresh.Overlay.BlockBuf, fresh.Overlay.BlockBuf + 56),
             std::string(56, '\0'));
-  EXPECT_EQ(std::string(fresh.ShortBuf, fresh.ShortBuf + 9),
+  EXPECT_EQ(std::string(fresh.Overlay.ShortBuf, fresh.Overlay.ShortBuf + 9),
             std::string(9, '\0'));
-  EXPECT_EQ(fresh.Overlay, kNoFile);
+  EXPECT_EQ(fresh.Overlay.File, kNoFile);
 
   // ResetLibraryState gives tests the same fresh start.
   Library.DatabaseDir = "C:\\HAM\\";
-  Library.CharBase = 7;
-  Library.EntryBuf[3] = 9;
+  Library.Overlay.CharBase = 7;
+  Library.Overlay.EntryBuf[3] = 9;
   ResetLibraryState();
   EXPECT_EQ(Library.DatabaseDir, "");
-  EXPECT_EQ(Library.CharBase, 0);
-  EXPECT_EQ(Library.EntryBuf[3], 0);
+  EXPECT_EQ(Library.Overlay.CharBase, 0);
+  EXPECT_EQ(Library.Overlay.EntryBuf[3], 0);
 }
 
 }  // namespace

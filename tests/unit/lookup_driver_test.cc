@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "lookup/route_text.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
@@ -69,11 +69,11 @@ class DriverTest : public ::testing::Test {
     std::vector<char> buffer(4096, '\x5A');
     std::memcpy(buffer.data(), buffer_text.c_str(), buffer_text.size() + 1);
     Outcome out;
-    out.result = full ? LookUpCallsignFull(call, buffer.data())
-                      : LookUpCallsign(call, buffer.data());
+    out.result = full ? LookUpCallsignFull(Library, call, buffer.data())
+                      : LookUpCallsign(Library, call, buffer.data());
     out.answer = buffer.data();
     EXPECT_EQ(fs_.open_files, 0) << "a file was left open";
-    EXPECT_EQ(Library.Overlay, kNoFile);
+    EXPECT_EQ(Library.Overlay.File, kNoFile);
     return out;
   }
 
@@ -157,7 +157,7 @@ TEST_F(DriverTest, ModeFromTheBuffer) {
     SCOPED_TRACE(c.buffer);
     std::vector<char> buffer(4096, '\0');
     std::memcpy(buffer.data(), c.buffer.data(), c.buffer.size());
-    EXPECT_EQ(LookUpCallsign("P1", buffer.data()), c.full ? 3 : -1);
+    EXPECT_EQ(LookUpCallsign(Library, "P1", buffer.data()), c.full ? 3 : -1);
   }
 }
 
@@ -251,9 +251,9 @@ TEST_F(DriverTest, CharBaseFromHeaderField15) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field15);
     Install(ListOverlay("7", c.field15));
-    Library.CharBase = -99;
+    Library.Overlay.CharBase = -99;
     Run("K1A");
-    EXPECT_EQ(Library.CharBase, c.char_base);
+    EXPECT_EQ(Library.Overlay.CharBase, c.char_base);
   }
 }
 
@@ -274,8 +274,8 @@ TEST_F(DriverTest, CallsignInTheAnswerBuffer) {
   for (bool full : {false, true}) {
     std::vector<char> buffer(4096, '\0');
     std::strcpy(buffer.data(), "p1");
-    const std::int32_t result = full ? LookUpCallsignFull(buffer.data(), buffer.data())
-                                     : LookUpCallsign(buffer.data(), buffer.data());
+    const std::int32_t result = full ? LookUpCallsignFull(Library, buffer.data(), buffer.data())
+                                     : LookUpCallsign(Library, buffer.data(), buffer.data());
     EXPECT_EQ(result, full ? 3 : -1);
   }
 }
@@ -285,16 +285,16 @@ TEST_F(DriverTest, StateAcrossCalls) {
   Run("k1a");
   EXPECT_EQ(Library.IssueText, "7");
   EXPECT_EQ(Library.QueryCall, "K1A");
-  EXPECT_EQ(Library.CharBase, 32);
-  EXPECT_EQ(Library.EntryCount, 9);
-  EXPECT_EQ(Library.OverlayHeader[1], "HAND");
+  EXPECT_EQ(Library.Overlay.CharBase, 32);
+  EXPECT_EQ(Library.Overlay.EntryCount, 9);
+  EXPECT_EQ(Library.Overlay.Header[1], "HAND");
   EXPECT_TRUE(Library.OverlayHeaderCreated);
 
   // 301: nothing past the catalogue is touched.
   fs_.files.erase(kCatalogue);
   EXPECT_EQ(Run("w1aw").result, 301);
   EXPECT_EQ(Library.QueryCall, "K1A");
-  EXPECT_EQ(Library.EntryCount, 9);
+  EXPECT_EQ(Library.Overlay.EntryCount, 9);
 
   // 302 for another issue: the catalogue's values and the issue text are
   // new, the character base and the callsign are not.
@@ -303,26 +303,26 @@ TEST_F(DriverTest, StateAcrossCalls) {
   fs_.files[kCatalogue] = testing::CatalogueBytes("7", "May", eight);
   fs_.files[kOverlay] = eight.bytes;
   Library.IssueText = "old";
-  Library.CharBase = 99;
+  Library.Overlay.CharBase = 99;
   EXPECT_EQ(Run("w1aw").result, 302);
-  EXPECT_EQ(Library.EntryCount, 4);
+  EXPECT_EQ(Library.Overlay.EntryCount, 4);
   EXPECT_EQ(Library.IssueText, "7");
-  EXPECT_EQ(Library.CharBase, 99);
+  EXPECT_EQ(Library.Overlay.CharBase, 99);
   EXPECT_EQ(Library.QueryCall, "K1A");
-  EXPECT_EQ(Library.OverlayHeader[2], "8");
+  EXPECT_EQ(Library.Overlay.Header[2], "8");
 
   // A header with only its first two fields leaves fields 3 to 18 of the
   // earlier header in place: the driver never recreates the header, and
   // the earlier field 15 gives the character base.
-  Library.OverlayHeader[17] = "kept";
+  Library.Overlay.Header[17] = "kept";
   Install(ListOverlay());
   std::string two_fields = std::string("NEW") + '\0' + "7" + '\0';
   two_fields.resize(64, 'X');  // no further NUL
   testing::PutBytes(fs_.files[kOverlay], 0, testing::SevenBitBlock(two_fields));
   EXPECT_EQ(Run("W1AW").result, -1);
-  EXPECT_EQ(Library.OverlayHeader[1], "NEW");
-  EXPECT_EQ(Library.OverlayHeader[15], "32");
-  EXPECT_EQ(Library.OverlayHeader[17], "kept");
+  EXPECT_EQ(Library.Overlay.Header[1], "NEW");
+  EXPECT_EQ(Library.Overlay.Header[15], "32");
+  EXPECT_EQ(Library.Overlay.Header[17], "kept");
 
   // 303 sets the callsign to the empty one it got.
   EXPECT_EQ(Run("  ").result, 303);
@@ -333,7 +333,7 @@ TEST_F(DriverTest, StateAcrossCalls) {
 TEST_F(DriverTest, AnswerEndsWithOneNul) {
   std::vector<char> buffer(4096, '\x5A');
   buffer[0] = '\0';
-  LookUpCallsign("K1A", buffer.data());
+  LookUpCallsign(Library, "K1A", buffer.data());
   const std::string expected = std::string(kTitle) + "ONE\r\nTWO\r\nTHREE\r\n";
   EXPECT_EQ(std::string(buffer.data()), expected);
   EXPECT_EQ(buffer[expected.size() + 1], '\x5A');
@@ -377,12 +377,12 @@ TEST_F(DriverTest, OutOfMemoryWhileReadingIsAnUnreadableFile) {
     SetPlatformForTesting(&failing);
     char answer[512] = "";
     std::int32_t result = 0;
-    EXPECT_NO_THROW(result = LookUpCallsign("K1A", answer));
+    EXPECT_NO_THROW(result = LookUpCallsign(Library, "K1A", answer));
     SetPlatformForTesting(g_reading);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(std::string(answer), c.answer);
     EXPECT_EQ(fs_.open_files, 0);
-    EXPECT_EQ(Library.Overlay, kNoFile);
+    EXPECT_EQ(Library.Overlay.File, kNoFile);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
@@ -21,30 +21,30 @@ const char kOverlay[] = "KV1.OVL";
 
 class OpenOverlayTest : public ::testing::Test {
  protected:
-  OpenOverlayTest() : platform_(fs_) { ResetLibraryState(); }
-  ~OpenOverlayTest() override {
-    Os().Close(Library.Overlay);
-    ResetLibraryState();
-  }
+  OpenOverlayTest() : platform_(fs_) {}
+  ~OpenOverlayTest() override { Os().Close(overlay_.File); }
 
   // Opens `bytes` as the overlay, with the catalogue's numbers as given;
   // the record of reads starts empty.
   void OpenFile(const std::string& bytes, std::int32_t entry_count,
                 std::int32_t text_base = 0, std::int32_t short_base = 0,
                 std::int32_t char_base = kHandCharBase) {
-    Os().Close(Library.Overlay);
+    Os().Close(overlay_.File);
     fs_.files[kOverlay] = bytes;
-    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
-    Library.EntryCount = entry_count;
-    Library.TextBase = text_base;
-    Library.ShortBase = short_base;
-    Library.CharBase = char_base;
+    overlay_.File = Os().OpenOrCreate(kOverlay, false);
+    overlay_.Size = static_cast<std::int64_t>(bytes.size());
+    overlay_.EntryCount = entry_count;
+    overlay_.TextBase = text_base;
+    overlay_.ShortBase = short_base;
+    overlay_.CharBase = char_base;
     fs_.reads.clear();
   }
 
   MemoryFileSystem fs_;
   MemoryPlatform platform_;
+  // What the search and the composer work on, as the lookup leaves it.
+  OverlayReader overlay_;
+  std::string query_call_;
 };
 
 }  // namespace testing

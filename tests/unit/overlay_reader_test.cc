@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "data/field_packing.h"
 #include "tests/support/memory_platform.h"
 
@@ -43,43 +43,42 @@ std::string Filled(char c) { return std::string(63, c) + "1"; }
 // The header routine as written out without any bound: every block from 0
 // to HeaderLast, then the split. Used as the reference on headers that lie
 // within the file, where the bounded routine must agree with it exactly.
-void ReferenceReadHeader(std::int32_t HeaderLast) {
+void ReferenceReadHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
   std::string header;
   for (std::int64_t i = 0; i != std::int64_t{HeaderLast} + 1; ++i) {
-    Os().ReadAt(Library.Overlay, 56 * (i + Library.HeaderBase) + 1,
-                Library.BlockBuf, 56);
+    Os().ReadAt(overlay.File, 56 * (i + overlay.HeaderBase) + 1,
+                overlay.BlockBuf, 56);
     std::string text;
-    UnpackText(Library.BlockBuf, text);
+    UnpackText(overlay.BlockBuf, text);
     header += text;
   }
   for (int j = 1; j <= 18; ++j) {
     std::size_t nul = header.find('\0');
     if (nul == std::string::npos) break;
-    Library.OverlayHeader[j] = header.substr(0, nul);
+    overlay.Header[j] = header.substr(0, nul);
     header.erase(0, nul + 1);
   }
 }
 
 class OverlayTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLibraryState(); }
-  void TearDown() override { Os().Close(Library.Overlay); }
+  void TearDown() override { Os().Close(overlay_.File); }
 
   // Puts `bytes` in the overlay and opens it as the driver would.
   void OpenOverlay(const std::string& bytes) {
-    Os().Close(Library.Overlay);
+    Os().Close(overlay_.File);
     fs.files[kOverlay] = bytes;
-    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
+    overlay_.File = Os().OpenOrCreate(kOverlay, false);
+    overlay_.Size = static_cast<std::int64_t>(bytes.size());
     fs.reads.clear();
   }
   void FillOldFields() {
     for (int j = 1; j <= 18; ++j)
-      Library.OverlayHeader[j] = "old" + std::to_string(j);
+      overlay_.Header[j] = "old" + std::to_string(j);
   }
   std::vector<std::string> Fields() const {
-    return std::vector<std::string>(Library.OverlayHeader + 1,
-                                    Library.OverlayHeader + 19);
+    return std::vector<std::string>(overlay_.Header + 1,
+                                    overlay_.Header + 19);
   }
   std::vector<std::int64_t> ReadPositions() const {
     std::vector<std::int64_t> positions;
@@ -87,11 +86,12 @@ class OverlayTest : public ::testing::Test {
     return positions;
   }
   std::string BlockBuf() const {
-    return std::string(reinterpret_cast<const char*>(Library.BlockBuf), 56);
+    return std::string(reinterpret_cast<const char*>(overlay_.BlockBuf), 56);
   }
 
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
+  OverlayReader overlay_;
 };
 
 // Eighteen fields "f1" to "f18" and text after them.
@@ -144,8 +144,8 @@ TEST_F(OverlayTest, HeaderFieldsWithinTheFile) {
     for (const std::string& b : c.blocks) bytes += PackedBlock(b);
     OpenOverlay(bytes);
     FillOldFields();
-    Library.HeaderBase = c.header_base;
-    ReadOverlayHeader(c.header_last);
+    overlay_.HeaderBase = c.header_base;
+    ReadOverlayHeader(overlay_, c.header_last);
     EXPECT_EQ(Fields(), c.fields) << c.what;
     EXPECT_EQ(fs.reads.size(), static_cast<std::size_t>(c.reads)) << c.what;
   }
@@ -153,9 +153,9 @@ TEST_F(OverlayTest, HeaderFieldsWithinTheFile) {
 
 TEST_F(OverlayTest, SecondHeaderWithThreeFieldsKeepsTheFirstsRest) {
   OpenOverlay(PackedBlock(EighteenFields().substr(0, 64)));
-  ReadOverlayHeader(0);
+  ReadOverlayHeader(overlay_, 0);
   OpenOverlay(PackedBlock(std::string("a\0b\0c\0", 6) + std::string(58, 'z')));
-  ReadOverlayHeader(0);
+  ReadOverlayHeader(overlay_, 0);
   std::vector<std::string> want = {"a", "b", "c"};
   for (int j = 4; j <= 18; ++j) want.push_back("f" + std::to_string(j));
   EXPECT_EQ(Fields(), want);
@@ -164,7 +164,7 @@ TEST_F(OverlayTest, SecondHeaderWithThreeFieldsKeepsTheFirstsRest) {
 TEST_F(OverlayTest, EmptyOverlayGivesEighteenEmptyFields) {
   OpenOverlay("");
   FillOldFields();
-  ReadOverlayHeader(3);
+  ReadOverlayHeader(overlay_, 3);
   EXPECT_EQ(Fields(), std::vector<std::string>(18, ""));
   EXPECT_EQ(BlockBuf(), std::string(56, '\0'));
 }
@@ -193,16 +193,16 @@ TEST_F(OverlayTest, AgreesWithReadingEveryBlock) {
           std::memset(start, prior ? 0xFF : 0, sizeof start);
 
           OpenOverlay(files[f]);
-          std::memcpy(Library.BlockBuf, start, 56);
+          std::memcpy(overlay_.BlockBuf, start, 56);
           FillOldFields();
-          Library.HeaderBase = base;
-          ReferenceReadHeader(last);
+          overlay_.HeaderBase = base;
+          ReferenceReadHeader(overlay_, last);
           std::vector<std::string> want_fields = Fields();
           std::string want_block = BlockBuf();
 
-          std::memcpy(Library.BlockBuf, start, 56);
+          std::memcpy(overlay_.BlockBuf, start, 56);
           FillOldFields();
-          ReadOverlayHeader(last);
+          ReadOverlayHeader(overlay_, last);
           EXPECT_EQ(Fields(), want_fields)
               << "file " << f << " base " << base << " last " << last
               << " prior " << prior;
@@ -249,13 +249,13 @@ TEST_F(OverlayTest, HostileCatalogueValuesEndPromptly) {
   };
   for (const Case& c : cases) {
     OpenOverlay(c.file);
-    std::memset(Library.BlockBuf, c.prior_without_nul ? 0xFF : 0, 56);
+    std::memset(overlay_.BlockBuf, c.prior_without_nul ? 0xFF : 0, 56);
     FillOldFields();
-    Library.HeaderBase = c.header_base;
-    ReadOverlayHeader(c.header_last);
+    overlay_.HeaderBase = c.header_base;
+    ReadOverlayHeader(overlay_, c.header_last);
     EXPECT_EQ(ReadPositions(), c.positions) << c.what;
-    EXPECT_EQ(Library.OverlayHeader[1], c.field1) << c.what;
-    EXPECT_EQ(Library.OverlayHeader[18], c.field18) << c.what;
+    EXPECT_EQ(overlay_.Header[1], c.field1) << c.what;
+    EXPECT_EQ(overlay_.Header[18], c.field18) << c.what;
   }
 }
 
@@ -267,16 +267,16 @@ TEST_F(OverlayTest, RunBeforeTheStartIsCutAndReadingGoesOnInTheFile) {
   bytes += std::string(56 * 99, '\0');
   bytes += PackedBlock("LAST");
   OpenOverlay(bytes);
-  std::memset(Library.BlockBuf, 0xFF, 56);
-  Library.HeaderBase = -100;
-  ReadOverlayHeader(200);
+  std::memset(overlay_.BlockBuf, 0xFF, 56);
+  overlay_.HeaderBase = -100;
+  ReadOverlayHeader(overlay_, 200);
 
   std::string repeat(63, '\x7f');
   repeat += '\x3f';
   std::string field1;
   for (int r = 0; r < 18; ++r) field1 += repeat;
-  EXPECT_EQ(Library.OverlayHeader[1], field1 + "f1");
-  EXPECT_EQ(Library.OverlayHeader[18], "f18");
+  EXPECT_EQ(overlay_.Header[1], field1 + "f1");
+  EXPECT_EQ(overlay_.Header[18], "f18");
   ASSERT_EQ(fs.reads.size(), 20u);
   EXPECT_EQ(fs.reads[18].position, 1);
   EXPECT_EQ(fs.reads[19].position, 56 * 100 + 1);
@@ -342,10 +342,10 @@ TEST_F(OverlayTest, IndexEntriesFromHandWrittenBytes) {
     std::string entry;
     for (int b : c.bytes) entry += static_cast<char>(b);
     OpenOverlay(std::string(13 * 19, '\x55') + entry);
-    Library.CharBase = c.char_base;
+    overlay_.CharBase = c.char_base;
     std::string key = "stale", full = "stale", marker = "stale";
     std::int32_t marker_pos = -9;
-    ReadIndexEntry(19, key, full, marker_pos, marker);
+    ReadIndexEntry(overlay_, 19, key, full, marker_pos, marker);
     EXPECT_EQ(full, c.full) << c.what;
     EXPECT_EQ(key, c.key) << c.what;
     EXPECT_EQ(marker_pos, c.marker_pos) << c.what;
@@ -358,24 +358,24 @@ TEST_F(OverlayTest, IndexEntriesFromHandWrittenBytes) {
 
 TEST_F(OverlayTest, IndexEntriesOutsideTheFile) {
   OpenOverlay(std::string(13 * 20, '\0'));
-  Library.CharBase = 40;
+  overlay_.CharBase = 40;
   std::string key, full, marker;
   std::int32_t marker_pos = 0;
 
   // Past the end: zero bytes, sixteen characters of code CharBase.
-  ReadIndexEntry(kMax, key, full, marker_pos, marker);
+  ReadIndexEntry(overlay_, kMax, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMax} + 1);
   EXPECT_EQ(full, std::string(16, '('));
   EXPECT_EQ(key, full);
   EXPECT_EQ(marker_pos, 0);
 
   // Before the start: nothing is read and EntryBuf's bytes decode again.
-  Library.EntryBuf[0] = 21;  // 40 + 21 = 61, "="
-  ReadIndexEntry(-1, key, full, marker_pos, marker);
+  overlay_.EntryBuf[0] = 21;  // 40 + 21 = 61, "="
+  ReadIndexEntry(overlay_, -1, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, -12);
   EXPECT_EQ(marker, "=");
   EXPECT_EQ(marker_pos, 1);
-  ReadIndexEntry(kMin, key, full, marker_pos, marker);
+  ReadIndexEntry(overlay_, kMin, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMin} + 1);
   EXPECT_EQ(marker, "=");
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
 #include "pack/data_files.h"
 #include "pack/route_list.h"
@@ -33,7 +33,7 @@ class PackedLookup {
   // The answer without its title line; the result code in `result`.
   std::string Lines(const std::string& call, std::int32_t& result) {
     std::vector<char> buffer(1 << 16, '\0');
-    result = LookUpCallsignFull(call.c_str(), buffer.data());
+    result = LookUpCallsignFull(Library, call.c_str(), buffer.data());
     std::string answer = buffer.data();
     std::size_t title_end = answer.find("\r\n");
     return title_end == std::string::npos ? answer : answer.substr(title_end + 2);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "location/path_setting.h"
 #include "platform/platform.h"
 #include "tests/support/library_binding.h"
@@ -83,7 +83,7 @@ TEST(SetDatabasePath, NormalFormAndUsabilityTest) {
     if (c.locked) fs.locked.push_back(c.file);
     MemoryPlatform platform(fs);
     ResetLibraryState();
-    EXPECT_EQ(SetDatabasePath(c.argument), c.want);
+    EXPECT_EQ(SetDatabasePath(Library, c.argument), c.want);
     EXPECT_EQ(Library.DatabaseDir, c.want_dir);
     EXPECT_EQ(fs.open_files, 0) << "the catalogue was left open";
     // The test only opens: nothing is created, changed or deleted, and the
@@ -99,10 +99,10 @@ TEST(SetDatabasePath, SecondCallReplacesTheFirstEvenWhenUnusable) {
   fs.files["C:\\HAM\\KORMAN.REC"] = k40Bytes;
   MemoryPlatform platform(fs);
   ResetLibraryState();
-  EXPECT_EQ(SetDatabasePath("C:\\HAM"), 1);
-  EXPECT_EQ(SetDatabasePath("D:\\NONE"), 0);
+  EXPECT_EQ(SetDatabasePath(Library, "C:\\HAM"), 1);
+  EXPECT_EQ(SetDatabasePath(Library, "D:\\NONE"), 0);
   EXPECT_EQ(Library.DatabaseDir, "D:\\NONE\\");
-  EXPECT_EQ(SetDatabasePath(""), 0);
+  EXPECT_EQ(SetDatabasePath(Library, ""), 0);
   EXPECT_EQ(Library.DatabaseDir, "");
 }
 
@@ -111,7 +111,7 @@ TEST(SetDatabasePath, ArgumentIsCopiedOnEntry) {
   MemoryPlatform platform(fs);
   ResetLibraryState();
   char argument[] = "C:\\HAM";
-  SetDatabasePath(argument);
+  SetDatabasePath(Library, argument);
   argument[0] = 'Z';
   EXPECT_EQ(Library.DatabaseDir, "C:\\HAM\\");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
@@ -56,20 +56,20 @@ std::string ShortText144() {
 class RecordParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLibraryState();
     std::string bytes(200, '\x10');  // character 8, lowest bit 0
     std::memcpy(&bytes[8], kShortBlock, 9);
     bytes.replace(55, 56, TextBlockHI());
     std::memcpy(&bytes[143], kShortBlock144, 9);
     fs.files[kOverlay] = bytes;
-    Library.Overlay = Os().OpenOrCreate(kOverlay, false);
-    Library.OverlaySize = static_cast<std::int64_t>(bytes.size());
-    Library.CharBase = kBase;
+    overlay_.File = Os().OpenOrCreate(kOverlay, false);
+    overlay_.Size = static_cast<std::int64_t>(bytes.size());
+    overlay_.CharBase = kBase;
   }
-  void TearDown() override { Os().Close(Library.Overlay); }
+  void TearDown() override { Os().Close(overlay_.File); }
 
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
+  OverlayReader overlay_;
 };
 
 // Sixteen characters: `key`, the marker, then `rest`, blank-filled.
@@ -130,10 +130,10 @@ TEST_F(RecordParserTest, EveryMarkerAndNone) {
   };
   for (const Case& c : cases) {
     fs.reads.clear();
-    Library.TextBase = c.text_base;
-    Library.ShortBase = c.short_base;
+    overlay_.TextBase = c.text_base;
+    overlay_.ShortBase = c.short_base;
     std::string text = "stale";
-    ReadEntryText(c.full, c.marker, c.marker_pos, text);
+    ReadEntryText(overlay_, c.full, c.marker, c.marker_pos, text);
     EXPECT_EQ(text, c.text) << c.what;
     std::vector<Read> reads;
     for (const auto& r : fs.reads) reads.push_back(Read{r.position, r.count});
@@ -149,22 +149,22 @@ TEST_F(RecordParserTest, EveryMarkerAndNone) {
 TEST_F(RecordParserTest, PositionsBelowOneUseTheBufferAsItIs) {
   // Digits 0, 0, 0 with bases 1: position 0 for either pool.
   std::string block = TextBlockHI();
-  std::memcpy(Library.BlockBuf, block.data(), 56);
-  std::memcpy(Library.ShortBuf, kShortBlock, 9);
-  Library.TextBase = 1;
-  Library.ShortBase = 1;
+  std::memcpy(overlay_.BlockBuf, block.data(), 56);
+  std::memcpy(overlay_.ShortBuf, kShortBlock, 9);
+  overlay_.TextBase = 1;
+  overlay_.ShortBase = 1;
   std::string text;
-  ReadEntryText(Entry("K", '>', "   "), ">", 2, text);
+  ReadEntryText(overlay_, Entry("K", '>', "   "), ">", 2, text);
   EXPECT_EQ(text, HiText());
-  ReadEntryText(Entry("K", '<', "   "), "<", 2, text);
+  ReadEntryText(overlay_, Entry("K", '<', "   "), "<", 2, text);
   EXPECT_EQ(text, WorkedShortText());
 
   // Marker at 16: no digit at all, n = 4161 * -33; far below the start.
-  Library.ShortBase = kMin;
-  ReadEntryText(std::string(15, 'K') + "@", "@", 16, text);
+  overlay_.ShortBase = kMin;
+  ReadEntryText(overlay_, std::string(15, 'K') + "@", "@", 16, text);
   EXPECT_EQ(text, WorkedShortText());
-  Library.TextBase = kMin;
-  ReadEntryText(std::string(15, 'K') + ">", ">", 16, text);
+  overlay_.TextBase = kMin;
+  ReadEntryText(overlay_, std::string(15, 'K') + ">", ">", 16, text);
   EXPECT_EQ(text, HiText());
 
   ASSERT_EQ(fs.reads.size(), 4u);
@@ -175,14 +175,14 @@ TEST_F(RecordParserTest, PositionsBelowOneUseTheBufferAsItIs) {
 }
 
 TEST_F(RecordParserTest, EntryWithoutMarkerLeavesTheBuffersAlone) {
-  std::memset(Library.BlockBuf, 0xAB, 56);
-  std::memset(Library.ShortBuf, 0xCD, 9);
+  std::memset(overlay_.BlockBuf, 0xAB, 56);
+  std::memset(overlay_.ShortBuf, 0xCD, 9);
   std::string text;
-  ReadEntryText(std::string(16, 'A'), "", 0, text);
+  ReadEntryText(overlay_, std::string(16, 'A'), "", 0, text);
   EXPECT_EQ(text, "Rec type unknown");
   EXPECT_TRUE(fs.reads.empty());
-  for (std::uint8_t b : Library.BlockBuf) EXPECT_EQ(b, 0xAB);
-  for (std::uint8_t b : Library.ShortBuf) EXPECT_EQ(b, 0xCD);
+  for (std::uint8_t b : overlay_.BlockBuf) EXPECT_EQ(b, 0xAB);
+  for (std::uint8_t b : overlay_.ShortBuf) EXPECT_EQ(b, 0xCD);
 }
 
 }  // namespace

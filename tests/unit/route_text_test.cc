@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "data/overlay_reader.h"
 #include "tests/support/memory_platform.h"
 #include "tests/unit/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
@@ -73,11 +73,11 @@ TEST_F(RouteTextTest, LinesOfAFoundCallsign) {
     SCOPED_TRACE(c.name);
     Open(testing::BuildOverlay("1", c.entries, c.texts, c.shorts));
     const std::string& first = c.entries[c.found - 19];
-    Library.QueryCall = first.substr(0, first.find_first_of("<=>?@"));
-    if (Library.QueryCall.size() > 16) Library.QueryCall.resize(16);
+    query_call_ = first.substr(0, first.find_first_of("<=>?@"));
+    if (query_call_.size() > 16) query_call_.resize(16);
     std::int32_t entry = c.found;
     std::string lines = "stale";
-    ComposeRouteText(Library.QueryCall, entry, lines);
+    ComposeRouteText(overlay_, query_call_, query_call_, entry, lines);
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(EntriesRead(fs_.reads), c.entries_read);
     EXPECT_EQ(entry, c.entry_after);
@@ -113,21 +113,21 @@ TEST_F(RouteTextTest, Rewrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Open(testing::BuildOverlay("1", {"K1A>" + kBlock1}, {c.text}));
-    Library.QueryCall = "K1A";
+    query_call_ = "K1A";
     std::int32_t entry = 19;
     std::string lines;
-    ComposeRouteText("K1A", entry, lines);
+    ComposeRouteText(overlay_, query_call_, "K1A", entry, lines);
     EXPECT_EQ(lines, std::string(c.route) + "\r\n");
   }
 }
 
 TEST_F(RouteTextTest, NotFoundMessage) {
   Open(testing::BuildOverlay("1", {"K1A=X"}));
-  Library.QueryCall = "N0CALL";
+  query_call_ = "N0CALL";
   for (std::int32_t entry : {0, -1, INT_MIN}) {
     std::int32_t after = entry;
     std::string lines;
-    ComposeRouteText("", after, lines);
+    ComposeRouteText(overlay_, query_call_, "", after, lines);
     EXPECT_EQ(lines, std::string("A route for N0CALL was not found.\r\n"
                                  "Please visit ") +
                          PublisherWebAddress + " for possible updates...\r\n");
@@ -138,10 +138,10 @@ TEST_F(RouteTextTest, NotFoundMessage) {
 
 TEST_F(RouteTextTest, KeyOtherThanTheCallsignGivesNoLines) {
   Open(testing::BuildOverlay("1", {"K1A=X"}));
-  Library.QueryCall = "K1A";
+  query_call_ = "K1A";
   std::int32_t entry = 19;
   std::string lines = "stale";
-  ComposeRouteText(">K1A", entry, lines);
+  ComposeRouteText(overlay_, query_call_, ">K1A", entry, lines);
   EXPECT_EQ(lines, "");
   EXPECT_EQ(entry, 19);
   EXPECT_TRUE(fs_.reads.empty());
@@ -158,10 +158,10 @@ TEST_F(RouteTextTest, ScanEndsAtTheEndOfTheFile) {
   bytes += testing::EntryBytes(call, 33);  // entry 19: no marker
   bytes += std::string(5, '\0');           // the first 5 bytes of entry 20
   OpenFile(bytes, 1000000, 0, 0, 33);
-  Library.QueryCall = call;
+  query_call_ = call;
   std::int32_t entry = 19;
   std::string lines;
-  ComposeRouteText(call, entry, lines);
+  ComposeRouteText(overlay_, query_call_, call, entry, lines);
   EXPECT_EQ(lines, "Rec type unknown\r\nRec type unknown\r\n");
   EXPECT_EQ(EntriesRead(fs_.reads), (std::vector<std::int32_t>{19, 20}));
   EXPECT_EQ(entry, 21);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
 #include "data/catalogue.h"
 #include "data/field_packing.h"
 #include "data/number_notation.h"
@@ -78,7 +77,7 @@ class Dumper {
     if (!OpenOverlay()) return kExitDataError;
     bool ok = ReadHeader();
     DumpEntries(ok);
-    CloseOverlayForReaders();
+    CloseOverlay(overlay_);
     return ok ? kExitOk : kExitDataError;
   }
 
@@ -110,7 +109,7 @@ class Dumper {
   bool OpenOverlay() {
     const std::string file_name = OverlayFileName(values_.IssueNumber);
     overlay_name_ = shown_dir_ + file_name;
-    size_ = OpenOverlayForReaders(dir_, values_);
+    size_ = OpenOverlayForReaders(dir_, values_, overlay_);
     if (size_ < 0) return Fail(overlay_name_ + ": missing, or held open by another program");
     std::printf("# %s: %lld bytes\n", file_name.c_str(), static_cast<long long>(size_));
     return true;
@@ -120,19 +119,19 @@ class Dumper {
     if (values_.HeaderLast < 0 || values_.HeaderLast > 1000)
       return Fail(shown_dir_ + kCatalogueName + ": header last block " +
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
-    ReadOverlayHeader(values_.HeaderLast);
+    ReadOverlayHeader(overlay_, values_.HeaderLast);
     for (int j = 1; j <= 18; ++j)
-      if (!Library.OverlayHeader[j].empty())
-        std::printf("# header field %d: %s\n", j, Escaped(Library.OverlayHeader[j]).c_str());
-    std::string field = Library.OverlayHeader[15];
+      if (!overlay_.Header[j].empty())
+        std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
+    std::string field = overlay_.Header[15];
     field.erase(0, field.find_first_not_of(" \t\n"));
     std::int32_t char_base = 0;
     ReadNumber(field, char_base);
-    Library.CharBase = char_base;
+    overlay_.CharBase = char_base;
     std::string issue = IssueTextOf(values_.IssueNumber);
-    if (Library.OverlayHeader[2] != issue)
+    if (overlay_.Header[2] != issue)
       return Fail(overlay_name_ + ": header field 2 is \"" +
-                  Escaped(Library.OverlayHeader[2]) + "\", not the catalogue's issue " +
+                  Escaped(overlay_.Header[2]) + "\", not the catalogue's issue " +
                   issue + " (lookups answer 302)");
     return true;
   }
@@ -151,14 +150,14 @@ class Dumper {
     for (std::int64_t n = 19; n <= last; ++n) {
       std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
       std::string key, full, text;
-      ReadIndexEntry(entry_no, key, full, marker_pos, Library.LastMarker);
-      const std::string marker = Library.LastMarker;
-      ReadEntryText(full, marker, marker_pos, text);
+      ReadIndexEntry(overlay_, entry_no, key, full, marker_pos, overlay_.LastMarker);
+      const std::string marker = overlay_.LastMarker;
+      ReadEntryText(overlay_, full, marker, marker_pos, text);
       std::string payload;
       if (marker == "=") {
         payload = full.substr(static_cast<std::size_t>(marker_pos));
       } else if (!marker.empty()) {
-        UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), Library.CharBase,
+        UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), overlay_.CharBase,
                      block);
         payload = std::to_string(block);
       }
@@ -169,6 +168,7 @@ class Dumper {
 
   std::string shown_dir_, dir_, overlay_name_;
   CatalogueValues values_;
+  OverlayReader overlay_;
   std::int64_t size_ = 0;
 };
 

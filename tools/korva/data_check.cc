@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "api/library_state.h"
 #include "data/catalogue.h"
 #include "data/field_packing.h"
 #include "data/number_notation.h"
@@ -103,7 +102,7 @@ class Checker {
     if (!OpenOverlay()) return;
     bool header_ok = CheckHeader();
     if (header_ok) CheckIndex();
-    CloseOverlayForReaders();
+    CloseOverlay(overlay_);
   }
 
  private:
@@ -150,7 +149,7 @@ class Checker {
 
   bool OpenOverlay() {
     overlay_name_ = shown_dir_ + OverlayFileName(values_.IssueNumber);
-    size_ = OpenOverlayForReaders(dir_, values_);
+    size_ = OpenOverlayForReaders(dir_, values_, overlay_);
     if (size_ < 0) {
       Error(overlay_name_ + ": missing, or cannot be opened (lookups answer 302)");
       return false;
@@ -173,14 +172,14 @@ class Checker {
             " do not lie inside the file");
       return false;
     }
-    ReadOverlayHeader(values_.HeaderLast);
+    ReadOverlayHeader(overlay_, values_.HeaderLast);
     std::string issue = IssueTextOf(values_.IssueNumber);
-    if (Library.OverlayHeader[2] != issue) {
-      Error(overlay_name_ + ": header field 2 is " + Quoted(Library.OverlayHeader[2]) +
+    if (overlay_.Header[2] != issue) {
+      Error(overlay_name_ + ": header field 2 is " + Quoted(overlay_.Header[2]) +
             ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
       return false;
     }
-    std::string field = Library.OverlayHeader[15];
+    std::string field = overlay_.Header[15];
     field.erase(0, field.find_first_not_of(" \t\n"));
     std::int32_t char_base = 0;
     ReadNumber(field, char_base);
@@ -190,14 +189,14 @@ class Checker {
             std::to_string(char_base) + "; it must lie within 1 to 60");
       return false;
     }
-    Library.CharBase = char_base;
+    overlay_.CharBase = char_base;
     return true;
   }
 
   Entry ReadEntry(std::int32_t n) {
     Entry entry;
-    ReadIndexEntry(n, entry.key, entry.full, entry.marker_pos, Library.LastMarker);
-    entry.marker = Library.LastMarker;
+    ReadIndexEntry(overlay_, n, entry.key, entry.full, entry.marker_pos, overlay_.LastMarker);
+    entry.marker = overlay_.LastMarker;
     return entry;
   }
 
@@ -211,14 +210,14 @@ class Checker {
     }
     std::string digits = entry.full.substr(entry.marker_pos, 3);
     for (char c : digits) {
-      int digit = static_cast<unsigned char>(c) - Library.CharBase;
+      int digit = static_cast<unsigned char>(c) - overlay_.CharBase;
       if (digit < 0 || digit > 63) {
         Error(EntryName(n, entry.key) + ": block number digit out of range");
         return;
       }
     }
     std::int32_t block = 0;
-    UnpackNumber(digits, Library.CharBase, block);
+    UnpackNumber(digits, overlay_.CharBase, block);
     bool text = entry.marker == ">";
     std::int64_t size = text ? kBlockSize : kShortSize;
     std::int64_t base = text ? values_.TextBase : values_.ShortBase;
@@ -289,7 +288,7 @@ class Checker {
       std::int32_t n = static_cast<std::int32_t>(kFirstEntry + i);
       std::int32_t found = 0;
       std::string found_key;
-      FindIndexEntry(key, found, found_key);
+      FindIndexEntry(overlay_, key, found, found_key);
       if (found == 0)
         Error(EntryName(n, key) + ": not found by the search");
       else if (found != n)
@@ -303,6 +302,7 @@ class Checker {
   std::string shown_dir_;
   CheckReport& report_;
   CatalogueValues values_;
+  OverlayReader overlay_;
   std::string overlay_name_;
   std::int64_t size_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "api/library_state.h"
+#include "api/library_instance.h"
 
 namespace korva {
 

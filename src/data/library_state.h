@@ -1,0 +1,45 @@
+// The library-wide state: what the library knows between calls.
+//
+// The library holds one instance for as long as it is loaded in a process
+// (api/library_instance.h) and hands it to the routines below the exports.
+// Every number starts at 0, every text empty, every buffer zero bytes, and
+// the overlay header is not yet created. Nothing is reset between calls:
+// each value keeps what the last call that reached it put there, and a call
+// that stops early leaves the values it did not reach as they were.
+//
+// The exports take turns on the state; the routines below the boundary work
+// on it as plain procedures and take no lock.
+#ifndef KORVA_DATA_LIBRARY_STATE_H_
+#define KORVA_DATA_LIBRARY_STATE_H_
+
+#include <string>
+
+#include "data/overlay_reader.h"
+
+namespace korva {
+
+struct LibraryState {
+  // The data directory: empty, or a directory text ending in a backslash
+  // when set by KvSetPath. Filled by the first lookup when empty.
+  std::string DatabaseDir;
+
+  // The issue number of the last lookup that got past the catalogue, in
+  // decimal.
+  std::string IssueText;
+
+  // The trimmed, upper-cased callsign of the current lookup.
+  std::string QueryCall;
+
+  // The overlay header is created (all fields empty) by the first lookup,
+  // never cleared afterwards.
+  bool OverlayHeaderCreated = false;
+
+  // The overlay of the current lookup, with the catalogue's values, the
+  // header fields and the record buffers, all kept from one lookup to the
+  // next.
+  OverlayReader Overlay;
+};
+
+}  // namespace korva
+
+#endif  // KORVA_DATA_LIBRARY_STATE_H_
