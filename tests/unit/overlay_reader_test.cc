@@ -382,3 +382,42 @@ TEST_F(OverlayTest, IndexEntriesOutsideTheFile) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The packer reads its overlay from memory before writing it: the bytes
+// must read exactly as the same bytes in a file do, zeros past the end and
+// an untouched buffer before the start included.
+TEST(OverlayReaderBytes, ReadAsTheSameFileReads) {
+  MemoryFileSystem fs;
+  MemoryPlatform platform{fs};
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i + 1);
+  fs.files[kOverlay] = bytes;
+  OverlayReader from_file, from_bytes;
+  AttachOverlayFile(from_file, Os().OpenOrCreate(kOverlay, false));
+  AttachOverlayBytes(from_bytes, bytes);
+  EXPECT_EQ(from_bytes.Size, from_file.Size);
+  EXPECT_EQ(from_bytes.File, kNoFile);
+
+  const std::int64_t positions[] = {kMin, -5, 0, 1, 2, 28, 35, 40, 41, 100, kMax};
+  for (std::int64_t position : positions) {
+    std::uint8_t a[13], b[13];
+    std::memset(a, 0xEE, sizeof a);
+    std::memset(b, 0xEE, sizeof b);
+    ReadOverlayAt(from_file, position, a, sizeof a);
+    ReadOverlayAt(from_bytes, position, b, sizeof b);
+    EXPECT_EQ(std::string(a, a + 13), std::string(b, b + 13)) << position;
+  }
+  // Worked by hand: bytes 38 to 40 are 38, 39 and 40, then zeros.
+  std::uint8_t tail[5];
+  ReadOverlayAt(from_bytes, 38, tail, sizeof tail);
+  EXPECT_EQ(std::string(tail, tail + 5), std::string("\x26\x27\x28\0\0", 5));
+  CloseOverlay(from_file);
+  CloseOverlay(from_bytes);
+  EXPECT_EQ(fs.open_files, 0);
+}
+
+}  // namespace
+}  // namespace korva
