@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (fs.reads.size() > 200 + 2 * blocks)
     Fail("header reads beyond the file", static_cast<long long>(fs.reads.size()));
   if (HeaderBytes(overlay) > 64 * (200 + 2 * blocks))
-    Fail("header fields larger than the file", static_cast<long long>(HeaderBytes()));
+    Fail("header fields larger than the file", static_cast<long long>(HeaderBytes(overlay)));
 
   // The entry the input names, the first one, and the ones around the end
   // of the index and of the file.
