@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix in the Windows build
 # (included from Install.cmake, which lists the headers, documents and
 # sample files):
-#   bin/      the DLL and the tool (the DLL beside the programs that load it)
+#   bin/      the DLL and the tool, korva.exe (korva64.exe beside KORVA64.DLL)
 #   include/  the public headers
 #   lib/      the .def, the mingw import library lib<name>.dll.a and the
 #             Microsoft-style <NAME>.lib
@@ -9,6 +9,12 @@
 #   sample/   the sample list and its packed data files
 
 include(${PROJECT_SOURCE_DIR}/cmake/ImportLibraries.cmake)
+
+# The 64-bit tool is korva64.exe, so that it cannot be taken for the
+# 32-bit one beside KORVA32.DLL.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set_target_properties(korva_tool PROPERTIES OUTPUT_NAME korva64)
+endif()
 
 get_target_property(korva_dll_name ${KORVA_LIBRARY_TARGET} OUTPUT_NAME)
 korva_add_import_libraries(${KORVA_LIBRARY_TARGET} ${KORVA_EXPORT_DEFINITION}

@@ -12,7 +12,8 @@ packages=(
   googletest libgtest-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   lld llvm
   libsqlite3-dev
   attr util-linux

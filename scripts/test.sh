@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The one test command: installs the tools (scripts/setup.sh), configures
-# and builds the native library and tools in build/native and KORVA32.DLL
-# with the Windows programs in build/win32, and runs every test of both
-# builds (the Windows ones under Wine, in a prefix the run makes for
-# itself), then the fuzzers briefly and the threaded calls under
-# ThreadSanitizer. Exits non-zero when any step or any test fails.
+# and builds the native library and tools in build/native, KORVA32.DLL
+# with the Windows programs in build/win32 and its 64-bit twin KORVA64.DLL
+# in build/win64, and runs every test of the three builds (the Windows
+# ones under Wine, in a win32 or win64 prefix the run makes for itself),
+# then the fuzzers briefly and the threaded calls under ThreadSanitizer.
+# Exits non-zero when any step or any test fails.
 #
 # usage: scripts/test.sh [--no-setup] [--help]
-# KORVA_BUILD_ROOT=DIR puts the two builds under DIR instead of build/.
+# KORVA_BUILD_ROOT=DIR puts the builds under DIR instead of build/.
 set -uo pipefail
 
 usage() {
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 setup=1
@@ -47,9 +48,10 @@ run_tests() {  # name
 }
 
 mkdir -p "$builds"
-for name in native win32; do
+for name in native win32 win64; do
   extra=()
   [ "$name" = win32 ] && extra=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake")
+  [ "$name" = win64 ] && extra=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake")
   if ! build "$name" "${extra[@]}"; then
     failed+=("$builds/$name: build")
   elif ! run_tests "$name"; then

@@ -2,7 +2,8 @@
  *
  * On 32-bit Windows they are exported by KORVA32.DLL with plain names and
  * ordinals 1 to 5, in the stdcall convention (each removes its own
- * arguments). The native build exports the same names as plain C
+ * arguments); on 64-bit Windows by KORVA64.DLL, with the same names and
+ * ordinals in the one calling convention there is. The native build exports the same names as plain C
  * functions. All text is single-byte and NUL-terminated; no buffer size
  * crosses the boundary, so Answer must be large enough for the whole answer
  * and Directory must hold at least 261 bytes.
@@ -22,6 +23,14 @@
 #define KORVA_EXPORT
 #else
 #define KORVA_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* The file name of the Windows library for the host's word size, as a host
+ * that loads it with LoadLibraryA names it. */
+#if defined(_WIN64)
+#define KORVA_DLL_NAME "KORVA64.DLL"
+#elif defined(_WIN32)
+#define KORVA_DLL_NAME "KORVA32.DLL"
 #endif
 
 #define KvErrNoDatabase 301

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Checks the export and import tables of the built KORVA32.DLL:
-# exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and LIBMAIN with
-# ordinals 1 to 5 and plain names, and imports of KERNEL32.dll and
-# msvcrt.dll only.
-# usage: check_dll_tables.sh OBJDUMP KORVA32.DLL
+# Checks the export and import tables of the built KORVA32.DLL (or
+# KORVA64.DLL): exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and
+# LIBMAIN with ordinals 1 to 5 and plain names, the file's own name in the
+# export directory, and imports of KERNEL32.dll and msvcrt.dll only.
+# usage: check_dll_tables.sh OBJDUMP DLL
 objdump=$1
 dll=$2
 out=$("$objdump" -p "$dll") || { echo "$dll: objdump -p failed" >&2; exit 1; }
@@ -30,7 +30,14 @@ imports=$(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort)
 want_imports='KERNEL32.dll
 msvcrt.dll'
 
+# The name the export directory gives the library, as the .def sets it.
+own_name=$(printf '%s\n' "$out" | sed -n 's/^Name[[:space:]]*[0-9a-fA-F]* //p' | head -n 1)
+
 status=0
+if [ "$own_name" != "$(basename "$dll")" ]; then
+  echo "$dll: export directory names the library '$own_name'" >&2
+  status=1
+fi
 if [ "$exports" != "$want_exports" ]; then
   echo "$dll: export table is not the five names with ordinals 1 to 5:" >&2
   printf '%s\n' "$exports" >&2

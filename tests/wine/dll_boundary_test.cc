@@ -1,8 +1,13 @@
 // KORVA32.DLL as a 32-bit host sees it: loaded with LoadLibraryA, every
 // export resolved by name and by ordinal, and every call made through an
 // assembly thunk that pushes the arguments the stdcall way and measures
-// whether the export removed exactly its own arguments.
+// whether the export removed exactly its own arguments. In the 64-bit
+// build the same tests load KORVA64.DLL; x86-64 has one calling
+// convention, in which the caller owns the stack, so there the calls are
+// plain and the stack measure is 0 by construction.
 #include <windows.h>
+
+#include "api/korva.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +24,9 @@ namespace {
 // arguments (stdcall), -4 * count when it removed none (cdecl). The stack
 // is put right afterwards either way, so a faulty export fails the test
 // instead of crashing the program.
+#if defined(__i386__)
 extern "C" std::int32_t CallChecked(void* function, int count,
-                                    const std::uint32_t* arguments,
+                                    const std::uintptr_t* arguments,
                                     std::int32_t* esp_change)
     asm("korva_call_checked");
 
@@ -55,6 +61,25 @@ korva_call_checked:
   popl  %ebp
   ret
 )");
+#else
+std::int32_t CallChecked(void* function, int count,
+                         const std::uintptr_t* arguments,
+                         std::int32_t* esp_change) {
+  using One = std::int32_t (*)(std::uintptr_t);
+  using Two = std::int32_t (*)(std::uintptr_t, std::uintptr_t);
+  using Three = std::int32_t (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
+  *esp_change = 0;
+  switch (count) {
+    case 1: return reinterpret_cast<One>(function)(arguments[0]);
+    case 2: return reinterpret_cast<Two>(function)(arguments[0], arguments[1]);
+    case 3:
+      return reinterpret_cast<Three>(function)(arguments[0], arguments[1],
+                                               arguments[2]);
+  }
+  ADD_FAILURE() << count << " arguments";
+  return 0;
+}
+#endif
 
 extern "C" std::int32_t __cdecl AddCdecl(std::int32_t a, std::int32_t b) {
   return a + b;
@@ -66,7 +91,10 @@ extern "C" std::int32_t __stdcall AddStdcall(std::int32_t a, std::int32_t b) {
 // The measure itself: a cdecl function leaves its 8 bytes of arguments
 // behind, a stdcall one removes them.
 TEST(CallChecked, TellsCdeclFromStdcall) {
-  const std::uint32_t args[] = {40, 2};
+#if !defined(__i386__)
+  GTEST_SKIP() << "x86-64 has one calling convention";
+#endif
+  const std::uintptr_t args[] = {40, 2};
   std::int32_t esp_change = 99;
   EXPECT_EQ(CallChecked(reinterpret_cast<void*>(AddCdecl), 2, args,
                         &esp_change), 42);
@@ -76,12 +104,12 @@ TEST(CallChecked, TellsCdeclFromStdcall) {
   EXPECT_EQ(esp_change, 0);
 }
 
-std::uint32_t Arg(const void* pointer) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+std::uintptr_t Arg(const void* pointer) {
+  return reinterpret_cast<std::uintptr_t>(pointer);
 }
 
 HMODULE Library() {
-  static HMODULE library = LoadLibraryA("KORVA32.DLL");
+  static HMODULE library = LoadLibraryA(KORVA_DLL_NAME);
   return library;
 }
 
@@ -95,7 +123,7 @@ void* ExportByOrdinal(int ordinal) {
 }
 
 TEST(DllExports, EveryNameResolvesToTheAddressOfItsOrdinal) {
-  ASSERT_NE(Library(), nullptr) << "LoadLibraryA(KORVA32.DLL) failed, error "
+  ASSERT_NE(Library(), nullptr) << "LoadLibraryA(" KORVA_DLL_NAME ") failed, error "
                                 << GetLastError();
   const struct {
     const char* name;
@@ -124,7 +152,7 @@ TEST(DllExports, LibMainAnswersEveryReasonAndRemovesTwelveBytes) {
   } kCases[] = {{1, 1}, {0, 0}, {2, 0}, {3, 0}, {7, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.reason);
-    const std::uint32_t args[] = {Arg(Library()), c.reason, 0};
+    const std::uintptr_t args[] = {Arg(Library()), c.reason, 0};
     std::int32_t esp_change = 99;
     EXPECT_EQ(CallChecked(libmain, 3, args, &esp_change), c.result);
     EXPECT_EQ(esp_change, 0);
@@ -142,7 +170,7 @@ TEST(DllExports, EveryExportRemovesItsOwnArguments) {
 
   const struct {
     const char* name;
-    std::vector<std::uint32_t> args;
+    std::vector<std::uintptr_t> args;
   } kCalls[] = {
       {"KvSetPath", {Arg(missing)}},
       {"KvSetPath", {0}},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api/korva.h"
 #include "tests/support/library_binding.h"
 
 namespace korva {
@@ -17,16 +18,16 @@ template <typename Function>
 void Resolve(HMODULE library, const char* name, Function*& out) {
   FARPROC address = GetProcAddress(library, name);
   if (!address) {
-    std::fprintf(stderr, "KORVA32.DLL: export %s not found\n", name);
+    std::fprintf(stderr, KORVA_DLL_NAME ": export %s not found\n", name);
     std::exit(2);
   }
   out = reinterpret_cast<Function*>(reinterpret_cast<void*>(address));
 }
 
 LibraryBinding Load() {
-  HMODULE library = LoadLibraryA("KORVA32.DLL");
+  HMODULE library = LoadLibraryA(KORVA_DLL_NAME);
   if (!library) {
-    std::fprintf(stderr, "KORVA32.DLL: LoadLibraryA failed (error %lu)\n",
+    std::fprintf(stderr, KORVA_DLL_NAME ": LoadLibraryA failed (error %lu)\n",
                  static_cast<unsigned long>(GetLastError()));
     std::exit(2);
   }

@@ -1,8 +1,10 @@
-// The version resource of the built KORVA32.DLL, read two ways: the raw
+// The version resource of the built KORVA32.DLL (or KORVA64.DLL), read two ways: the raw
 // resource walked block by block (so that an extra string block or entry
 // shows), and through GetFileVersionInfoA / VerQueryValueA as a host or
 // the Explorer's property page reads it.
 #include <windows.h>
+
+#include "api/korva.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ std::string DllPath() {
   char exe[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string path = exe;
-  return path.substr(0, path.rfind('\\') + 1) + "KORVA32.DLL";
+  return path.substr(0, path.rfind('\\') + 1) + KORVA_DLL_NAME;
 }
 
 // One block of a version resource: a WORD length, a WORD value length, a
@@ -124,8 +126,9 @@ TEST(VersionResource, RawResourceHoldsExactlyTheFixedInfoAndSixStrings) {
   const std::map<std::string, std::string> kWant = {
       {"FileDescription", "KORMAN/KORVA API for Logging Programs"},
       {"FileVersion", "2.0.0.0"},
-      {"InternalName", "KORVA32.DLL"},
-      {"OriginalFilename", "KORVA32.DLL"},
+      // The file's own name; the product keeps its name in KORVA64.DLL.
+      {"InternalName", KORVA_DLL_NAME},
+      {"OriginalFilename", KORVA_DLL_NAME},
       {"ProductName", "KORVA32.DLL"},
       {"ProductVersion", "2.00"},
   };
@@ -163,8 +166,9 @@ TEST(VersionResource, ReadsAsAHostReadsIt) {
   } kStrings[] = {
       {"FileDescription", "KORMAN/KORVA API for Logging Programs"},
       {"FileVersion", "2.0.0.0"},
-      {"InternalName", "KORVA32.DLL"},
-      {"OriginalFilename", "KORVA32.DLL"},
+      // The file's own name; the product keeps its name in KORVA64.DLL.
+      {"InternalName", KORVA_DLL_NAME},
+      {"OriginalFilename", KORVA_DLL_NAME},
       {"ProductName", "KORVA32.DLL"},
       {"ProductVersion", "2.00"},
   };

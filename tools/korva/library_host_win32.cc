@@ -3,6 +3,7 @@
 // is where the build puts the DLL beside korva.exe.
 #include <windows.h>
 
+#include "api/korva.h"
 #include "tools/korva/library_host.h"
 
 namespace korva {
@@ -14,7 +15,7 @@ bool Resolve(HMODULE library, const char* name, Function*& out,
              std::string& error) {
   FARPROC address = GetProcAddress(library, name);
   if (!address) {
-    error = std::string("KORVA32.DLL: the export ") + name + " is missing";
+    error = std::string(KORVA_DLL_NAME ": the export ") + name + " is missing";
     return false;
   }
   out = reinterpret_cast<Function*>(reinterpret_cast<void*>(address));
@@ -22,9 +23,9 @@ bool Resolve(HMODULE library, const char* name, Function*& out,
 }
 
 bool Load(KorvaExports& exports, std::string& error) {
-  HMODULE library = LoadLibraryA("KORVA32.DLL");
+  HMODULE library = LoadLibraryA(KORVA_DLL_NAME);
   if (!library) {
-    error = "KORVA32.DLL: cannot be loaded (Windows error " +
+    error = KORVA_DLL_NAME ": cannot be loaded (Windows error " +
             std::to_string(static_cast<unsigned long>(GetLastError())) +
             "); it belongs in the directory of korva.exe";
     return false;

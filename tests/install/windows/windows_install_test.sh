@@ -16,6 +16,7 @@ rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
 name=KORVA$bits
 lower=korva$bits
+if [ "$bits" = 64 ]; then tool=korva64.exe; else tool=korva.exe; fi
 passed=0 failed=0
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && printf '%s\n' "$2" | head -20 >&2; }
@@ -26,7 +27,7 @@ if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   fail "cmake --install" "$log"
   echo "windows_install: $passed passed, $failed failed"; exit 1
 fi
-for f in "bin/$name.DLL" bin/korva.exe include/korva.h "lib/$lower.def" \
+for f in "bin/$name.DLL" "bin/$tool" include/korva.h "lib/$lower.def" \
          "lib/lib$lower.dll.a" "lib/$name.lib" doc/hosting.txt doc/README.txt \
          doc/route-list.txt sample/routes.txt sample/KORMAN.REC sample/KV1.OVL; do
   check "installed $f" "[ -f '$prefix/$f' ]"
@@ -83,8 +84,8 @@ else
 fi
 
 # The installed tool, started from another directory.
-out=$(cd "$work/elsewhere" && "${wine_run[@]}" "$prefix/bin/korva.exe" lookup --dir "$sample" QA5HH 2>&1 | tr -d '\r')
-check "installed korva.exe lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+out=$(cd "$work/elsewhere" && "${wine_run[@]}" "$prefix/bin/$tool" lookup --dir "$sample" QA5HH 2>&1 | tr -d '\r')
+check "installed $tool lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 
 echo "windows_install: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

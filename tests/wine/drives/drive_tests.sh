@@ -30,6 +30,7 @@ set -euo pipefail
 # always stated: Wine makes a 64-bit prefix by default once its 64-bit
 # loader is installed.
 ARCH=${KORVA_WINEARCH:-win32}
+if [ "$ARCH" = win64 ]; then DLL=KORVA64.DLL; else DLL=KORVA32.DLL; fi
 
 SCENARIOS="host_first c_before_d korva_before_korman floppies_never_searched
 short_catalogues zero_length_deleted protected_kept miss_leaves_nothing
@@ -179,7 +180,7 @@ host() {
 
 lay_out_host() {
   mkdir -p "$S/drives/c/HOST"
-  cp "$BIN/find_path_host.exe" "$BIN/KORVA32.DLL" "$S/drives/c/HOST/"
+  cp "$BIN/find_path_host.exe" "$BIN/$DLL" "$S/drives/c/HOST/"
   # Wine needs its Windows folder on C:.
   ln -s "$WORK/template/prefix/drive_c/windows" "$S/drives/c/windows"
 }
@@ -361,7 +362,7 @@ run_scenario() {
     *) die "no scenario $name (scenarios: $(echo $SCENARIOS))" ;;
   esac
   [ -f "$BIN/find_path_host.exe" ] || die "$BIN/find_path_host.exe not built"
-  [ -f "$BIN/KORVA32.DLL" ] || die "$BIN/KORVA32.DLL not built"
+  [ -f "$BIN/$DLL" ] || die "$BIN/$DLL not built"
   reachable_or_root "$WORK"
   # Run on its own (not by ctest's fixture), a scenario makes the template.
   (

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "api/korva.h"
 #include "location/database_discovery.h"
 
 namespace {
@@ -76,7 +77,7 @@ template <typename Function>
 Function Export(HMODULE library, const char* name) {
   FARPROC address = GetProcAddress(library, name);
   if (!address) {
-    std::printf("FAIL: KORVA32.DLL has no export %s\n", name);
+    std::printf("FAIL: " KORVA_DLL_NAME " has no export %s\n", name);
     std::exit(1);
   }
   return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
@@ -229,9 +230,9 @@ int main(int argc, char** argv) {
   }
   if (command != "find" || i + 2 != args.size()) return Usage();
 
-  HMODULE library = LoadLibraryA("KORVA32.DLL");
+  HMODULE library = LoadLibraryA(KORVA_DLL_NAME);
   if (!library) {
-    std::printf("FAIL: LoadLibraryA(KORVA32.DLL) failed, error %lu\n",
+    std::printf("FAIL: LoadLibraryA(" KORVA_DLL_NAME ") failed, error %lu\n",
                 static_cast<unsigned long>(GetLastError()));
     return 1;
   }

@@ -19,6 +19,10 @@
 # read-only folder.
 set -euo pipefail
 
+# The prefix's architecture, as for the drive tests' template.
+ARCH=${KORVA_WINEARCH:-win32}
+if [ "$ARCH" = win64 ]; then DLL=KORVA64.DLL; else DLL=KORVA32.DLL; fi
+
 die() {
   echo "readonly_dir: $*" >&2
   exit 2
@@ -30,7 +34,7 @@ BIN=$2
 DRIVE_TESTS=$3
 DRIVES_WORK=$4
 [ -f "$BIN/missing_overlay_host.exe" ] || die "$BIN/missing_overlay_host.exe not built"
-[ -f "$BIN/KORVA32.DLL" ] || die "$BIN/KORVA32.DLL not built"
+[ -f "$BIN/$DLL" ] || die "$BIN/$DLL not built"
 
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || die "running as root needs setpriv (util-linux) to drop to user nobody"
@@ -46,8 +50,6 @@ else
   OWNER=
 fi
 
-# The prefix's architecture, as for the drive tests' template.
-ARCH=${KORVA_WINEARCH:-win32}
 PREFIX=$WORK/prefix
 HOME_DIR=$WORK/home
 C=$WORK/c
@@ -94,7 +96,7 @@ mkdir -p "$PREFIX/dosdevices" "$HOME_DIR/tmp" "$C/HOST" "$C/RO" "$C/RW"
 cp "$TEMPLATE/"*.reg "$TEMPLATE/.update-timestamp" "$PREFIX/"
 ln -s "$C" "$PREFIX/dosdevices/c:"
 ln -s "$TEMPLATE/drive_c/windows" "$C/windows"
-cp "$BIN/missing_overlay_host.exe" "$BIN/KORVA32.DLL" "$C/HOST/"
+cp "$BIN/missing_overlay_host.exe" "$BIN/$DLL" "$C/HOST/"
 
 # Issue 7, whose overlay KV7.OVL is in neither folder.
 catalogue='7\r\n"Summer 2025"\r\n0\r\n1\r\n1\r\n1\r\n0\r\n                                        \r\n'
