@@ -23,6 +23,15 @@ void PackText(const std::string& text, std::uint8_t (&packed)[56]) {
   }
 }
 
+void PackShortText(const std::string& text, std::int32_t CharBase,
+                   std::uint8_t (&packed)[9]) {
+  std::uint8_t values[12] = {};
+  for (std::size_t k = 0; k < 12 && k < text.size(); ++k)
+    values[k] = static_cast<std::uint8_t>(
+        (static_cast<unsigned char>(text[k]) - CharBase) & 63);
+  PackSixBitValues(values, 9, packed);
+}
+
 void PackSixBitValues(const std::uint8_t* values, std::size_t n,
                       std::uint8_t* packed) {
   for (std::size_t k = 0; k < n; ++k) packed[k] = values[k] & 63;

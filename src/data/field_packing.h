@@ -49,6 +49,11 @@ void UnpackNumber(const std::string& digits, std::int32_t CharBase,
 // bytes; the lowest bit of byte 1 is left 0.
 void PackText(const std::string& text, std::uint8_t (&packed)[56]);
 
+// Packs the 12 characters of a short block, each taken as its code minus
+// CharBase, low six bits kept.
+void PackShortText(const std::string& text, std::int32_t CharBase,
+                   std::uint8_t (&packed)[9]);
+
 // Packs N + N/3 values of 0 to 63 into `n` bytes.
 void PackSixBitValues(const std::uint8_t* values, std::size_t n,
                       std::uint8_t* packed);

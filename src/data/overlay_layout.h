@@ -8,6 +8,7 @@
 #ifndef KORVA_DATA_OVERLAY_LAYOUT_H_
 #define KORVA_DATA_OVERLAY_LAYOUT_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korva {
@@ -16,6 +17,26 @@ const std::int64_t kBlockSize = 56;
 const std::int64_t kShortSize = 9;
 const std::int64_t kEntrySize = 13;
 const std::int64_t kFirstIndexEntry = 19;
+
+// Characters per packing: a header or text block holds 64 (the first of a
+// text block is not part of its text), a short block 12, an index entry 16
+// in its first 12 bytes (the 13th is never read).
+const std::size_t kBlockCharacters = 64;
+const std::size_t kShortCharacters = 12;
+const std::size_t kEntryCharacters = 16;
+
+// The header holds fields 1 to 18, each ended by a NUL.
+const int kHeaderFields = 18;
+
+// The marker codes that end an entry's key, 60 to 64: "<" a short block,
+// "=" the route inline, ">" a text block, "?" a short block, "@" a short
+// block holding a route the station is NOT via.
+const int kMarkerShort = 60;
+const int kMarkerInline = 61;
+const int kMarkerText = 62;
+const int kMarkerNotVia = 64;
+const int kFirstMarker = 60;
+const int kLastMarker = 64;
 
 }  // namespace korva
 

@@ -6,17 +6,13 @@
 #include <limits>
 
 #include "data/field_packing.h"
+#include "data/index_entry.h"
 #include "data/number_notation.h"
 #include "data/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
 namespace {
-
-const int kHeaderFields = 18;
-// "<", "=", ">", "?" and "@".
-const std::int64_t kFirstMarker = 60;
-const std::int64_t kLastMarker = 64;
 
 // 1-based position of header block i.
 std::int64_t HeaderBlockPosition(const OverlayReader& overlay, std::int64_t i) {
@@ -137,29 +133,8 @@ void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                     std::int32_t& MarkerPos, std::string& Marker) {
   ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
                 sizeof overlay.EntryBuf);
-  std::uint8_t values[16];
-  UnpackSixBitValues(overlay.EntryBuf, 12, values);
-
-  // The search reads an entry per probe, so the sixteen characters are
-  // made in place rather than appended one string operation at a time.
-  char full[16];
-  std::int32_t marker_pos = 0;
-  for (int k = 0; k < 16; ++k) {
-    // The marker test uses the code before it is cut to a byte: with a
-    // large CharBase a value may wrap onto "<" without being a marker.
-    const std::int64_t code = std::int64_t{values[k]} + overlay.CharBase;
-    full[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
-    if (marker_pos == 0 && code >= kFirstMarker && code <= kLastMarker)
-      marker_pos = k + 1;
-  }
-  Full.assign(full, sizeof full);
-  Key.assign(full, marker_pos == 0 ? sizeof full
-                                   : static_cast<std::size_t>(marker_pos - 1));
-  MarkerPos = marker_pos;
-  if (marker_pos == 0)
-    Marker.clear();
-  else
-    Marker.assign(1, full[marker_pos - 1]);  // the codes 60 to 64 are the markers
+  DecodeIndexEntry(overlay.EntryBuf, overlay.CharBase, Key, Full, MarkerPos,
+                   Marker);
 }
 
 std::int32_t CharBaseOf(const std::string& field) {
@@ -171,14 +146,8 @@ std::int32_t CharBaseOf(const std::string& field) {
 
 std::string MarkerOf(std::int32_t code) {
   static_assert('<' == kFirstMarker && '@' == kLastMarker, "marker codes");
-  switch (code) {
-    case 60: return "<";
-    case 61: return "=";
-    case 62: return ">";
-    case 63: return "?";
-    case 64: return "@";
-    default: return "";
-  }
+  if (code < kFirstMarker || code > kLastMarker) return "";
+  return std::string(1, static_cast<char>(code));
 }
 
 }  // namespace korva

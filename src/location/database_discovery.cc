@@ -8,13 +8,12 @@
 
 #include <cstring>
 
+#include "data/catalogue.h"
 #include "location/path_setting.h"
 #include "platform/platform.h"
 
 namespace korva {
 namespace {
-
-const char kCatalogueName[] = "KORMAN.REC";
 
 // Put directly behind a drive letter, in the order they are tried. All four
 // directories of one drive come before any directory of the next.
@@ -24,9 +23,6 @@ const char* const kSearchDirs[] = {
     ":\\KORMAN\\",
     ":\\Program Files\\KORMAN\\",
 };
-
-// The longest name the file system is handed; longer ones are cut to this.
-const std::size_t kMaxFileNameBytes = 255;
 
 bool HoldsCatalogue(const std::string& directory) {
   return FileHasData(directory + kCatalogueName) != 0;

@@ -9,21 +9,11 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/text_rules.h"
 #include "platform/platform.h"
 
 namespace korva {
 namespace {
-
-// The longest name handed to the file system.
-const std::size_t kMaxFileNameBytes = 255;
-
-// Blanks are byte 32 only: a TAB is an ordinary character of a path here.
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 // The directory form: the trimmed text with a backslash at its end. Only a
 // backslash counts as the final separator, so "C:" becomes "C:\" (the root

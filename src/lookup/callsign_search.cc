@@ -5,24 +5,10 @@
 #include <limits>
 
 #include "data/overlay_reader.h"
+#include "data/text_rules.h"
 #include "lookup/index_range.h"
 
 namespace korva {
-namespace {
-
-// Key order: unsigned bytes over the common length, then the shorter text
-// is the smaller. True when `a` sorts after `b`.
-bool KeyIsGreater(const std::string& a, const std::string& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]);
-    const unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x > y;
-  }
-  return a.size() > b.size();
-}
-
-}  // namespace
 
 // With four entries (bounds 18 and 23) the first probe is 20, not 21. A
 // midpoint that always rounds one way probes other entries, and hosts'
@@ -63,7 +49,7 @@ void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
     }
     if (probe == previous) return;
     previous = probe;
-    if (KeyIsGreater(Call, key))
+    if (CompareKeys(Call, key) > 0)
       low = probe;
     else
       high = probe;

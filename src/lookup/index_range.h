@@ -16,7 +16,7 @@ namespace korva {
 // end at the largest number an entry can have (an overlay that long would
 // be some 28 GB).
 inline std::int64_t LastIndexEntry(const OverlayReader& overlay) {
-  return std::min<std::int64_t>(std::int64_t{overlay.EntryCount} + 18,
+  return std::min<std::int64_t>(std::int64_t{overlay.EntryCount} + kFirstIndexEntry - 1,
                                 std::numeric_limits<std::int32_t>::max());
 }
 

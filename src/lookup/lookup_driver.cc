@@ -10,6 +10,7 @@
 #include "data/library_state.h"
 #include "data/number_notation.h"
 #include "data/overlay_reader.h"
+#include "data/text_rules.h"
 #include "location/path_setting.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
@@ -39,37 +40,6 @@ bool AsksForFullLookup(const char* Answer) {
   for (std::size_t i = 0; i < sizeof kFullLookup - 1; ++i)
     if (Answer[i] != kFullLookup[i]) return false;
   return true;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-// "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
-// n-tilde, a-ring and c-cedilla become their capitals; no other byte
-// changes.
-unsigned char UpperCaseOf(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-  switch (c) {
-    case 132: return 142;
-    case 148: return 153;
-    case 129: return 154;
-    case 130: return 144;
-    case 164: return 165;
-    case 134: return 143;
-    case 135: return 128;
-    default: return c;
-  }
-}
-
-std::string QueryCallOf(const std::string& callsign) {
-  std::string call = TrimBlanks(callsign);
-  for (char& c : call)
-    c = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(c)));
-  return call;
 }
 
 std::size_t CountLineEnds(const std::string& text) {
@@ -128,7 +98,7 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
   }
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
 
-  state.QueryCall = QueryCallOf(callsign);
+  state.QueryCall = LookedUpCallsign(callsign);
   if (state.QueryCall.empty()) {
     WriteAnswer(std::string("No Callsign Entered!") + kLineEnd, Answer);
     return kErrNoCallsign;

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
+#include "data/text_rules.h"
 #include "lookup/index_range.h"
 
 namespace korva {
@@ -16,14 +18,6 @@ const char PublisherWebAddress[] = KORVA_PUBLISHER_WEB_ADDRESS;
 namespace {
 
 const char kLineEnd[] = "\r\n";
-
-// Blanks (byte 32) off both ends; nothing else is trimmed.
-std::string TrimBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 // "ABC(95CB)" becomes "ABC: 95 or later CBA": the two characters in front
 // of "CB)" are kept, the one before them is dropped, and so is everything
@@ -91,7 +85,7 @@ void AppendLine(OverlayReader& overlay, const Entry& entry,
 // None of them holds anything the file says, so the scan ends in front of
 // the first of them.
 bool LiesPastEndOfOverlay(const OverlayReader& overlay, std::int64_t number) {
-  return 13 * number >= overlay.Size;
+  return kEntrySize * number >= overlay.Size;
 }
 
 }  // namespace

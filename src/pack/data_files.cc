@@ -231,7 +231,7 @@ class Builder {
   // they need. Only field 1 holds letters, so the 64th character of every
   // block, which has no bit 6, is below 64.
   std::string HeaderText() const {
-    std::string fields[19];
+    std::string fields[kHeaderFields + 1];
     fields[1] = kOverlayFormatName;
     fields[2] = IssueTextOf(list_.issue);
     fields[3] = std::to_string(index_.size());
@@ -240,11 +240,14 @@ class Builder {
     fields[6] = std::to_string(short_blocks_.size());
     fields[15] = std::to_string(list_.char_base);
     std::string text;
-    for (int j = 1; j <= 18; ++j) {
+    for (int j = 1; j <= kHeaderFields; ++j) {
       text += fields[j];
       text += '\0';
     }
-    text.resize(static_cast<std::size_t>(CeilDiv(static_cast<std::int64_t>(text.size()), 64) * 64),
+    const std::int64_t block_characters = static_cast<std::int64_t>(kBlockCharacters);
+    text.resize(static_cast<std::size_t>(
+                    CeilDiv(static_cast<std::int64_t>(text.size()), block_characters) *
+                    block_characters),
                 '\0');
     return text;
   }
@@ -256,30 +259,29 @@ class Builder {
   void WriteOverlay() {
     files_.overlay.assign(static_cast<std::size_t>(file_size_), '\0');
     std::string header = HeaderText();
-    const std::int64_t header_blocks = static_cast<std::int64_t>(header.size()) / 64;
+    const std::int64_t header_blocks =
+        static_cast<std::int64_t>(header.size() / kBlockCharacters);
     files_.values.HeaderLast = static_cast<std::int32_t>(header_blocks - 1);
     for (std::int64_t i = 0; i < header_blocks && i < kMaxHeaderBlocks; ++i) {
-      std::uint8_t block[56];
-      PackText(header.substr(static_cast<std::size_t>(64 * i), 64), block);
+      std::uint8_t block[kBlockSize];
+      PackText(header.substr(static_cast<std::size_t>(i) * kBlockCharacters, kBlockCharacters),
+               block);
       Put(kBlockSize * i, block, sizeof block);
     }
     for (std::size_t k = 0; k < index_.size(); ++k) {
-      std::uint8_t entry[13];
+      std::uint8_t entry[kEntrySize];
       EncodeEntry(index_[k], list_.char_base, entry);
       Put(kEntrySize * (kFirstEntry + static_cast<std::int64_t>(k)), entry, sizeof entry);
     }
     for (std::size_t n = 0; n < text_blocks_.size(); ++n) {
-      std::uint8_t block[56];
+      std::uint8_t block[kBlockSize];
       PackText(text_blocks_[n], block);
       Put(kBlockSize * (static_cast<std::int64_t>(n) + files_.values.TextBase - 1) - 1, block,
           sizeof block);
     }
     for (std::size_t n = 0; n < short_blocks_.size(); ++n) {
-      std::uint8_t values[12], block[9];
-      for (std::size_t k = 0; k < 12; ++k)
-        values[k] = static_cast<std::uint8_t>(
-            (static_cast<unsigned char>(short_blocks_[n][k]) - list_.char_base) & 63);
-      PackSixBitValues(values, 9, block);
+      std::uint8_t block[kShortSize];
+      PackShortText(short_blocks_[n], list_.char_base, block);
       Put(kShortSize * (static_cast<std::int64_t>(n) + files_.values.ShortBase - 1) - 1, block,
           sizeof block);
     }

@@ -1,20 +1,16 @@
 #include "pack/entry_encoding.h"
 
 #include "data/field_packing.h"
+#include "data/index_entry.h"
+#include "data/overlay_layout.h"
 #include "pack/list_rules.h"
 
 namespace korva {
 namespace pack {
 namespace {
 
-const std::size_t kEntryCharacters = 16;
-const std::size_t kShortCharacters = 12;
-const std::size_t kTextCharacters = 63;
-
-const int kMarkerShort = 60;   // "<"
-const int kMarkerInline = 61;  // "="
-const int kMarkerText = 62;    // ">"
-const int kMarkerNotVia = 64;  // "@"
+// A text block's first character is not part of its text.
+const std::size_t kTextCharacters = kBlockCharacters - 1;
 
 bool InSixBitAlphabet(unsigned char c, std::int32_t char_base) {
   return c >= char_base && c <= char_base + 63;
@@ -77,7 +73,7 @@ std::string PlanNotVia(const std::string& key, const Route& route,
 std::string CallsignProblem(const std::string& callsign, std::int32_t char_base) {
   if (callsign.empty()) return "empty callsign";
   for (unsigned char c : callsign) {
-    if (c >= 60 && c <= 64)
+    if (c >= kFirstMarker && c <= kLastMarker)
       return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
              ", a marker character (< = > ? @), which would end its key";
     if (c == ':')
@@ -147,10 +143,9 @@ PlannedEntry FillerEntry(const std::string& key) {
 
 void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
                  std::uint8_t (&bytes)[13]) {
-  std::uint8_t values[kEntryCharacters] = {};
-  std::size_t k = 0;
+  std::string characters;
   auto put = [&](int code) {
-    if (k < kEntryCharacters) values[k++] = static_cast<std::uint8_t>((code - char_base) & 63);
+    if (characters.size() < kEntryCharacters) characters += static_cast<char>(code);
   };
   for (unsigned char c : entry.key) put(c);
   switch (entry.kind) {
@@ -169,13 +164,12 @@ void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
     }
     case EntryKind::kFiller:
       // Nothing after the marker: shown, if ever found, as an empty line.
-      if (k < kEntryCharacters) put(kMarkerInline);
-      while (k < kEntryCharacters) put(InSixBitAlphabet(' ', char_base) ? ' ' : char_base);
+      put(kMarkerInline);
+      while (characters.size() < kEntryCharacters) put(InSixBitAlphabet(' ', char_base) ? ' ' : char_base);
       break;
   }
   // What is left after a block number is never read.
-  PackSixBitValues(values, 12, bytes);
-  bytes[12] = 0;
+  EncodeIndexEntry(characters, char_base, bytes);
 }
 
 }  // namespace pack

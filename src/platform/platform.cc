@@ -13,7 +13,8 @@ void SetPlatformForTesting(const Platform* platform) { g_installed = platform; }
 std::string FileSystemName(const std::string& name) {
   // Names longer than 255 bytes are cut rather than refused: the open then
   // fails in practice, and the caller treats that like any absent file.
-  return name.size() > 255 ? name.substr(0, 255) : name;
+  return name.size() > kMaxFileNameBytes ? name.substr(0, kMaxFileNameBytes)
+                                         : name;
 }
 
 bool IsPattern(const std::string& name) {

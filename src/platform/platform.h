@@ -90,6 +90,9 @@ const Platform& NativePlatform();
 // Installs `platform` (nullptr restores the native backend). For tests.
 void SetPlatformForTesting(const Platform* platform);
 
+// The longest name handed to the file system; longer ones are cut to this.
+const std::size_t kMaxFileNameBytes = 255;
+
 // The name handed to the file system: `name` cut to its first 255 bytes.
 std::string FileSystemName(const std::string& name);
 

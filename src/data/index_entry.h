@@ -1,0 +1,28 @@
+// One index entry's 13 bytes: sixteen 6-bit characters in the first 12
+// (the 13th is never read), the key, a marker code (60 to 64), then what
+// the marker says. The decoder the readers use and the encoder the packer
+// uses, side by side.
+#ifndef KORVA_DATA_INDEX_ENTRY_H_
+#define KORVA_DATA_INDEX_ENTRY_H_
+
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+// The entry's sixteen characters `Full` (each value plus CharBase, cut to
+// a byte), the key in front of the first marker, the marker's 1-based
+// position (0 when there is none) and the marker itself ("" when none).
+void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                      std::string& Key, std::string& Full,
+                      std::int32_t& MarkerPos, std::string& Marker);
+
+// The 13 bytes of an entry whose characters are `characters` (at most 16;
+// missing ones are value 0), each taken as its code minus CharBase, low six
+// bits kept. The 13th byte is 0.
+void EncodeIndexEntry(const std::string& characters, std::int32_t CharBase,
+                      std::uint8_t (&bytes)[13]);
+
+}  // namespace korva
+
+#endif  // KORVA_DATA_INDEX_ENTRY_H_

@@ -1,0 +1,47 @@
+#include "data/text_rules.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace korva {
+
+std::string TrimBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+unsigned char UpperCaseOf(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  switch (c) {
+    case 132: return 142;
+    case 148: return 153;
+    case 129: return 154;
+    case 130: return 144;
+    case 164: return 165;
+    case 134: return 143;
+    case 135: return 128;
+    default: return c;
+  }
+}
+
+std::string LookedUpCallsign(const std::string& callsign) {
+  std::string call = TrimBlanks(callsign);
+  for (char& c : call)
+    c = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(c)));
+  return call;
+}
+
+int CompareKeys(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace korva

@@ -1,0 +1,31 @@
+// The text rules that the lookup, the path setting and the tools share:
+// what counts as a blank, how a callsign is upper-cased, and the order of
+// index keys.
+#ifndef KORVA_DATA_TEXT_RULES_H_
+#define KORVA_DATA_TEXT_RULES_H_
+
+#include <string>
+
+namespace korva {
+
+// `text` without blanks (byte 32) at either end; nothing else is trimmed,
+// a TAB is an ordinary character.
+std::string TrimBlanks(const std::string& text);
+
+// "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
+// n-tilde, a-ring and c-cedilla become their capitals; no other byte
+// changes.
+unsigned char UpperCaseOf(unsigned char c);
+
+// The callsign as a lookup searches for it: blanks trimmed, then every
+// byte upper-cased.
+std::string LookedUpCallsign(const std::string& callsign);
+
+// Key order of the index: unsigned bytes over the common length, then the
+// shorter text is the smaller. Below 0, 0 or above 0 as `a` sorts before,
+// with or after `b`.
+int CompareKeys(const std::string& a, const std::string& b);
+
+}  // namespace korva
+
+#endif  // KORVA_DATA_TEXT_RULES_H_
