@@ -38,45 +38,50 @@ class ExportCall {
   std::uint32_t previous_;
 };
 
-// No exception may cross into the host. The core reports nothing by
-// exception except running out of memory, which the lookup already turns
-// into its 301 or 302 answer; should one get here all the same (say while
-// writing that answer), the call ends as for data that cannot be read,
-// with no file left open.
+// No exception may cross into the host: the one catch of the library.
+// The core reports nothing by exception except running out of memory,
+// which the lookup already turns into its 301 or 302 answer; should one get
+// here all the same (say while writing that answer, or from taking the
+// turn itself), the call ends as for data that cannot be read. The file
+// guards below have closed whatever was open.
 template <typename Body>
-int32_t Contained(Body body, int32_t on_failure) {
+int32_t ExportBody(Body body, int32_t on_failure) {
   try {
+    ExportCall call;
     return body();
   } catch (...) {
-    korva::CloseOverlay(korva::Library.Overlay);
     return on_failure;
   }
 }
+
+static_assert(KvErrNoDatabase == korva::kErrNoDatabase &&
+                  KvErrBadOverlay == korva::kErrBadOverlay &&
+                  KvErrNoCallsign == korva::kErrNoCallsign,
+              "the published result codes are the lookup's");
 
 }  // namespace
 
 extern "C" {
 
 int32_t KORVA_CALL KvFindFull(const char* Callsign, char* Answer) {
-  ExportCall call;
-  return Contained([&] { return korva::LookUpCallsignFull(korva::Library, Callsign, Answer); },
-                   KvErrBadOverlay);
+  return ExportBody(
+      [&] { return korva::LookUpCallsignFull(korva::Library, Callsign, Answer); },
+      KvErrBadOverlay);
 }
 
 int32_t KORVA_CALL KvFindMgr(const char* Callsign, char* Answer) {
-  ExportCall call;
-  return Contained([&] { return korva::LookUpCallsign(korva::Library, Callsign, Answer); },
-                   KvErrBadOverlay);
+  return ExportBody(
+      [&] { return korva::LookUpCallsign(korva::Library, Callsign, Answer); },
+      KvErrBadOverlay);
 }
 
 int32_t KORVA_CALL KvFindPath(char* Directory) {
-  ExportCall call;
-  return Contained([&] { return korva::FindDatabasePath(Directory); }, 0);
+  return ExportBody([&] { return korva::FindDatabasePath(Directory); }, 0);
 }
 
 int32_t KORVA_CALL KvSetPath(const char* Path) {
-  ExportCall call;
-  return Contained([&] { return korva::SetDatabasePath(korva::Library, Path); }, 0);
+  return ExportBody(
+      [&] { return korva::SetDatabasePath(korva::Library, Path); }, 0);
 }
 
 int32_t KORVA_CALL LIBMAIN(void* /*Instance*/, int32_t Reason,

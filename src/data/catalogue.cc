@@ -136,7 +136,7 @@ void ReadValues(ByteSource& src, CatalogueValues& values) {
   ReadNumberValue(src, values.HeaderBase);
 }
 
-// Opens the catalogue and tells whether it is usable; the caller closes
+// Opens the catalogue and tells whether it is usable; the caller guards
 // the handle (kNoFile when the open failed).
 FileHandle OpenCatalogue(const std::string& file_name, bool& usable) {
   FileHandle file = Os().OpenExistingExclusive(file_name);
@@ -149,7 +149,7 @@ FileHandle OpenCatalogue(const std::string& file_name, bool& usable) {
 bool CatalogueIsUsable(const std::string& file_name) {
   bool usable = false;
   FileHandle file = OpenCatalogue(file_name, usable);
-  Os().Close(file);
+  FileGuard guard(file);
   return usable;
 }
 
@@ -162,25 +162,19 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values) {
 void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
                    bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast) {
-  FileHandle file = OpenCatalogue(DatabaseDir + kCatalogueName, usable);
-  if (!usable) {
-    Os().Close(file);
-    return;
-  }
+  bool opened_usable = false;
+  FileHandle file = OpenCatalogue(DatabaseDir + kCatalogueName, opened_usable);
+  // Out of memory on a huge label ends the reading by exception: the file
+  // must not stay open (and locked) behind it, and nothing is stored.
+  FileGuard guard(file);
+  usable = false;
+  if (!opened_usable) return;
   ByteSource src;
   src.file = file;
   CatalogueValues values;
-  try {
-    ReadValues(src, values);
-  } catch (...) {
-    // Out of memory on a huge label: nothing is stored, and the file must
-    // not stay open (and locked) behind the failure.
-    Os().Close(file);
-    usable = false;
-    throw;
-  }
-  Os().Close(file);
+  ReadValues(src, values);
 
+  usable = true;
   IssueNumber = values.IssueNumber;
   IssueLabel = values.IssueLabel;
   HeaderLast = values.HeaderLast;

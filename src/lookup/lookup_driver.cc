@@ -17,14 +17,13 @@
 #include "platform/platform.h"
 
 namespace korva {
+
+const char kAnswerTitle[] = "Korva QSL Manager List, Issue ";
+
 namespace {
 
 const char kFullLookup[] = "FULL LOOKUP";  // 11 characters
 const char kLineEnd[] = "\r\n";
-
-const std::int32_t kErrNoDatabase = 301;
-const std::int32_t kErrBadOverlay = 302;
-const std::int32_t kErrNoCallsign = 303;
 
 // Writes `text` whole, embedded NULs included, and one NUL after it. The
 // host's buffer has no size the library could respect.
@@ -67,10 +66,10 @@ std::string SplitAtDashes(const std::string& lines) {
 // A one-line answer holding " - " is cut there (brief mode) or split into
 // a line per part (full mode). Answers of two or more lines stay as they
 // are.
-void ApplyDashRule(bool full_mode, std::string& Lines, bool& CountFlag) {
+void ApplyDashRule(bool FullMode, std::string& Lines, bool& CountFlag) {
   const std::size_t dash = Lines.find(" - ");
   if (dash == std::string::npos || CountLineEnds(Lines) >= 2) return;
-  if (full_mode) {
+  if (FullMode) {
     Lines = SplitAtDashes(Lines);
     CountFlag = true;
   } else {
@@ -79,11 +78,21 @@ void ApplyDashRule(bool full_mode, std::string& Lines, bool& CountFlag) {
   }
 }
 
+std::int32_t AnswerNoDatabase(const LibraryState& state, char* Answer) {
+  WriteAnswer("KORVA DATABASE NOT FOUND: " + state.DatabaseDir + kCatalogueName,
+              Answer);
+  return kErrNoDatabase;
+}
+
+std::int32_t AnswerBadOverlay(const std::string& OverlayName, char* Answer) {
+  WriteAnswer(OverlayName + " missing or corrupt." + kLineEnd, Answer);
+  return kErrBadOverlay;
+}
+
 // Steps that need the open overlay: the issue check, the callsign, the
 // search and the answer.
-std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
-                               bool full_mode,
-                               const std::string& overlay_name,
+std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
+                               bool FullMode, const std::string& OverlayName,
                                const std::string& IssueLabel,
                                std::int32_t HeaderLast, char* Answer) {
   bool header_matches = false;
@@ -92,13 +101,10 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
     ReadOverlayHeader(overlay, HeaderLast);
     header_matches = overlay.Header[2] == state.IssueText;
   }
-  if (!header_matches) {
-    WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
-    return kErrBadOverlay;
-  }
+  if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
 
-  state.QueryCall = LookedUpCallsign(callsign);
+  state.QueryCall = LookedUpCallsign(Callsign);
   if (state.QueryCall.empty()) {
     WriteAnswer(std::string("No Callsign Entered!") + kLineEnd, Answer);
     return kErrNoCallsign;
@@ -114,11 +120,10 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
   }
   std::string Lines;
   ComposeRouteText(overlay, state.QueryCall, Key, EntryNo, Lines);
-  ApplyDashRule(full_mode, Lines, CountFlag);
+  ApplyDashRule(FullMode, Lines, CountFlag);
 
-  const std::string text = "Korva QSL Manager List, Issue " +
-                           state.IssueText + ", " + IssueLabel + kLineEnd +
-                           Lines;
+  const std::string text = kAnswerTitle + state.IssueText + ", " +
+                           IssueLabel + kLineEnd + Lines;
   WriteAnswer(text, Answer);
   if (EntryNo == 0) return 0;
   const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(text)) - 1;
@@ -126,9 +131,9 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& callsign,
   return static_cast<std::int32_t>(n);
 }
 
-std::int32_t LookUp(LibraryState& state, const std::string& callsign,
+std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
                     char* Answer) {
-  const bool full_mode = AsksForFullLookup(Answer);
+  const bool FullMode = AsksForFullLookup(Answer);
 
   if (!state.OverlayHeaderCreated) {
     for (std::string& field : state.Overlay.Header) field.clear();
@@ -140,42 +145,31 @@ std::int32_t LookUp(LibraryState& state, const std::string& callsign,
   // whatever directory is current.
   if (!state.DatabaseDir.empty()) Os().SetCurrentDir(state.DatabaseDir);
 
-  bool usable = false;
-  std::int32_t IssueNumber = 0;
-  std::string IssueLabel;
-  std::int32_t HeaderLast = 0;
   // The texts a data file grows are bounded only by the file: a catalogue
   // label or a header may need more memory than a 32-bit host has left.
   // That is the one failure reported by exception here, and it must not
-  // reach the host: the file then counts as one that cannot be read.
+  // reach the host: the file being read then counts as one that cannot be
+  // read, and the guards have closed whatever was open.
+  std::string OverlayName;
   try {
+    bool usable = false;
+    std::int32_t IssueNumber = 0;
+    std::string IssueLabel;
+    std::int32_t HeaderLast = 0;
     ReadCatalogue(state.DatabaseDir, state.Overlay, usable, IssueNumber,
                   IssueLabel, HeaderLast);
-  } catch (const std::bad_alloc&) {
-    usable = false;
-  }
-  if (!usable) {
-    WriteAnswer("KORVA DATABASE NOT FOUND: " + state.DatabaseDir +
-                    kCatalogueName,
-                Answer);
-    return kErrNoDatabase;
-  }
+    if (!usable) return AnswerNoDatabase(state, Answer);
 
-  state.IssueText = IssueTextOf(IssueNumber);
-  const std::string overlay_name =
-      state.DatabaseDir + OverlayFileName(IssueNumber);
-  AttachOverlayFile(state.Overlay, Os().OpenOrCreate(overlay_name, false));
-  std::int32_t result = kErrBadOverlay;
-  try {
-    result = AnswerFromOverlay(state, callsign, full_mode, overlay_name, IssueLabel,
-                               HeaderLast, Answer);
+    state.IssueText = IssueTextOf(IssueNumber);
+    OverlayName = state.DatabaseDir + OverlayFileName(IssueNumber);
+    AttachOverlayFile(state.Overlay, Os().OpenOrCreate(OverlayName, false));
+    FileGuard overlay_open(state.Overlay.File);
+    return AnswerFromOverlay(state, Callsign, FullMode, OverlayName,
+                             IssueLabel, HeaderLast, Answer);
   } catch (const std::bad_alloc&) {
-    CloseOverlay(state.Overlay);
-    WriteAnswer(overlay_name + " missing or corrupt." + kLineEnd, Answer);
-    return kErrBadOverlay;
+    if (OverlayName.empty()) return AnswerNoDatabase(state, Answer);
+    return AnswerBadOverlay(OverlayName, Answer);
   }
-  CloseOverlay(state.Overlay);
-  return result;
 }
 
 }  // namespace

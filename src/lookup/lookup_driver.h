@@ -7,6 +7,15 @@
 
 namespace korva {
 
+// The lookup's error results; the C interface publishes the same numbers
+// as KvErrNoDatabase, KvErrBadOverlay and KvErrNoCallsign.
+const std::int32_t kErrNoDatabase = 301;
+const std::int32_t kErrBadOverlay = 302;
+const std::int32_t kErrNoCallsign = 303;
+
+// The answer's first line: this, the issue number, ", " and the label.
+extern const char kAnswerTitle[];
+
 // The body of KvFindMgr: one lookup from callsign to answer text.
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,
                             char* Answer);

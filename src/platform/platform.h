@@ -84,6 +84,23 @@ struct Platform {
 // installed another.
 const Platform& Os();
 
+// Closes `file` when the scope ends, however it ends (an exception from a
+// reader included), and leaves kNoFile in it. The core lets go of every
+// file it opens through one of these.
+class FileGuard {
+ public:
+  explicit FileGuard(FileHandle& file) : file_(file) {}
+  ~FileGuard() {
+    Os().Close(file_);
+    file_ = kNoFile;
+  }
+  FileGuard(const FileGuard&) = delete;
+  FileGuard& operator=(const FileGuard&) = delete;
+
+ private:
+  FileHandle& file_;
+};
+
 // The backend compiled into this build (posix or win32).
 const Platform& NativePlatform();
 
