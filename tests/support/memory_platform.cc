@@ -106,19 +106,33 @@ std::uint32_t LogicalDriveMask() { return g_fs->drive_mask; }
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
 
-const Platform kMemoryPlatform = {
-    OpenExistingExclusive, OpenOrCreate,       FileSize,         ReadNext,
-    ReadAt,                Close,              DeleteUnprotected, PatternHasFile,
-    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
-    RestoreErrorMode,
-};
+// Filled member by member, so that a member added to or moved in the
+// table cannot pick up the wrong routine.
+Platform MemoryTable() {
+  Platform table = {};
+  table.OpenExistingExclusive = OpenExistingExclusive;
+  table.OpenOrCreate = OpenOrCreate;
+  table.FileSize = FileSize;
+  table.ReadNext = ReadNext;
+  table.ReadAt = ReadAt;
+  table.Close = Close;
+  table.DeleteUnprotected = DeleteUnprotected;
+  table.PatternHasFile = PatternHasFile;
+  table.SetCurrentDir = SetCurrentDir;
+  table.HostExecutablePath = HostExecutablePath;
+  table.LogicalDriveMask = LogicalDriveMask;
+  table.QuietErrorMode = QuietErrorMode;
+  table.RestoreErrorMode = RestoreErrorMode;
+  return table;
+}
 
 }  // namespace
 
 MemoryPlatform::MemoryPlatform(MemoryFileSystem& fs) {
   g_fs = &fs;
   g_open.clear();
-  SetPlatformForTesting(&kMemoryPlatform);
+  static const Platform table = MemoryTable();
+  SetPlatformForTesting(&table);
 }
 
 MemoryPlatform::~MemoryPlatform() {

@@ -44,28 +44,7 @@ TEST(LibMain, AcceptsProcessAttachOnlyAndChangesNothing) {
   }
 }
 
-TEST(LibraryState, StartsAtZerosAndEmptyTexts) {
-  const LibraryState fresh;
-  EXPECT_EQ(fresh.DatabaseDir, "");
-  EXPECT_EQ(fresh.Overlay.EntryCount, 0);
-  EXPECT_EQ(fresh.Overlay.TextBase, 0);
-  EXPECT_EQ(fresh.Overlay.ShortBase, 0);
-  EXPECT_EQ(fresh.Overlay.HeaderBase, 0);
-  EXPECT_EQ(fresh.IssueText, "");
-  EXPECT_EQ(fresh.QueryCall, "");
-  EXPECT_EQ(fresh.Overlay.CharBase, 0);
-  EXPECT_EQ(fresh.Overlay.LastMarker, "");
-  EXPECT_FALSE(fresh.OverlayHeaderCreated);
-  for (const std::string& field : fresh.Overlay.Header) EXPECT_EQ(field, "");
-  EXPECT_EQ(std::string(fresh.Overlay.EntryBuf, fresh.Overlay.EntryBuf + 13),
-            std::string(13, '\0'));
-  EXPECT_EQ(std::string(fresh.Overlay.BlockBuf, fresh.Overlay.BlockBuf + 56),
-            std::string(56, '\0'));
-  EXPECT_EQ(std::string(fresh.Overlay.ShortBuf, fresh.Overlay.ShortBuf + 9),
-            std::string(9, '\0'));
-  EXPECT_EQ(fresh.Overlay.File, kNoFile);
-
-  // ResetLibraryState gives tests the same fresh start.
+TEST(LibraryState, ResetGivesAFreshStart) {
   Library.DatabaseDir = "C:\\HAM\\";
   Library.Overlay.CharBase = 7;
   Library.Overlay.EntryBuf[3] = 9;

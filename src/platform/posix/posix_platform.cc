@@ -38,7 +38,6 @@ namespace {
 // A component that matches nothing is kept as written, so that a file can
 // be created under it.
 std::string ResolveName(const std::string& name) {
-  std::string path;
   std::vector<std::string> parts;
   std::string part;
   bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
@@ -299,15 +298,31 @@ std::uint32_t LogicalDriveMask() { return 0; }
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
 
-const Platform kPosixPlatform = {
-    OpenExistingExclusive, OpenOrCreate,    FileSize,       ReadNext,
-    ReadAt,                Close,           DeleteUnprotected, PatternHasFile,
-    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
-    RestoreErrorMode,
-};
+// Filled member by member, so that a member added to or moved in the
+// table cannot pick up the wrong routine.
+Platform PosixTable() {
+  Platform table = {};
+  table.OpenExistingExclusive = OpenExistingExclusive;
+  table.OpenOrCreate = OpenOrCreate;
+  table.FileSize = FileSize;
+  table.ReadNext = ReadNext;
+  table.ReadAt = ReadAt;
+  table.Close = Close;
+  table.DeleteUnprotected = DeleteUnprotected;
+  table.PatternHasFile = PatternHasFile;
+  table.SetCurrentDir = SetCurrentDir;
+  table.HostExecutablePath = HostExecutablePath;
+  table.LogicalDriveMask = LogicalDriveMask;
+  table.QuietErrorMode = QuietErrorMode;
+  table.RestoreErrorMode = RestoreErrorMode;
+  return table;
+}
 
 }  // namespace
 
-const Platform& NativePlatform() { return kPosixPlatform; }
+const Platform& NativePlatform() {
+  static const Platform table = PosixTable();
+  return table;
+}
 
 }  // namespace korva

@@ -188,15 +188,31 @@ void RestoreErrorMode(std::uint32_t previous) {
   SetErrorMode(static_cast<UINT>(previous));
 }
 
-const Platform kWin32Platform = {
-    OpenExistingExclusive, OpenOrCreate,       FileSize,         ReadNext,
-    ReadAt,                Close,              DeleteUnprotected, PatternHasFile,
-    SetCurrentDir,         HostExecutablePath, LogicalDriveMask, QuietErrorMode,
-    RestoreErrorMode,
-};
+// Filled member by member, so that a member added to or moved in the
+// table cannot pick up the wrong routine.
+Platform Win32Table() {
+  Platform table = {};
+  table.OpenExistingExclusive = OpenExistingExclusive;
+  table.OpenOrCreate = OpenOrCreate;
+  table.FileSize = FileSize;
+  table.ReadNext = ReadNext;
+  table.ReadAt = ReadAt;
+  table.Close = Close;
+  table.DeleteUnprotected = DeleteUnprotected;
+  table.PatternHasFile = PatternHasFile;
+  table.SetCurrentDir = SetCurrentDir;
+  table.HostExecutablePath = HostExecutablePath;
+  table.LogicalDriveMask = LogicalDriveMask;
+  table.QuietErrorMode = QuietErrorMode;
+  table.RestoreErrorMode = RestoreErrorMode;
+  return table;
+}
 
 }  // namespace
 
-const Platform& NativePlatform() { return kWin32Platform; }
+const Platform& NativePlatform() {
+  static const Platform table = Win32Table();
+  return table;
+}
 
 }  // namespace korva
