@@ -24,13 +24,37 @@ std::string NormalDirectory(const std::string& argument) {
   return directory;
 }
 
+// A directory text that names its place only from the current directory:
+// not empty, no separator first (the root of the current drive, a share),
+// and no drive letter with a colon in front ("C:\", also "C:HAM\").
+bool IsRelativeDirectory(const std::string& directory) {
+  if (directory.empty()) return false;
+  if (directory[0] == '\\' || directory[0] == '/') return false;
+  const unsigned char first = static_cast<unsigned char>(directory[0]);
+  const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+  return !(letter && directory.size() >= 2 && directory[1] == ':');
+}
+
+// Every lookup makes DatabaseDir the current directory and then opens its
+// files by DatabaseDir + name: a relative DatabaseDir would be taken twice,
+// the second time from inside itself ("data\data\KORMAN.REC"), and a 1 from
+// KvSetPath would be followed by 301s. So a relative text is fixed, once,
+// against the current directory at the time of the call, which is what
+// the test below opens. Empty texts, rooted ones and those with a drive
+// letter stay exactly as they are.
+std::string AbsoluteForm(const std::string& directory) {
+  if (!IsRelativeDirectory(directory)) return directory;
+  const std::string absolute = Os().AbsoluteDirectory(directory);
+  return absolute.empty() ? directory : absolute;
+}
+
 }  // namespace
 
 std::int32_t SetDatabasePath(LibraryState& state, const char* Path) {
   // Copied on entry; a null pointer reads as an empty text.
   const std::string argument = Path ? Path : "";
   // Set whatever the test below finds: the result is a report only.
-  state.DatabaseDir = NormalDirectory(argument);
+  state.DatabaseDir = AbsoluteForm(NormalDirectory(argument));
   const std::string catalogue = state.DatabaseDir + kCatalogueName;
   // Cut to 255 bytes for the file system, a longer name would name some
   // other file ("...\KORMAN.R"); it names no usable catalogue, and nothing

@@ -78,6 +78,14 @@ struct Platform {
   // call inside runs with the dialogs off.
   std::uint32_t (*QuietErrorMode)();
   void (*RestoreErrorMode)(std::uint32_t previous);
+
+  // `directory`, a relative directory text, made absolute against the
+  // process's current directory at the time of the call, as the system
+  // resolves a relative name (GetFullPathNameA on Windows; the current
+  // directory, a separator and the text natively). A text that ends in a
+  // backslash keeps it. Empty when the system cannot tell (no current
+  // directory, a result too long): the caller then keeps the text as it was.
+  std::string (*AbsoluteDirectory)(const std::string& directory);
 };
 
 // The table the library calls through: the build's backend unless a test

@@ -106,6 +106,16 @@ std::uint32_t LogicalDriveMask() { return g_fs->drive_mask; }
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
 
+// The current directory, a backslash unless it ends in one, and the text;
+// "" while no current directory has been set.
+std::string AbsoluteDirectory(const std::string& dir) {
+  g_fs->absolute_asked.push_back(dir);
+  if (g_fs->current_dir.empty()) return "";
+  std::string path = g_fs->current_dir;
+  if (path.back() != '\\') path += '\\';
+  return path + dir;
+}
+
 // Filled member by member, so that a member added to or moved in the
 // table cannot pick up the wrong routine.
 Platform MemoryTable() {
@@ -123,6 +133,7 @@ Platform MemoryTable() {
   table.LogicalDriveMask = LogicalDriveMask;
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
+  table.AbsoluteDirectory = AbsoluteDirectory;
   return table;
 }
 

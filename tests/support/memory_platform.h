@@ -29,6 +29,7 @@ struct MemoryFileSystem {
   std::vector<std::string> deleted;
   std::vector<std::string> locked;       // names whose opens fail
   std::string current_dir;
+  std::vector<std::string> absolute_asked;  // every AbsoluteDirectory text
   std::string host_path = "C:\\HOST\\HOST.EXE";
   std::uint32_t drive_mask = 0;
   int open_files = 0;                    // opens not yet closed

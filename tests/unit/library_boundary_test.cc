@@ -27,7 +27,8 @@ std::string DatabaseDirSeenByLookup() {
 }
 
 TEST(LibMain, AcceptsProcessAttachOnlyAndChangesNothing) {
-  const char* kDir = "korva-no-such-directory";
+  // Rooted, so that the library keeps it exactly as given.
+  const char* kDir = "\\korva-no-such-directory";
   Korva().KvSetPath(kDir);
   const std::string before = DatabaseDirSeenByLookup();
   ASSERT_EQ(before, std::string(kDir) + "\\KORMAN.REC");

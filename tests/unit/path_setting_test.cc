@@ -94,6 +94,57 @@ TEST(SetDatabasePath, NormalFormAndUsabilityTest) {
   }
 }
 
+// A relative text is made absolute against the current directory of the
+// moment, so that the catalogue the test opens is the one every later
+// lookup opens, wherever they make current. Only such a text changes.
+TEST(SetDatabasePath, RelativeTextBecomesAbsoluteAgainstTheCurrentDirectory) {
+  const struct {
+    const char* argument;
+    std::string want_dir;
+    bool asks;  // whether the backend is asked for the absolute form
+  } kCases[] = {
+      {"data", "C:\\WORK\\data\\", true},
+      {"  data\\Korva\\ ", "C:\\WORK\\data\\Korva\\", true},
+      {"..\\data", "C:\\WORK\\..\\data\\", true},
+      {"\t", "C:\\WORK\\\t\\", true},
+      {"data/", "C:\\WORK\\data/\\", true},
+      // Empty: the host's directory at the next lookup, as before.
+      {"", "", false},
+      {"   ", "", false},
+      {nullptr, "", false},
+      // Rooted and drive texts exactly as before.
+      {"C:", "C:\\", false},
+      {"c:ham", "c:ham\\", false},
+      {"C:\\HAM", "C:\\HAM\\", false},
+      {"\\HAM", "\\HAM\\", false},
+      {"/home/op/korva", "/home/op/korva\\", false},
+      {"\\\\server\\share", "\\\\server\\share\\", false},
+      // Something that looks like a drive but is not one.
+      {"1:data", "C:\\WORK\\1:data\\", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument ? c.argument : "(null)");
+    MemoryFileSystem fs;
+    fs.current_dir = "C:\\WORK";
+    fs.files[c.want_dir + "KORMAN.REC"] = k40Bytes;
+    MemoryPlatform platform(fs);
+    ResetLibraryState();
+    EXPECT_EQ(SetDatabasePath(Library, c.argument), 1);
+    EXPECT_EQ(Library.DatabaseDir, c.want_dir);
+    EXPECT_EQ(fs.absolute_asked.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(fs.current_dir, "C:\\WORK") << "the current directory changed";
+  }
+}
+
+TEST(SetDatabasePath, RelativeTextStaysWhenTheSystemCannotTell) {
+  MemoryFileSystem fs;  // no current directory
+  fs.files["data\\KORMAN.REC"] = k40Bytes;
+  MemoryPlatform platform(fs);
+  ResetLibraryState();
+  EXPECT_EQ(SetDatabasePath(Library, "data"), 1);
+  EXPECT_EQ(Library.DatabaseDir, "data\\");
+}
+
 TEST(SetDatabasePath, SecondCallReplacesTheFirstEvenWhenUnusable) {
   MemoryFileSystem fs;
   fs.files["C:\\HAM\\KORMAN.REC"] = k40Bytes;
@@ -250,6 +301,34 @@ TEST_F(RealPathSetting, CatalogueSizeOpenersAndBlanks) {
   // The test never created or changed a file.
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
   EXPECT_EQ(std::filesystem::file_size(dir_ / "KORMAN.REC"), 40u);
+}
+
+// KvSetPath with a relative directory: its 1 holds for the lookups after
+// it, although each lookup makes the data directory current first.
+TEST_F(RealPathSetting, RelativeDirectoryStaysTrueForLaterLookups) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_ / "data");
+  {
+    std::ofstream out(dir_ / "data" / "KORMAN.REC", std::ios::binary);
+    out << std::string(40, 'x');  // issue 0: the overlay KV0.OVL is missing
+  }
+  fs::current_path(dir_);
+  const testing::LibraryBinding& korva = testing::Korva();
+  ASSERT_EQ(korva.KvSetPath("data"), 1);
+  for (int lookup = 1; lookup <= 2; ++lookup) {
+    SCOPED_TRACE(lookup);
+    std::vector<char> answer(4096, '\0');
+    // The catalogue is found (not 301); the overlay it names is missing.
+    EXPECT_EQ(korva.KvFindMgr("K1ABC", answer.data()), 302) << answer.data();
+    const std::string text = answer.data();
+    const std::string overlay = "KV0.OVL missing or corrupt.\r\n";
+    ASSERT_GE(text.size(), overlay.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - overlay.size()), overlay);
+    // The directory in the message is absolute: the one made current.
+    const std::string dir = text.substr(0, text.size() - overlay.size());
+    EXPECT_TRUE(fs::path(dir.substr(0, dir.size() - 1)).is_absolute()) << dir;
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_ / "data")) << dir;
+  }
 }
 
 }  // namespace

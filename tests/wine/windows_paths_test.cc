@@ -80,12 +80,18 @@ TEST_F(WindowsPaths, NormalFormIsWhatTheLookupUses) {
       {"C:", "C:\\"},
       {"C:/HAM", "C:/HAM\\"},
       {"C:/HAM/", "C:/HAM/\\"},
-      {"\t", "\t\\"},
+      // Relative texts: made absolute against the current directory.
+      {"\t", "C:\\HAM\\EMPTY\\\t\\"},
       {"C:\\NO\\SUCH\\DIRECTORY", "C:\\NO\\SUCH\\DIRECTORY\\"},
-      {"HAM", "HAM\\"},  // relative stays relative
+      {"HAM", "C:\\HAM\\EMPTY\\HAM\\"},
+      {"..\\HAM", "C:\\HAM\\HAM\\"},
+      {"c:HAM", "c:HAM\\"},  // a drive path stays as it is
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
+    // Each lookup may make another directory current; relative texts are
+    // taken against the one current at the KvSetPath call.
+    SetCurrentDirectoryA("C:\\HAM\\EMPTY");
     EXPECT_EQ(Korva().KvSetPath(c.argument), 0);
     EXPECT_EQ(DatabaseDirSeenByLookup(), c.want_dir);
   }
@@ -123,6 +129,22 @@ TEST_F(WindowsPaths, UsableCatalogue) {
   // A read-only catalogue is read like any other.
   SetFileAttributesA("C:\\HAM\\KORMAN.REC", FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Korva().KvSetPath("C:\\HAM"), 1);
+}
+
+// A relative directory holds its 1 for the lookups after it: the library
+// keeps it absolute, so making it current does not move the catalogue.
+TEST_F(WindowsPaths, RelativeDirectoryStaysTrueForLaterLookups) {
+  WriteFile("C:\\HAM\\KORMAN.REC", 40);  // issue 0, no overlay KV0.OVL
+  SetCurrentDirectoryA("C:\\");
+  ASSERT_EQ(Korva().KvSetPath("HAM"), 1);
+  for (int lookup = 1; lookup <= 2; ++lookup) {
+    SCOPED_TRACE(lookup);
+    std::vector<char> answer(4096, '\0');
+    EXPECT_EQ(Korva().KvFindMgr("K1ABC", answer.data()), 302) << answer.data();
+    EXPECT_EQ(std::string(answer.data()),
+              "C:\\HAM\\KV0.OVL missing or corrupt.\r\n");
+  }
+  Remove("C:\\HAM\\KV0.OVL");
 }
 
 TEST_F(WindowsPaths, CatalogueSizeAndHolders) {

@@ -294,6 +294,18 @@ std::string HostExecutablePath() {
 
 std::uint32_t LogicalDriveMask() { return 0; }
 
+// The current directory as getcwd spells it, a slash, then the text as
+// given ("/home/op" and "data\\" give "/home/op/data\\"): the name the
+// system would open for the relative text right now.
+std::string AbsoluteDirectory(const std::string& directory) {
+  char current[4096];
+  if (getcwd(current, sizeof current) == nullptr || current[0] != '/')
+    return "";
+  std::string path = current;
+  if (path.back() != '/') path += '/';
+  return path + directory;
+}
+
 // POSIX shows no error dialogs; nothing to switch.
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
@@ -315,6 +327,7 @@ Platform PosixTable() {
   table.LogicalDriveMask = LogicalDriveMask;
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
+  table.AbsoluteDirectory = AbsoluteDirectory;
   return table;
 }
 

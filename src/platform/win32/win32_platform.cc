@@ -180,6 +180,19 @@ std::string HostExecutablePath() {
 
 std::uint32_t LogicalDriveMask() { return GetLogicalDrives(); }
 
+// GetFullPathNameA resolves the text against the current directory (of its
+// drive, for a text with a drive letter) and folds "." and ".." as every
+// open of a relative name would.
+std::string AbsoluteDirectory(const std::string& directory) {
+  char full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameA(directory.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return "";
+  std::string path(full, length);
+  if (!directory.empty() && directory.back() == '\\' && path.back() != '\\')
+    path += '\\';
+  return path;
+}
+
 std::uint32_t QuietErrorMode() {
   return SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
@@ -205,6 +218,7 @@ Platform Win32Table() {
   table.LogicalDriveMask = LogicalDriveMask;
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
+  table.AbsoluteDirectory = AbsoluteDirectory;
   return table;
 }
 
