@@ -217,6 +217,32 @@ run adif "$(path_for "$work/absent.adi")"
 expect_rc "adif on a missing log" 2
 expect_contains "adif on a missing log" "$err" "absent.adi"
 
+# --- relative paths, run from another directory ----------------------------
+# A lookup makes the data directory current; every path the user gave
+# must still mean what it meant in the user's shell.
+rel="$work/relative"
+mkdir -p "$rel/logs" && cp -r "$good" "$rel/data" && cp "$src/fixtures/log.adi" "$rel/logs/log.adi"
+(cd "$rel" && run lookup --dir data K2AA && echo "$rc" >"$work/rel.rc" && echo "$out" >"$work/rel.out")
+rc=$(cat "$work/rel.rc") out=$(cat "$work/rel.out")
+expect_rc "lookup --dir with a relative directory" 0
+expect_contains "lookup --dir with a relative directory" "$out" "VIA BUREAU"
+(cd "$rel" && run adif --dir data logs/log.adi -o out.adi; echo "$rc" >"$work/rel.rc")
+rc=$(cat "$work/rel.rc"); expect_rc "adif with relative paths" 0
+if cmp -s "$rel/out.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif -o out.adi did not land where the user named it" "$(ls -R "$rel")"; fi
+if [ ! -e "$rel/data/out.adi" ]; then pass; else fail "adif -o wrote into the data directory"; fi
+(cd "$rel/logs" && run adif --dir ../data --in-place log.adi; echo "$rc" >"$work/rel.rc")
+rc=$(cat "$work/rel.rc"); expect_rc "adif --in-place with relative paths" 0
+if cmp -s "$rel/logs/log.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place left the log unchanged"; fi
+if [ ! -e "$rel/data/log.adi" ]; then pass; else fail "adif --in-place wrote into the data directory"; fi
+cp "$rel/data/KORMAN.REC" "$work/rel-rec.before"
+for name in KORMAN.REC korman.rec KV7.OVL; do
+  (cd "$rel" && run adif --dir data logs/log.adi -o "data/$name"; echo "$rc" >"$work/rel.rc"; echo "$err" >"$work/rel.err")
+  rc=$(cat "$work/rel.rc") err=$(cat "$work/rel.err")
+  expect_rc "adif -o onto the data file $name" 2
+  expect_contains "adif -o onto the data file $name" "$err" "is a data file"
+done
+if cmp -s "$rel/data/KORMAN.REC" "$work/rel-rec.before"; then pass; else fail "adif -o overwrote the catalogue"; fi
+
 # --- pack and dump ---------------------------------------------------------
 packed="$work/packed"
 printf '# a small list\nissue: 42\nlabel: Pack test\nK1PK  W1MGR\nK1PK  @ BUREAU\nK2PK  via a manager with a long address - direct only\n' >"$work/list.txt"

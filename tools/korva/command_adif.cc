@@ -13,6 +13,7 @@
 #include "tools/korva/library_host.h"
 #include "tools/korva/progress_meter.h"
 #include "tools/korva/tool_commands.h"
+#include "tools/korva/user_paths.h"
 
 namespace korva {
 namespace tool {
@@ -92,9 +93,12 @@ int RunAdif(const std::vector<std::string>& args) {
     return UsageError("adif", parsed.operands.empty()
                                   ? "no input log given"
                                   : "only one input log can be given");
-  const std::string input = parsed.operands[0];
+  // Every path as the user's shell means it: the first lookup makes the
+  // data directory current.
+  const std::string input = AbsoluteUserPath(parsed.operands[0]);
   const bool in_place = parsed.Has("in-place");
-  const std::string output = parsed.Has("output") ? parsed.Value("output") : "-";
+  const std::string output =
+      parsed.Has("output") ? AbsoluteUserPath(parsed.Value("output")) : "-";
   if (in_place && parsed.Has("output"))
     return UsageError("adif", "--in-place and --output exclude each other");
   if (in_place && input == "-")
@@ -104,7 +108,7 @@ int RunAdif(const std::vector<std::string>& args) {
 
   std::string bytes;
   if (!ReadWholeFile(input, bytes, error)) return DataError("adif", error);
-  const std::string name = input == "-" ? "(standard input)" : input;
+  const std::string name = input == "-" ? "(standard input)" : parsed.operands[0];
   AdifLog log;
   if (!ParseAdif(bytes, log, error)) return DataError("adif", name + ": " + error);
   for (const AdifRecord& record : log.records)
@@ -112,13 +116,17 @@ int RunAdif(const std::vector<std::string>& args) {
       std::fprintf(stderr, "korva adif: %s: line %zu: record has no <EOR>; left unchanged\n",
                    name.c_str(), record.line);
 
+  std::string directory = ProgramDirectory();
+  if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
+  const std::string target = in_place ? input : output;
+  if (target != "-" && IsDataFileInUse(target, directory))
+    return UsageError("adif", (in_place ? parsed.operands[0] : parsed.Value("output")) +
+                                  ": is a data file of the list in use; the log "
+                                  "cannot be written there");
+
   const KorvaExports* korva = LoadKorva(error);
   if (!korva) return DataError("adif", error);
-  std::string directory = ProgramDirectory();
-  if (parsed.Has("dir")) {
-    directory = parsed.Value("dir");
-    korva->KvSetPath(directory.c_str());
-  }
+  if (parsed.Has("dir")) korva->KvSetPath(directory.c_str());
   std::vector<std::string> via;
   std::size_t with_route = 0;
   if (!RoutesOfRecords(*korva, name, bytes, log, AnswerCapacity(directory), via,
@@ -126,7 +134,6 @@ int RunAdif(const std::vector<std::string>& args) {
     return DataError("adif", error + " (nothing written)");
 
   std::string rewritten = SetQslVia(bytes, log, via);
-  const std::string target = in_place ? input : output;
   if (target == "-") {
     UseBinaryStdout();
     if (std::fwrite(rewritten.data(), 1, rewritten.size(), stdout) != rewritten.size() ||

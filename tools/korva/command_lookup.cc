@@ -10,6 +10,7 @@
 #include "tools/korva/library_answer.h"
 #include "tools/korva/library_host.h"
 #include "tools/korva/tool_commands.h"
+#include "tools/korva/user_paths.h"
 
 namespace korva {
 namespace tool {
@@ -114,7 +115,7 @@ int RunLookup(const std::vector<std::string>& args) {
   if (!korva) return DataError("lookup", error);
   std::string directory = ProgramDirectory();
   if (parsed.Has("dir")) {
-    directory = parsed.Value("dir");
+    directory = AbsoluteUserPath(parsed.Value("dir"));
     korva->KvSetPath(directory.c_str());
   }
   std::size_t capacity = AnswerCapacity(directory);

@@ -1,0 +1,46 @@
+// The catalogue KORMAN.REC as the tool reads it: with the library's own
+// usability test and grammar, but never more bytes than a catalogue can
+// sensibly hold, whatever the name leads to (a FIFO, a device, a sparse
+// file of gigabytes).
+#ifndef KORVA_TOOLS_KORVA_BOUNDED_CATALOGUE_H_
+#define KORVA_TOOLS_KORVA_BOUNDED_CATALOGUE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "data/catalogue.h"
+
+namespace korva {
+namespace tool {
+
+// A published catalogue is a line of a few dozen bytes. One much larger
+// than this is refused by the tool (the library would read its label
+// whole, however long, and the tool could not bound its answers).
+const std::int64_t kMaxCatalogueBytes = 1 << 20;
+
+enum class CatalogueRead {
+  kRead,      // values parsed
+  kMissing,   // does not open (absent, held by another program, refused)
+  kTooShort,  // under 40 bytes: lookups answer 301 (anything that is not
+              // a regular file counts as 0 bytes, as for the library)
+  kTooLarge,  // more than kMaxCatalogueBytes
+};
+
+struct CatalogueFile {
+  CatalogueRead status = CatalogueRead::kMissing;
+  std::int64_t size = 0;
+  CatalogueValues values;
+};
+
+// Opens `name` as the library does (existing, read only, no sharing), and
+// reads and parses it when it is usable and not too large.
+void ReadCatalogueBounded(const std::string& name, CatalogueFile& file);
+
+// What is wrong with a catalogue that was not read, as a sentence after
+// the file's name: "missing, or ...", "39 bytes; ...".
+std::string CatalogueProblem(const CatalogueFile& file);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_BOUNDED_CATALOGUE_H_
