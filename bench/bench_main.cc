@@ -2,15 +2,19 @@
 // the floor (the file operations one lookup must make, by a minimal loop)
 // and, where SQLite is available, SQLite point lookups on the same list.
 //
-//   korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] LISTDIR...
-//   korva_bench --pack N DIR   (make and pack a list of N callsigns)
+//   korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] [--no-sqlite]
+//               LISTDIR...
+//   korva_bench --pack N DIR   (make a list of N callsigns, time korva pack
+//                               of it beside sort, and leave it packed)
 //
 // Each LISTDIR holds a packed list (KORMAN.REC and its overlay). K keys of
 // the list, drawn at random, are looked up R times by each method; the
 // methods take turns within every round, so that a machine that speeds up
 // or slows down during the run affects them alike. Printed: lookups per
-// second, the ratio of each method's time per lookup to the floor's, the
-// reads a lookup makes, and the memory in use after each list.
+// second, the ratio of each method's time per lookup to the floor's and to
+// the contract floor's, the reads a lookup makes, how many lookups each
+// method made in all (for instruction counts taken from outside), and the
+// memory in use after each list.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,14 +43,19 @@ struct Options {
   int rounds = 7;
   std::size_t lookups = 2000;
   std::string sqlite_dir;  // where the SQLite copies go; the list dir if empty
+  bool sqlite = true;
   std::vector<std::string> lists;
 };
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "usage: korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] LISTDIR...\n"
+               "usage: korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] [--no-sqlite]\n"
+               "                   LISTDIR...\n"
+               "       korva_bench --pack N DIR\n"
                "Times K lookups of random keys of each packed list, R rounds, against\n"
-               "the floor of the same file operations and SQLite point lookups.\n");
+               "the floor of the same file operations and SQLite point lookups.\n"
+               "--pack makes DIR/list-N.txt (N fictional callsigns), times korva pack\n"
+               "of it beside LC_ALL=C sort --parallel=1, and leaves it packed in DIR/N.\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -60,6 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (a == "--rounds") o.rounds = std::atoi(v.c_str());
       if (a == "--lookups") o.lookups = static_cast<std::size_t>(std::atol(v.c_str()));
       if (a == "--sqlite-dir") o.sqlite_dir = v;
+    } else if (a == "--no-sqlite") {
+      o.sqlite = false;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "korva_bench: unknown option '%s'\n", a.c_str());
       return false;
@@ -78,6 +89,7 @@ struct Method {
   const char* name;
   std::function<std::size_t()> run;  // one batch of every sampled key
   double seconds = 0;
+  std::size_t batches = 0;
 };
 
 struct Sample {
@@ -161,7 +173,7 @@ bool BenchList(const Options& o, const std::string& given_dir) {
   methods.push_back({"floor + cwd + sharing",
                      [&] { return ContractFloorBatch(dir, list, sample); }});
   std::string db;
-  if (SqliteAvailable()) {
+  if (SqliteAvailable() && o.sqlite) {
     db = (o.sqlite_dir.empty() ? given_dir : o.sqlite_dir) + "/routes-" +
          std::to_string(list.entries.size()) + ".sqlite";
     if (!WriteSqliteList(db, list.entries)) {
@@ -178,22 +190,33 @@ bool BenchList(const Options& o, const std::string& given_dir) {
   // list is then the library's, SQLite's cache and the sample.
   std::vector<ListEntry>().swap(list.entries);
 
-  for (Method& m : methods) m.run();  // warm the caches alike
+  for (Method& m : methods) {  // warm the caches alike
+    m.run();
+    ++m.batches;
+  }
   for (int round = 0; round < o.rounds; ++round) {
     for (std::size_t k = 0; k < methods.size(); ++k) {
       Method& m = methods[(k + static_cast<std::size_t>(round)) % methods.size()];
       Clock::time_point start = Clock::now();
       m.run();
       m.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+      ++m.batches;
     }
   }
   const double per_method = static_cast<double>(o.rounds) * static_cast<double>(o.lookups);
   const double floor_seconds = methods[1].seconds;
+  const double contract_seconds = methods[2].seconds;
+  std::printf("  %-24s %10s %15s %14s %14s\n", "", "lookups/s", "time each",
+              "/ floor", "/ contract");
   for (const Method& m : methods)
-    std::printf("  %-24s %10.0f lookups/s  %6.2f us each  %5.2fx the floor\n", m.name,
+    std::printf("  %-24s %10.0f %12.2f us %13.2fx %13.2fx\n", m.name,
                 per_method / m.seconds, 1e6 * m.seconds / per_method,
-                m.seconds / floor_seconds);
+                m.seconds / floor_seconds, m.seconds / contract_seconds);
   if (!SqliteAvailable()) std::printf("  (no SQLite in this build)\n");
+  // The library's count includes the check of every key before the rounds.
+  std::printf("  lookups made: library %zu, floor %zu, floor + cwd + sharing %zu\n",
+              (methods[0].batches + 1) * o.lookups, methods[1].batches * o.lookups,
+              methods[2].batches * o.lookups);
   std::printf("  memory in use after this list: %zu KiB\n", CurrentMemoryKiB());
   return true;
 }

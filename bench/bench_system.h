@@ -38,6 +38,17 @@ std::size_t ContractFloorLookup(const std::string& directory,
 std::size_t CurrentMemoryKiB();
 std::size_t PeakMemoryKiB();
 
+// Runs `argv` (argv[0] a path or a name found on PATH) as a child process
+// with `environment` added to this process's, and waits for it. True when
+// it ran and exited with status 0; `seconds` is its wall time, `peak_kib`
+// its peak resident memory. POSIX only: false on Windows.
+bool RunMeasured(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& environment, double& seconds,
+                 std::size_t& peak_kib);
+
+// The directory of the running program, ending in its separator.
+std::string ProgramDirectory();
+
 // The name under which the library and the floor reach `path`: the path
 // itself natively, its directory separators as backslashes on Windows.
 std::string SystemPath(const std::string& path);

@@ -1,45 +1,111 @@
 // korva_bench --pack N DIR: makes a list of N fictional callsigns with the
-// packer's generator, writes its text to DIR/list-N.txt and packs it into
-// DIR/N, timing the packer (text in, files out) beside `sort` of the same
-// text file, measured in the same run.
-#include <chrono>
+// packer's generator (DIR/list-N.txt, kept for later runs) and times
+// `korva pack` of it beside `LC_ALL=C sort --parallel=1` of the same file,
+// each as a process of its own, three times in turn, in the same run.
+// Printed: the median wall time and the peak resident memory of each, the
+// time of the packer against sort's, and the packer's peak memory against
+// the size of the list's text. The last pack is left in DIR/N for the
+// lookups.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "bench/bench_system.h"
 #include "pack/callsign_generator.h"
-#include "pack/packer.h"
 #include "pack/route_list.h"
 
 namespace korva {
 namespace bench {
+namespace {
 
-int PackBenchList(std::size_t n, const std::string& dir) {
-  using Clock = std::chrono::steady_clock;
+const int kTimedRuns = 3;
+
+struct Measured {
+  std::vector<double> seconds;
+  std::size_t peak_kib = 0;  // the largest of the runs
+
+  double Median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+bool WriteListFile(std::size_t n, const std::string& list_file) {
+  std::error_code error;
+  if (std::filesystem::exists(list_file, error)) return true;
   pack::RouteList list = pack::GenerateRouteList(n, static_cast<std::uint32_t>(n));
   list.issue = 42;
   list.label = "Bench list";
-  const std::string text = pack::FormatRouteList(list);
+  const std::string partial = list_file + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary);
+    out << pack::FormatRouteList(list);
+    if (!out.flush()) return false;
+  }
+  std::filesystem::rename(partial, list_file, error);
+  return !error;
+}
+
+bool RunInto(const std::vector<std::string>& argv,
+             const std::vector<std::string>& environment, Measured& m) {
+  double seconds = 0;
+  std::size_t peak = 0;
+  if (!RunMeasured(argv, environment, seconds, peak)) {
+    std::fprintf(stderr, "korva_bench: '%s' failed\n", argv[0].c_str());
+    return false;
+  }
+  m.seconds.push_back(seconds);
+  m.peak_kib = std::max(m.peak_kib, peak);
+  return true;
+}
+
+}  // namespace
+
+int PackBenchList(std::size_t n, const std::string& dir) {
   const std::string list_file = dir + "/list-" + std::to_string(n) + ".txt";
-  std::ofstream(list_file, std::ios::binary) << text;
+  if (!WriteListFile(n, list_file)) {
+    std::fprintf(stderr, "korva_bench: cannot write %s\n", list_file.c_str());
+    return 1;
+  }
+  std::error_code error;
+  const auto text_bytes = std::filesystem::file_size(list_file, error);
+  const std::string korva = ProgramDirectory() + "korva";
+  const std::string target = dir + "/" + std::to_string(n);
+  const std::string scratch = target + ".timing";
 
-  Clock::time_point t0 = Clock::now();
-  std::string sort = "LC_ALL=C sort '" + list_file + "' -o '" + list_file + ".sorted'";
-  bool sorted = std::system(sort.c_str()) == 0;
-  Clock::time_point t1 = Clock::now();
-  std::vector<std::string> errors;
-  bool packed = pack::PackRouteListText(text, list_file, dir + "/" + std::to_string(n), errors);
-  Clock::time_point t2 = Clock::now();
-  for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-  if (!packed) return 1;
+  Measured sort, packer;
+  for (int run = 0; run < kTimedRuns; ++run) {
+    if (!RunInto({"sort", "--parallel=1", list_file, "-o", list_file + ".sorted"},
+                 {"LC_ALL=C"}, sort))
+      return 1;
+    std::filesystem::remove_all(scratch, error);
+    if (!RunInto({korva, "pack", list_file, "-o", scratch}, {}, packer)) return 1;
+  }
+  std::filesystem::remove(list_file + ".sorted", error);
+  std::filesystem::remove_all(target, error);
+  std::filesystem::rename(scratch, target, error);
+  if (error) {
+    std::fprintf(stderr, "korva_bench: cannot move the pack to %s\n", target.c_str());
+    return 1;
+  }
 
-  double sort_s = std::chrono::duration<double>(t1 - t0).count();
-  double pack_s = std::chrono::duration<double>(t2 - t1).count();
-  std::printf("packing %zu callsigns (%zu bytes of list): packer %.2f s", n, text.size(), pack_s);
-  if (sorted) std::printf(", sort %.2f s, packer/sort %.2fx", sort_s, pack_s / sort_s);
-  std::printf("\n");
+  const double mb = 1024.0 * 1024.0;
+  std::printf("packing %zu callsigns (%.1f MB of list text), median of %d runs:\n", n,
+              static_cast<double>(text_bytes) / mb, kTimedRuns);
+  std::printf("  korva pack %7.2f s, peak %6.1f MB\n", packer.Median(),
+              static_cast<double>(packer.peak_kib) / 1024.0);
+  std::printf("  sort       %7.2f s, peak %6.1f MB  (LC_ALL=C sort --parallel=1)\n",
+              sort.Median(), static_cast<double>(sort.peak_kib) / 1024.0);
+  std::printf("  packer/sort time %.2fx; packer peak / list text %.2fx\n",
+              packer.Median() / sort.Median(),
+              static_cast<double>(packer.peak_kib) * 1024.0 /
+                  static_cast<double>(std::max<std::uintmax_t>(text_bytes, 1)));
   return 0;
 }
 

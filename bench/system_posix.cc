@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+
+extern char** environ;
 
 #include "bench/bench_system.h"
 
@@ -84,6 +89,44 @@ std::size_t PeakMemoryKiB() {
 }
 
 std::string SystemPath(const std::string& path) { return path; }
+
+bool RunMeasured(const std::vector<std::string>& argv,
+                 const std::vector<std::string>& environment, double& seconds,
+                 std::size_t& peak_kib) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> env_text = environment;
+  for (char** e = environ; *e; ++e) env_text.push_back(*e);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(&e[0]);
+  env.push_back(nullptr);
+
+  // The child's own report would only interleave with the benchmark's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  peak_kib = static_cast<std::size_t>(usage.ru_maxrss);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ProgramDirectory() {
+  char buffer[4096];
+  ssize_t got = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (got <= 0) return "./";
+  std::string path(buffer, static_cast<std::size_t>(got));
+  return path.substr(0, path.rfind('/') + 1);
+}
 
 }  // namespace bench
 }  // namespace korva

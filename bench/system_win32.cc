@@ -61,6 +61,18 @@ std::size_t PeakMemoryKiB() {
   return counters.PeakWorkingSetSize / 1024;
 }
 
+bool RunMeasured(const std::vector<std::string>&, const std::vector<std::string>&,
+                 double&, std::size_t&) {
+  return false;
+}
+
+std::string ProgramDirectory() {
+  char buffer[MAX_PATH + 1];
+  DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  std::string path(buffer, length <= MAX_PATH ? length : 0);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
 // A Unix path as Wine's Z: drive shows it.
 std::string SystemPath(const std::string& path) {
   std::string out = path;

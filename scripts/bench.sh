@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmark natively (build-hard) and for Windows (build-hard-win)
 # and runs it on packed lists of 1,000, 100,000 and 1,000,000 fictional
-# callsigns: the native library and KORVA32.DLL under Wine, each beside the
-# floor of the same file operations, and natively SQLite point lookups.
+# callsigns: `korva pack` of each list timed beside sort, then the native
+# library and KORVA32.DLL under Wine, each beside the floor of the same file
+# operations, and natively SQLite point lookups; with valgrind present, the
+# instructions of one lookup (callgrind) natively.
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
-#                    [--lookups K] [--native-only]
+#                    [--lookups K] [--native-only] [--no-pack]
+#                    [--no-instructions]
+#
+# --no-pack reuses lists packed by an earlier run instead of timing the
+# packer again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,13 +19,17 @@ sizes="1000 100000 1000000"
 rounds=7
 lookups=2000
 wine=1
+pack=1
+instructions=1
 while [ $# -gt 0 ]; do
   case "$1" in
+    --no-pack) pack=0 ;;
+    --no-instructions) instructions=0 ;;
     --sizes) sizes=$2; shift ;;
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -29,19 +39,44 @@ native=$root/build-hard
 win=$root/build-hard-win
 data=$native/bench-data
 [ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$native" -j"$(nproc)" --target korva_bench >/dev/null
+cmake --build "$native" -j"$(nproc)" --target korva_bench korva_tool >/dev/null
 
 # The lists: the packer's fictional callsigns and invented routes, packed
-# by the packer, which is timed beside sort on the way.
+# by korva pack, which is timed beside sort on the way.
 mkdir -p "$data"
 dirs=()
+echo "== korva pack"
 for n in $sizes; do
-  [ -f "$data/$n/KORMAN.REC" ] || "$native/bin/korva_bench" --pack "$n" "$data"
+  if [ "$pack" = 1 ] || [ ! -f "$data/$n/KORMAN.REC" ]; then
+    "$native/bin/korva_bench" --pack "$n" "$data"
+  fi
   dirs+=("$data/$n")
 done
 
 echo "== native"
 "$native/bin/korva_bench" --rounds "$rounds" --lookups "$lookups" "${dirs[@]}"
+
+# Instructions per lookup: callgrind counts only inside the export (and,
+# for comparison, inside the contract floor's loop), over one round.
+if [ "$instructions" = 1 ] && command -v valgrind >/dev/null; then
+  echo "== instructions per lookup (callgrind, native)"
+  for d in "${dirs[@]}"; do
+    out=$native/callgrind.bench.out
+    report=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
+      --toggle-collect=KvFindMgr --toggle-collect='korva::bench::ContractFloorLookup*' \
+      "$native/bin/korva_bench" --rounds 1 --lookups 500 --no-sqlite "$d" 2>/dev/null)
+    made=$(sed -n 's/.*lookups made: library \([0-9]*\), floor [0-9]*, floor + cwd + sharing \([0-9]*\).*/\1 \2/p' <<<"$report")
+    callgrind_annotate --inclusive=yes "$out" 2>/dev/null | awk -v made="$made" -v list="$d" '
+      BEGIN { split(made, m, " ") }
+      /KvFindMgr/ && !lib { gsub(",", "", $1); lib = $1 }
+      /ContractFloorLookup/ && !flo { gsub(",", "", $1); flo = $1 }
+      END {
+        printf "  %s: library %.0f, floor + cwd + sharing %.0f per lookup\n",
+               list, lib / m[1], flo / m[2]
+      }'
+    rm -f "$out"
+  done
+fi
 
 if [ "$wine" = 1 ]; then
   [ -f "$win/CMakeCache.txt" ] ||

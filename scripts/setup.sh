@@ -17,6 +17,7 @@ packages=(
   lld llvm
   libsqlite3-dev
   attr util-linux
+  valgrind
 )
 
 missing() {
