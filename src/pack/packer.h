@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pack/data_files.h"
+#include "pack/data_files_writer.h"
 #include "pack/route_list.h"
 
 namespace korva {
@@ -16,16 +17,22 @@ namespace pack {
 // Packs the in-memory `list` into `directory`. On refusal nothing is
 // written and `errors` says why; `source` names the list in messages.
 // `files`, when given, receives what was written.
-// `progress`, when given, is told how far packing has got.
+// `progress`, when given, is told how far packing has got; `publish`, when
+// given, says how the files replace those in the directory, and
+// `published` receives how that went.
 bool PackRouteList(const RouteList& list, const std::string& source,
                    const std::string& directory, std::vector<std::string>& errors,
-                   PackedFiles* files = nullptr, const PackProgress* progress = nullptr);
+                   PackedFiles* files = nullptr, const PackProgress* progress = nullptr,
+                   const PublishOptions* publish = nullptr,
+                   PublishResult* published = nullptr);
 
 // Parses route list text and packs it into `directory`.
 bool PackRouteListText(const std::string& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
                        PackedFiles* files = nullptr,
-                       const PackProgress* progress = nullptr);
+                       const PackProgress* progress = nullptr,
+                       const PublishOptions* publish = nullptr,
+                       PublishResult* published = nullptr);
 
 }  // namespace pack
 }  // namespace korva

@@ -267,7 +267,7 @@ expect_rc "pack a list it cannot store" 2
 expect_contains "pack a list it cannot store" "$err" "bad-list.txt:4:"
 if cmp -s "$packed/KORMAN.REC" "$work/rec.before" && cmp -s "$packed/KV42.OVL" "$work/ovl.before"; then
   pass; else fail "a refused pack changed the files already there"; fi
-if ls -a "$packed" | grep -v -x -e . -e .. -e KORMAN.REC -e KV42.OVL | grep -q .; then
+if ls -a "$packed" | grep -v -x -e . -e .. -e KORMAN.REC -e KV42.OVL -e KORMAN.PUB | grep -q .; then
   fail "a refused pack left files behind" "$(ls -a "$packed")"; else pass; fi
 run pack "$(path_for "$work/absent-list.txt")" -o "$(path_for "$packed")"
 expect_rc "pack a missing list" 2

@@ -149,7 +149,7 @@ TEST_F(PackDirectoryTest, WritesBothFilesIntoANewDirectory) {
                                       (dir_ / "nested").string(), errors))
       << errors[0];
   auto files = Snapshot();
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 4u);  // the directory, the pair and the pack record
   EXPECT_EQ(files.count("nested/KORMAN.REC"), 1u);
   EXPECT_EQ(files.count("nested/KV9.OVL"), 1u);
 }

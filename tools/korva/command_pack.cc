@@ -14,7 +14,7 @@ namespace tool {
 namespace {
 
 const char kPackHelp[] =
-    "Usage: korva pack LIST [-o DIR]\n"
+    "Usage: korva pack LIST [-o DIR] [--replace-same-issue]\n"
     "\n"
     "Packs the route list LIST (\"-\" for standard input) into the two data\n"
     "files of its issue, KORMAN.REC and KV<issue>.OVL, in DIR (default: the\n"
@@ -24,14 +24,30 @@ const char kPackHelp[] =
     "via, '#' for comments.\n"
     "\n"
     "A list that cannot be stored exactly is refused with every reason, each\n"
-    "as LIST:LINE: reason, and nothing is written. Otherwise both files are\n"
-    "written to temporary names first and renamed into place, so DIR holds\n"
-    "either the old list or the new one, never a mix.\n"
+    "as LIST:LINE: reason, and nothing is written.\n"
     "\n"
-    "  -o, --output DIR   write into DIR\n"
-    "  -h, --help         this text\n"
+    "Logging programs may be looking callsigns up in DIR while it is packed.\n"
+    "A list of a new issue is switched in one step: the new overlay is\n"
+    "written under its own name first, then KORMAN.REC is replaced by one\n"
+    "rename, then the old overlay is removed; every lookup gets the old list\n"
+    "or the new one. A pack that is killed leaves the old or the new list,\n"
+    "and the next pack into DIR removes what it left. Two packs into one DIR\n"
+    "take turns (lock file KORMAN.LCK). Packing the list DIR already holds\n"
+    "writes nothing; one that differs only in its label replaces KORMAN.REC.\n"
     "\n"
-    "Exit status: 0 written, 2 usage error, list refused or write failed.\n";
+    "  -o, --output DIR       write into DIR\n"
+    "      --replace-same-issue\n"
+    "                         replace a list of the same issue number with\n"
+    "                         other content. RISK: the overlay keeps its name,\n"
+    "                         so the switch takes two renames, and a lookup\n"
+    "                         made between them (or while a Windows lookup\n"
+    "                         holds a file) can answer with the wrong routes\n"
+    "                         or \"missing or corrupt\". Without it such a list\n"
+    "                         is refused: give it a new issue number instead.\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit status: 0 written or already up to date, 2 usage error, list\n"
+    "refused or write failed (DIR then answers as before).\n";
 
 // Reasons beyond this many are counted, not listed.
 const std::size_t kListed = 25;
@@ -39,7 +55,8 @@ const std::size_t kListed = 25;
 }  // namespace
 
 int RunPack(const std::vector<std::string>& args) {
-  static const std::vector<OptionSpec> kSpecs = {{"output", 'o', true}, {"help", 'h', false}};
+  static const std::vector<OptionSpec> kSpecs = {
+      {"output", 'o', true}, {"replace-same-issue", 0, false}, {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("pack", error);
@@ -62,8 +79,15 @@ int RunPack(const std::vector<std::string>& args) {
                                                std::int64_t total) {
     meter.Update(stage, done, total);
   };
-  const bool packed =
-      pack::PackRouteListText(text, source, directory, errors, &files, &progress);
+  pack::PublishOptions publish;
+  publish.replace_same_issue = parsed.Has("replace-same-issue");
+  publish.note = [&meter](const std::string& note) {
+    meter.Finish();
+    std::fprintf(stderr, "korva pack: %s\n", note.c_str());
+  };
+  pack::PublishResult published = pack::PublishResult::kFailed;
+  const bool packed = pack::PackRouteListText(text, source, directory, errors, &files,
+                                              &progress, &publish, &published);
   meter.Finish();
   if (!packed) {
     for (std::size_t i = 0; i < errors.size() && i < kListed; ++i)
@@ -71,6 +95,11 @@ int RunPack(const std::vector<std::string>& args) {
     if (errors.size() > kListed)
       std::fprintf(stderr, "korva pack: ... and %zu more\n", errors.size() - kListed);
     return DataError("pack", source + ": nothing written");
+  }
+  if (published == pack::PublishResult::kUnchanged) {
+    std::printf("korva pack: %s: %s already holds this list (KORMAN.REC, %s); nothing written\n",
+                source.c_str(), directory.c_str(), files.overlay_name.c_str());
+    return kExitOk;
   }
   std::printf("korva pack: %s: %lld routes of %lld callsigns written to %s: %s, %s "
               "(%d index entries, %lld text blocks, %lld short blocks)\n",

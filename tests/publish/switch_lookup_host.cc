@@ -1,0 +1,96 @@
+// A host that looks callsigns up in a loop while lists are packed into its
+// data directory, and counts every answer that does not belong wholly to
+// one list.
+//
+//   switch_lookup_host DIR SECONDS
+//
+// The lists are those switch_under_lookups.sh writes: an even issue is
+// "list A", callsigns QA0 to QA299 with the route ALPHA<i>; an odd issue is
+// "list B", QA0 to QA599 with BRAVO<i> and, for odd i, a second route
+// "@ NB<i>". So an answer shows by its title which list it must come from,
+// and the lines must be exactly that list's. Prints one line of counts;
+// exits 0 when every answer was whole and both lists were seen.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/library_binding.h"
+
+namespace {
+
+std::string Expected(long issue, int i, std::int32_t& result) {
+  const bool a = issue % 2 == 0;
+  const std::string call = "QA" + std::to_string(i);
+  std::string text = "Korva QSL Manager List, Issue " + std::to_string(issue) + ", list " +
+                     (a ? "A" : "B") + "\r\n";
+  if (a && i >= 300) {
+    result = 0;
+    return text + "A route for " + call + " was not found.\r\n";
+  }
+  if (a) {
+    result = -1;
+    return text + "ALPHA" + std::to_string(i) + "\r\n";
+  }
+  text += "BRAVO" + std::to_string(i) + "\r\n";
+  if (i % 2 == 1) {
+    result = 2;
+    return text + " " + call + " is NOT via NB" + std::to_string(i) + ".\r\n";
+  }
+  result = -1;
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: switch_lookup_host DIR SECONDS\n");
+    return 2;
+  }
+  const korva::testing::LibraryBinding& korva = korva::testing::Korva();
+  if (korva.KvSetPath(argv[1]) != 1) {
+    std::fprintf(stderr, "switch_lookup_host: no usable catalogue in %s\n", argv[1]);
+    return 2;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(
+                                                          static_cast<long>(1000 * std::atof(argv[2])));
+  std::vector<char> answer(1 << 16);
+  long lookups = 0, a = 0, b = 0, mixed = 0, no_database = 0, bad_overlay = 0;
+  int shown = 0;
+  for (int i = 0; std::chrono::steady_clock::now() < end; i = (i + 37) % 600) {
+    const std::string call = "QA" + std::to_string(i);
+    answer[0] = '\0';
+    const std::int32_t result = korva.KvFindMgr(call.c_str(), answer.data());
+    ++lookups;
+    const std::string text = answer.data();
+    bool whole = false;
+    if (result == 301) {
+      ++no_database;
+    } else if (result == 302) {
+      ++bad_overlay;
+    } else {
+      const std::string prefix = "Korva QSL Manager List, Issue ";
+      long issue = -1;
+      if (text.compare(0, prefix.size(), prefix) == 0)
+        issue = std::strtol(text.c_str() + prefix.size(), nullptr, 10);
+      std::int32_t wanted = 0;
+      // The not-found message's second line names the publisher's address.
+      std::string expected = issue < 0 ? "" : Expected(issue, i, wanted);
+      whole = issue >= 0 && result == wanted && text.compare(0, expected.size(), expected) == 0 &&
+              (wanted != 0 || text.find("Please visit ") == expected.size());
+      if (wanted != 0) whole = whole && text == expected;
+      if (whole) ++(issue % 2 == 0 ? a : b);
+      if (!whole) ++mixed;
+    }
+    if ((result == 301 || result == 302 || !whole) && shown < 5) {
+      ++shown;
+      std::fprintf(stderr, "switch_lookup_host: %s: result %d: %s\n", call.c_str(),
+                   static_cast<int>(result), text.c_str());
+    }
+  }
+  std::printf("lookups %ld, list A %ld, list B %ld, mixed %ld, 301 %ld, 302 %ld\n", lookups, a,
+              b, mixed, no_database, bad_overlay);
+  return mixed == 0 && no_database == 0 && bad_overlay == 0 && a > 0 && b > 0 ? 0 : 1;
+}

@@ -1,0 +1,276 @@
+// Publishing into a directory that lookups read: a pack stopped after each
+// of its file steps in turn leaves a pair that answers as before or as
+// after, and the next pack cleans up; the same issue with other content is
+// refused unless asked for; two packs take turns on the lock file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pack/data_files_writer.h"
+#include "pack/packer.h"
+#include "platform/publishing_files.h"
+#include "tests/support/library_binding.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+using pack::PublishOptions;
+using pack::PublishResult;
+
+// A list of `count` callsigns QA0..., each with a route that names the
+// list, so that an answer from the wrong pair cannot pass for a right one.
+std::string List(int issue, const std::string& label, int count, const std::string& word) {
+  std::string text = "issue: " + std::to_string(issue) + "\nlabel: " + label + "\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string call = "QA" + std::to_string(i);
+    text += call + " " + word + std::to_string(i) + "\n";
+    if (i % 3 == 0) text += call + " @ NOT" + word.substr(0, 2) + std::to_string(i) + "\n";
+    if (i % 5 == 0) text += call + " " + word + " via the bureau of list " + word + "\n";
+  }
+  return text;
+}
+
+const char* const kCalls[] = {"QA0", "QA1", "QA15", "QA149", "QA150", "QA299", "QA599"};
+
+class PackPublish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_current_ = fs::current_path();
+    base_ = fs::temp_directory_path() /
+            ("korva-publish-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(base_);
+    fs::create_directories(base_);
+  }
+  void TearDown() override {
+    // Lookups make the data directory current; Windows removes no
+    // directory that is some process's current one.
+    fs::current_path(saved_current_);
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+
+  PublishResult Pack(const std::string& text, const fs::path& dir,
+                     const PublishOptions& options, std::vector<std::string>& errors) {
+    PublishResult result = PublishResult::kFailed;
+    pack::PackRouteListText(text, "list.txt", dir.string(), errors, nullptr, nullptr,
+                            &options, &result);
+    return result;
+  }
+  void PackOrFail(const std::string& text, const fs::path& dir) {
+    std::vector<std::string> errors;
+    PublishOptions options;
+    options.grace_milliseconds = 0;
+    ASSERT_EQ(Pack(text, dir, options, errors), PublishResult::kWritten)
+        << (errors.empty() ? "" : errors[0]);
+  }
+
+  // The full answers of kCalls in `dir`, result codes included.
+  std::vector<std::string> Answers(const fs::path& dir) {
+    const testing::LibraryBinding& korva = testing::Korva();
+    std::vector<std::string> answers;
+    korva.KvSetPath(dir.string().c_str());
+    std::vector<char> buffer(1 << 16, '\0');
+    for (const char* call : kCalls) {
+      std::int32_t result = korva.KvFindFull(call, buffer.data());
+      answers.push_back(std::to_string(result) + ":" + buffer.data());
+    }
+    fs::current_path(saved_current_);
+    return answers;
+  }
+
+  static std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().filename().string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  }
+  static std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : Files(dir)) names.insert(entry.first);
+    return names;
+  }
+
+  fs::path saved_current_, base_;
+};
+
+struct SwitchCase {
+  const char* name;
+  std::string before, after;  // route lists
+  bool replace_same_issue;
+  std::set<std::string> files_after;
+  // The one step after which a same-issue replacement leaves a new overlay
+  // under the old catalogue (its stated risk), until the next pack.
+  const char* mixed_after;
+};
+
+TEST_F(PackPublish, StoppedAfterEveryStepAnswersAsBeforeOrAfterAndTheNextPackCleansUp) {
+  const std::string a = List(7, "list A", 300, "ALPHA");
+  const SwitchCase cases[] = {
+      {"new issue", a, List(8, "list B", 600, "BRAVO"), false, {"KORMAN.PUB", "KORMAN.REC", "KV8.OVL"}, ""},
+      {"label only", a, List(7, "list A, corrected", 300, "ALPHA"), false,
+       {"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}, ""},
+      {"same issue, replaced on request", a, List(7, "list B", 600, "BRAVO"), true,
+       {"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}, "overlay in place"},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path before_ref = base_ / "before", after_ref = base_ / "after";
+    fs::remove_all(before_ref);
+    fs::remove_all(after_ref);
+    PackOrFail(c.before, before_ref);
+    PackOrFail(c.after, after_ref);
+    const std::vector<std::string> before = Answers(before_ref), after = Answers(after_ref);
+    ASSERT_NE(before, after);
+
+    std::vector<std::string> steps;
+    for (std::size_t stop = 0;; ++stop) {
+      const fs::path dir = base_ / ("stop" + std::to_string(stop));
+      PackOrFail(c.before, dir);
+      PublishOptions options;
+      options.grace_milliseconds = 0;
+      options.replace_same_issue = c.replace_same_issue;
+      std::size_t seen = 0;
+      std::string stopped_at;
+      options.stop_after = [&](const std::string& step) {
+        if (seen++ != stop) return false;
+        stopped_at = step;
+        return true;
+      };
+      std::vector<std::string> errors;
+      PublishResult result = Pack(c.after, dir, options, errors);
+      if (result == PublishResult::kWritten) {
+        // Every step has been stopped after once.
+        EXPECT_EQ(Answers(dir), after);
+        EXPECT_EQ(Names(dir), c.files_after);
+        break;
+      }
+      ASSERT_EQ(result, PublishResult::kStopped) << (errors.empty() ? "" : errors[0]);
+      steps.push_back(stopped_at);
+      SCOPED_TRACE("stopped after " + stopped_at);
+      const std::vector<std::string> answers = Answers(dir);
+      if (stopped_at != c.mixed_after) {
+        EXPECT_TRUE(answers == before || answers == after) << answers[0];
+      }
+      for (const auto& file : Files(dir))
+        EXPECT_FALSE(file.second.empty()) << file.first << " is empty";
+
+      // The next pack finishes the job and leaves nothing behind.
+      errors.clear();
+      PublishOptions next;
+      next.grace_milliseconds = 0;
+      next.replace_same_issue = c.replace_same_issue;
+      result = Pack(c.after, dir, next, errors);
+      EXPECT_TRUE(result == PublishResult::kWritten || result == PublishResult::kUnchanged)
+          << (errors.empty() ? "" : errors[0]);
+      EXPECT_EQ(Answers(dir), after);
+      EXPECT_EQ(Names(dir), c.files_after);
+    }
+    EXPECT_GE(steps.size(), 3u);
+  }
+}
+
+TEST_F(PackPublish, SameIssueWithOtherContentIsRefusedAndNothingChanges) {
+  const fs::path dir = base_ / "data";
+  PackOrFail(List(7, "list A", 50, "ALPHA"), dir);
+  const auto files = Files(dir);
+  std::vector<std::string> errors;
+  PublishOptions options;
+  EXPECT_EQ(Pack(List(7, "list A", 50, "BRAVO"), dir, options, errors), PublishResult::kFailed);
+  ASSERT_EQ(errors.size(), 1u);
+  for (const char* part : {"KV7.OVL", "issue 7 is already in", "new issue number (issue: 8)",
+                           "--replace-same-issue", "nothing written"})
+    EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
+  EXPECT_EQ(Files(dir), files);
+
+  // The very same list writes nothing at all.
+  errors.clear();
+  EXPECT_EQ(Pack(List(7, "list A", 50, "ALPHA"), dir, options, errors),
+            PublishResult::kUnchanged);
+  EXPECT_EQ(Files(dir), files);
+}
+
+TEST_F(PackPublish, LeftoversOfKilledPacksAndOrphanedOverlaysAreRemoved) {
+  const fs::path dir = base_ / "data";
+  PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
+  std::string overlay = Files(dir)["KV7.OVL"];
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  };
+  put("KV7.OVL.korva-0123456789ab.tmp", "half");
+  put("KORMAN.REC.korva-0123456789ab.tmp", "half");
+  put("KV7.OVL.korva-0fedcba98765.new", overlay);  // an earlier packer's
+  put("KV5.OVL", "");                              // made empty by a lookup
+  put("KV6.OVL", overlay);                         // ours, named by nothing
+  put("KV4.OVL", "somebody else's file");          // not ours: kept
+  std::vector<std::string> notes, errors;
+  PublishOptions options;
+  options.grace_milliseconds = 0;
+  options.note = [&](const std::string& note) { notes.push_back(note); };
+  ASSERT_EQ(Pack(List(9, "list C", 20, "CHARLIE"), dir, options, errors),
+            PublishResult::kWritten);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV9.OVL", "KV4.OVL"}));
+  EXPECT_EQ(notes.size(), 5u) << notes[0];
+}
+
+TEST_F(PackPublish, ASameIssueReplacementCutShortIsPutBackByTheNextPack) {
+  const fs::path dir = base_ / "data";
+  const std::string a = List(7, "list A", 40, "ALPHA");
+  PackOrFail(a, dir);
+  const std::vector<std::string> before = Answers(dir);
+  PublishOptions options;
+  options.replace_same_issue = true;
+  options.stop_after = [](const std::string& step) { return step == "overlay in place"; };
+  std::vector<std::string> errors;
+  ASSERT_EQ(Pack(List(7, "list B", 80, "BRAVO"), dir, options, errors), PublishResult::kStopped);
+  // A new overlay under the old catalogue: the one state a same-issue
+  // replacement cannot avoid. The next pack of any list puts the old
+  // overlay back first; packing the old list then finds nothing to do.
+  errors.clear();
+  EXPECT_EQ(Pack(a, dir, PublishOptions(), errors), PublishResult::kUnchanged)
+      << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(Answers(dir), before);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}));
+}
+
+TEST_F(PackPublish, ASecondPackWaitsForTheLockAndGivesUpWithAReason) {
+  const fs::path dir = base_ / "data";
+  PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
+  const auto files = Files(dir);
+  const std::string lock_path = (dir / pack::kPackLockName).string();
+  publish::FileLock lock = publish::kNoLock;
+  std::string reason;
+  ASSERT_EQ(publish::TryLockFile(lock_path, lock, reason), publish::FileResult::kDone) << reason;
+
+  PublishOptions options;
+  options.lock_wait_milliseconds = 200;
+  std::vector<std::string> notes, errors;
+  options.note = [&](const std::string& note) { notes.push_back(note); };
+  EXPECT_EQ(Pack(List(8, "list B", 20, "BRAVO"), dir, options, errors), PublishResult::kFailed);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("another korva pack is writing into this directory"),
+            std::string::npos)
+      << errors[0];
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("waiting for another korva pack"), std::string::npos);
+  publish::UnlockFile(lock_path, lock);
+  EXPECT_EQ(Files(dir), files);
+
+  errors.clear();
+  EXPECT_EQ(Pack(List(8, "list B", 20, "BRAVO"), dir, options, errors), PublishResult::kWritten);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV8.OVL"}));
+}
+
+}  // namespace
+}  // namespace korva
