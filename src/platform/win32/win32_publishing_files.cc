@@ -166,6 +166,31 @@ std::wstring NtPathOf(const std::string& path) {
   return L"\\??\\" + full;
 }
 
+// The rename of the file `from` to the NT path `target`, replacing it, on
+// a handle of `from` opened with `access`; kStatusCannotOpen when `from`
+// does not open (GetLastError tells why).
+const LONG kStatusCannotOpen = static_cast<LONG>(0xE0000001L);
+
+LONG RenameOnHandle(SetInformationFileFunction set_information, const std::string& from,
+                    const std::wstring& target, DWORD access) {
+  HANDLE source = CreateFileA(from.c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return kStatusCannotOpen;
+  const std::size_t name_bytes = target.size() * sizeof(WCHAR);
+  std::string storage(sizeof(RenameInformation) + name_bytes, '\0');
+  RenameInformation* info = reinterpret_cast<RenameInformation*>(&storage[0]);
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<ULONG>(name_bytes);
+  std::memcpy(info->FileName, target.data(), name_bytes);
+  IoStatusBlock io = {};
+  const LONG status = set_information(source, &io, info, static_cast<ULONG>(storage.size()),
+                                      kFileRenameInformation);
+  CloseHandle(source);
+  return status;
+}
+
 }  // namespace
 
 FileResult RenameReplacing(const std::string& from, const std::string& to,
@@ -185,21 +210,20 @@ FileResult RenameReplacing(const std::string& from, const std::string& to,
       return FileResult::kDone;
     return Fail(reason);
   }
-  HANDLE source = CreateFileA(from.c_str(), DELETE | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (source == INVALID_HANDLE_VALUE) return Fail(reason);
-  const std::size_t name_bytes = target.size() * sizeof(WCHAR);
-  std::string storage(sizeof(RenameInformation) + name_bytes, '\0');
-  RenameInformation* info = reinterpret_cast<RenameInformation*>(&storage[0]);
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<ULONG>(name_bytes);
-  std::memcpy(info->FileName, target.data(), name_bytes);
-  IoStatusBlock io = {};
-  const LONG status = set_information(source, &io, info, static_cast<ULONG>(storage.size()),
-                                      kFileRenameInformation);
-  CloseHandle(source);
+  // First on a handle that holds no access to the data and none to
+  // delete: such a handle stands in no lookup's way, also in the moment
+  // between the rename and its close, when it already holds the file
+  // under the new name. Windows asks for delete access to rename (access
+  // denied); then the rename is made on a handle with it, and a lookup
+  // that opens the renamed file in that moment is refused.
+  // Access denied also means that a lookup holds `to`; once a rename
+  // without delete access has worked in this process, it means only that.
+  static bool renames_without_delete_access = false;
+  LONG status = RenameOnHandle(set_information, from, target, SYNCHRONIZE);
+  if (status >= 0) renames_without_delete_access = true;
+  if (status == kStatusAccessDenied && !renames_without_delete_access)
+    status = RenameOnHandle(set_information, from, target, DELETE | SYNCHRONIZE);
+  if (status == kStatusCannotOpen) return Fail(reason);
   if (status >= 0) return FileResult::kDone;
   reason = SystemReason(to_error(status));
   return status == kStatusSharingViolation || status == kStatusAccessDenied ? FileResult::kBusy
