@@ -12,10 +12,26 @@ namespace tool {
 namespace {
 
 std::string Rewrite(const std::string& log_text, const std::vector<std::string>& via) {
-  AdifLog log;
-  std::string error;
-  EXPECT_TRUE(ParseAdif(log_text, log, error)) << error;
-  return SetQslVia(log_text, log, via);
+  std::string out, error;
+  auto via_of = [&via](std::size_t number, const AdifRecord&) {
+    return number < via.size() ? via[number] : std::string();
+  };
+  ByteSink to_text = [&out](const char* data, std::size_t size) {
+    out.append(data, size);
+    return true;
+  };
+  EXPECT_TRUE(WriteWithQslVia(log_text, via_of, to_text, error)) << error;
+  return out;
+}
+
+std::vector<AdifRecord> Records(const std::string& text, std::size_t& header_end) {
+  AdifReader reader(text);
+  std::vector<AdifRecord> records;
+  AdifRecord record;
+  while (reader.Next(record)) records.push_back(record);
+  EXPECT_EQ("", reader.error());
+  header_end = reader.header_end();
+  return records;
 }
 
 TEST(AdifLogTest, SetsQslViaAndKeepsEveryOtherByte) {
@@ -53,6 +69,14 @@ TEST(AdifLogTest, SetsQslViaAndKeepsEveryOtherByte) {
        "<CALL:2>AB<EOR><CALL:2>CD",
        {"V", "W"},
        "<CALL:2>AB<QSL_VIA:1>V <EOR><CALL:2>CD"},
+      {"every QSL_VIA of a record gets the route, types kept",
+       "<CALL:2>AB<QSL_VIA:1:S>X<BAND:3>20M<qsl_via:2>YY<EOR>",
+       {"W3HNK"},
+       "<CALL:2>AB<QSL_VIA:5:S>W3HNK<BAND:3>20M<qsl_via:5>W3HNK<EOR>"},
+      {"an application's EOF tag and fields pass through",
+       "<CALL:2>AB<APP_X_Y:3>a<b<EOR>\n<APP_X_EOF>\n",
+       {"V"},
+       "<CALL:2>AB<APP_X_Y:3>a<b<QSL_VIA:1>V <EOR>\n<APP_X_EOF>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,29 +87,72 @@ TEST(AdifLogTest, SetsQslViaAndKeepsEveryOtherByte) {
 TEST(AdifLogTest, FindsHeaderRecordsAndFields) {
   const std::string text =
       "<ADIF_VER:5>3.1.4 <EOH>\n<call:5>K1ABC<Eor>\n<CALL:4>W1AW<QSL_VIA:3>ABC<EOR>\n";
-  AdifLog log;
+  std::size_t header_end = 0;
+  std::vector<AdifRecord> records = Records(text, header_end);
+  EXPECT_EQ(text.find("\n<call"), header_end);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ(2u, records[0].line);
+  EXPECT_EQ(3u, records[1].line);
+  ASSERT_TRUE(records[0].has_call);
+  EXPECT_EQ("K1ABC", FieldData(text, records[0].call));
+  EXPECT_EQ("call", FieldName(text, records[0].call));
+  EXPECT_TRUE(records[0].qsl_via.empty());
+  ASSERT_EQ(1u, records[1].qsl_via.size());
+  EXPECT_EQ("ABC", FieldData(text, records[1].qsl_via[0]));
+}
+
+// Lines are counted as the reader goes; LF, CR LF and a lone CR each end
+// one. A header that holds a record's tags only after <EOR> is no header.
+TEST(AdifLogTest, LinesOfRecordsWhateverTheLineEnds) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t header_end;
+    std::vector<std::size_t> lines;
+  } kCases[] = {
+      {"LF", "h\n<EOH>\n<CALL:1>A<EOR>\n\n<CALL:1>B<EOR>", 7, {3, 5}},
+      {"CR LF", "h\r\n<EOH>\r\n<CALL:1>A<EOR>\r\n\r\n<CALL:1>B<EOR>", 8, {3, 5}},
+      {"CR", "h\r<EOH>\r<CALL:1>A<EOR>\r\r<CALL:1>B<EOR>", 7, {3, 5}},
+      {"line ends inside data count", "<CALL:3>A\r\n<EOR><CALL:1>B<EOR>", 0, {1, 2}},
+      {"no header: <EOR> before <EOH>", "<CALL:1>A<EOR>\n<EOH>\n<CALL:1>B<EOR>", 0, {1, 3}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::size_t header_end = 0;
+    std::vector<AdifRecord> records = Records(c.text, header_end);
+    EXPECT_EQ(c.header_end, header_end);
+    std::vector<std::size_t> lines;
+    for (const AdifRecord& record : records) lines.push_back(record.line);
+    EXPECT_EQ(c.lines, lines);
+  }
+}
+
+// Runs of "<" with no tag, and tags with no ":", are free text; nothing in
+// them ends the walk early or makes a record.
+TEST(AdifLogTest, StrayBracketsAreFreeText) {
+  std::string text = std::string(5000, '<') + "<CALL:1>A<EOR>" + std::string(5000, '<') +
+                     "\n" + std::string(3000, 'x') + "<A><B>" + "<CALL:1>B<EOR>";
+  std::size_t header_end = 0;
+  std::vector<AdifRecord> records = Records(text, header_end);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ("A", FieldData(text, records[0].call));
+  EXPECT_EQ("B", FieldData(text, records[1].call));
+  EXPECT_EQ(2u, records[1].line);
+  std::size_t count = 0;
+  std::vector<std::size_t> unterminated;
   std::string error;
-  ASSERT_TRUE(ParseAdif(text, log, error)) << error;
-  EXPECT_EQ(text.find("\n<call"), log.header_end);
-  ASSERT_EQ(2u, log.records.size());
-  EXPECT_EQ(2u, log.records[0].line);
-  EXPECT_EQ(3u, log.records[1].line);
-  const AdifField* call = FindField(log.records[0], "CALL");
-  ASSERT_NE(nullptr, call);
-  EXPECT_EQ("K1ABC", FieldData(text, *call));
-  EXPECT_EQ(nullptr, FindField(log.records[0], "QSL_VIA"));
-  const AdifField* via = FindField(log.records[1], "qsl_via");
-  ASSERT_NE(nullptr, via);
-  EXPECT_EQ("ABC", FieldData(text, *via));
+  EXPECT_TRUE(CheckAdif(std::string(800000, '<'), count, unterminated, error));
+  EXPECT_EQ(0u, count);
 }
 
 TEST(AdifLogTest, RefusesFieldRunningPastTheEnd) {
   for (const char* text : {"<EOH>\n<CALL:5>K1AB", "<CALL:99>x<EOR>",
                            "<ADIF_VER:10>3.1\n<EOH>"}) {
     SCOPED_TRACE(text);
-    AdifLog log;
+    std::size_t records = 0;
+    std::vector<std::size_t> unterminated;
     std::string error;
-    EXPECT_FALSE(ParseAdif(text, log, error));
+    EXPECT_FALSE(CheckAdif(text, records, unterminated, error));
     EXPECT_NE(std::string::npos, error.find("runs past the end")) << error;
     EXPECT_EQ(0u, error.find("line ")) << error;
   }

@@ -29,6 +29,27 @@ TEST(AdifRouteTest, FirstRouteLineOfTheBriefAnswer) {
   }
 }
 
+TEST(AdifRouteTest, ManagerCallsignOfRoute) {
+  const struct {
+    const char* route;
+    const char* callsign;  // nullptr: a text route
+  } kCases[] = {
+      {"W3HNK", "W3HNK"},         {"via W3HNK", "W3HNK"},
+      {"  VIA w3hnk ", "W3HNK"},  {"Via  EA5/W3HNK/P", "EA5/W3HNK/P"},
+      {"LoTW only", nullptr},     {"Home Call", nullptr},
+      {"VIA BUREAU", nullptr},    {"via", nullptr},
+      {"W3HNK direct", nullptr},  {"/W3HNK", nullptr},
+      {"ABC: 95 or later CBA", nullptr}, {"12345", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.route);
+    std::string callsign = "unchanged";
+    EXPECT_EQ(c.callsign != nullptr, ManagerCallsignOfRoute(c.route, callsign));
+    EXPECT_EQ(c.callsign ? c.callsign : "unchanged", callsign);
+  }
+}
+
 }  // namespace
 }  // namespace tool
 }  // namespace korva

@@ -217,6 +217,28 @@ run adif "$(path_for "$work/absent.adi")"
 expect_rc "adif on a missing log" 2
 expect_contains "adif on a missing log" "$err" "absent.adi"
 
+# --- adif on logs as real logging programs write them ----------------------
+# Every byte but the QSL_VIA values stays; --calls-only writes only routes
+# that are a manager's callsign.
+programs=$(make_dir programs "$src/fixtures/programs.txt")
+for log_file in "$src"/fixtures/programs/*.adi; do
+  base=$(basename "$log_file" .adi)
+  for mode in adi calls-only; do
+    extra=(); [ "$mode" = calls-only ] && extra=(--calls-only)
+    rm -f "$work/program-out.adi"
+    run adif --dir "$(path_for "$programs")" "${extra[@]}" "$(path_for "$log_file")" \
+      -o "$(path_for "$work/program-out.adi")"
+    expect_rc "adif $mode on $base" 0
+    if cmp -s "$work/program-out.adi" "$src/expected/programs/$base.$mode.expected"; then pass; else
+      fail "adif $mode on $base: bytes differ" \
+        "$(cmp -l "$work/program-out.adi" "$src/expected/programs/$base.$mode.expected" | head -5)"
+    fi
+  done
+done
+run adif --dir "$(path_for "$programs")" "$(path_for "$src/fixtures/programs/noheader_cr.adi")"
+expect_contains "adif counts lines ended by CR" "$err" "line 3: record has no <EOR>"
+expect_contains "adif on the CR log reports the count" "$err" "2 of 3 QSOs got a route"
+
 # --- relative paths, run from another directory ----------------------------
 # A lookup makes the data directory current; every path the user gave
 # must still mean what it meant in the user's shell.

@@ -1,158 +1,268 @@
 #include "tools/korva/adif_log.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstring>
 
 namespace korva {
 namespace tool {
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// One tag as found at a "<".
-struct Tag {
-  std::size_t start = 0;
-  std::size_t end = 0;  // just past ">"
-  std::string name;
-  bool has_length = false;
-  std::size_t length = 0;
-  std::string type;
-};
-
-// Reads the tag at `at` (which holds "<"). False when the "<" starts no
-// tag: free text may hold a "<" of its own.
-bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
-  std::size_t close = bytes.find('>', at + 1);
-  if (close == std::string::npos) return false;
-  std::size_t inner_open = bytes.find('<', at + 1);
-  if (inner_open < close) return false;
-  std::string content = bytes.substr(at + 1, close - at - 1);
-  tag = Tag();
-  tag.start = at;
-  tag.end = close + 1;
-  std::size_t colon = content.find(':');
-  tag.name = content.substr(0, colon);
-  if (tag.name.empty()) return false;
-  if (colon == std::string::npos) return true;
-  std::string rest = content.substr(colon + 1);
-  std::size_t second = rest.find(':');
-  std::string length = rest.substr(0, second);
-  if (second != std::string::npos) tag.type = rest.substr(second + 1);
-  // Lengths far beyond any file are refused like any other bad number.
-  if (!AllDigits(length) || length.size() > 12) return false;
-  tag.has_length = true;
-  tag.length = static_cast<std::size_t>(std::stoull(length));
+// Whether bytes[start, start + length) is `upper_name` in any letter case.
+bool NameIs(const std::string& bytes, std::size_t start, std::size_t length,
+            const char* upper_name) {
+  if (length != std::strlen(upper_name)) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (Folded(bytes[start + i]) != upper_name[i]) return false;
   return true;
 }
 
-std::size_t LineAt(const std::string& bytes, std::size_t offset) {
-  return 1 + static_cast<std::size_t>(
-                 std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first ':' in bytes[from, to), or `to`: never a look past `to`.
+std::size_t ColonBefore(const std::string& bytes, std::size_t from, std::size_t to) {
+  if (from >= to) return to;
+  const void* found = std::memchr(bytes.data() + from, ':', to - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : to;
 }
 
-// Walks the tags from `from`, calling visit(tag) for each; skips field data.
-// Returns false with `error` set when a field's data runs past the end.
-template <typename Visit>
-bool WalkTags(const std::string& bytes, std::size_t from, std::string& error,
-              Visit visit) {
-  std::size_t at = from;
-  while ((at = bytes.find('<', at)) != std::string::npos) {
-    Tag tag;
-    if (!ReadTag(bytes, at, tag)) {
-      ++at;
-      continue;
-    }
-    if (tag.has_length && tag.length > bytes.size() - tag.end) {
-      error = "line " + std::to_string(LineAt(bytes, tag.start)) + ": field <" +
-              bytes.substr(tag.start + 1, tag.end - tag.start - 2) +
-              "> runs past the end of the file";
-      return false;
-    }
-    if (!visit(tag)) return true;
-    at = tag.has_length ? tag.end + tag.length : tag.end;
+}  // namespace
+
+// One tag as found at a "<".
+struct AdifReader::Tag {
+  std::size_t start = 0;
+  std::size_t end = 0;  // just past ">"
+  std::size_t name_start = 0;
+  std::size_t name_length = 0;
+  std::size_t type_start = 0;
+  std::size_t type_length = 0;
+  bool has_length = false;
+  std::size_t length = 0;
+
+  bool Is(const std::string& bytes, const char* upper_name) const {
+    return NameIs(bytes, name_start, name_length, upper_name);
   }
+};
+
+namespace {
+
+// Reads the tag whose "<" is at `at`. False when that "<" starts no tag:
+// free text may hold a "<" of its own. Only the bytes up to the first ">"
+// or "<" after `at` are looked at, so a run of "<" costs one look each.
+template <typename Tag>
+bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
+  const std::size_t close = bytes.find_first_of("<>", at + 1);
+  if (close == std::string::npos || bytes[close] == '<') return false;
+  tag = Tag();
+  tag.start = at;
+  tag.end = close + 1;
+  tag.name_start = at + 1;
+  const std::size_t colon = ColonBefore(bytes, at + 1, close);
+  tag.name_length = colon - tag.name_start;
+  if (tag.name_length == 0) return false;
+  if (colon == close) return true;
+  const std::size_t length_end = ColonBefore(bytes, colon + 1, close);
+  if (length_end != close) {
+    tag.type_start = length_end + 1;
+    tag.type_length = close - tag.type_start;
+  }
+  // Lengths far beyond any file are refused like any other bad number.
+  const std::size_t digits = length_end - colon - 1;
+  if (digits == 0 || digits > 12) return false;
+  std::size_t length = 0;
+  for (std::size_t i = colon + 1; i < length_end; ++i) {
+    if (!IsDigit(bytes[i])) return false;
+    length = length * 10 + static_cast<std::size_t>(bytes[i] - '0');
+  }
+  tag.has_length = true;
+  tag.length = length;
   return true;
 }
 
 }  // namespace
 
-bool ParseAdif(const std::string& bytes, AdifLog& log, std::string& error) {
-  log = AdifLog();
-  // A header is what comes before an <EOH> met before any <EOR>.
-  bool ok = WalkTags(bytes, 0, error, [&](const Tag& tag) {
-    std::string name = Upper(tag.name);
-    if (tag.has_length) return true;
-    if (name == "EOH") log.header_end = tag.end;
-    return name != "EOH" && name != "EOR";
-  });
-  if (!ok) return false;
+AdifReader::AdifReader(const std::string& bytes) : bytes_(bytes) { FindHeaderEnd(); }
 
-  AdifRecord record;
-  ok = WalkTags(bytes, log.header_end, error, [&](const Tag& tag) {
-    if (tag.has_length) {
-      if (record.fields.empty()) record.line = LineAt(bytes, tag.start);
-      record.fields.push_back(
-          AdifField{tag.name, tag.type, tag.start, tag.end, tag.length});
-    } else if (Upper(tag.name) == "EOR") {
-      if (record.fields.empty()) record.line = LineAt(bytes, tag.start);
-      record.end_tag_start = tag.start;
-      record.terminated = true;
-      log.records.push_back(record);
-      record = AdifRecord();
+// A header is what comes before an <EOH> met before any <EOR>, whether or
+// not the log starts with free text. A field running past the end found
+// here is reported by the record walk, which meets it again.
+void AdifReader::FindHeaderEnd() {
+  Tag tag;
+  while (NextTag(tag)) {
+    if (tag.has_length) continue;
+    if (tag.Is(bytes_, "EOH")) {
+      header_end_ = tag.end;
+      break;
     }
-    return true;
-  });
-  if (!ok) return false;
-  if (!record.fields.empty()) log.records.push_back(record);
-  return true;
+    if (tag.Is(bytes_, "EOR")) break;
+  }
+  at_ = header_end_;
+  failed_ = false;
+  error_.clear();
 }
 
-const AdifField* FindField(const AdifRecord& record, const std::string& name) {
-  std::string wanted = Upper(name);
-  for (const AdifField& field : record.fields)
-    if (Upper(field.name) == wanted) return &field;
-  return nullptr;
+// The next tag from at_, skipping a field's data; false at the end or
+// when a field's data runs past it.
+bool AdifReader::NextTag(Tag& tag) {
+  if (failed_) return false;
+  while ((at_ = bytes_.find('<', at_)) != std::string::npos) {
+    if (!ReadTag(bytes_, at_, tag)) {
+      ++at_;
+      continue;
+    }
+    if (tag.has_length && tag.length > bytes_.size() - tag.end) {
+      failed_ = true;
+      error_ = "line " + std::to_string(LineAt(tag.start)) + ": field <" +
+               bytes_.substr(tag.start + 1, tag.end - tag.start - 2) +
+               "> runs past the end of the file";
+      return false;
+    }
+    at_ = tag.end + (tag.has_length ? tag.length : 0);
+    return true;
+  }
+  at_ = bytes_.size();
+  return false;
+}
+
+// The line of `offset`, counted on from the last offset asked for (the
+// offsets asked for only grow). LF, CR LF and a lone CR each end a line.
+std::size_t AdifReader::LineAt(std::size_t offset) {
+  for (; counted_to_ < offset; ++counted_to_) {
+    const char c = bytes_[counted_to_];
+    if (c == '\n' || (c == '\r' && (counted_to_ + 1 >= bytes_.size() ||
+                                    bytes_[counted_to_ + 1] != '\n')))
+      ++line_;
+  }
+  return line_;
+}
+
+bool AdifReader::Next(AdifRecord& record) {
+  record.has_call = false;
+  record.qsl_via.clear();
+  record.terminated = false;
+  record.end_tag_start = 0;
+  bool has_fields = false;
+  Tag tag;
+  while (NextTag(tag)) {
+    if (tag.has_length) {
+      if (!has_fields) record.line = LineAt(tag.start);
+      has_fields = true;
+      AdifField field;
+      field.tag_start = tag.start;
+      field.name_start = tag.name_start;
+      field.name_length = tag.name_length;
+      field.type_start = tag.type_start;
+      field.type_length = tag.type_length;
+      field.data_start = tag.end;
+      field.data_length = tag.length;
+      if (!record.has_call && tag.Is(bytes_, "CALL")) {
+        record.call = field;
+        record.has_call = true;
+      } else if (tag.Is(bytes_, "QSL_VIA")) {
+        record.qsl_via.push_back(field);
+      }
+    } else if (tag.Is(bytes_, "EOR")) {
+      if (!has_fields) record.line = LineAt(tag.start);
+      record.end_tag_start = tag.start;
+      record.terminated = true;
+      return true;
+    }
+  }
+  return !failed_ && has_fields;
+}
+
+bool CheckAdif(const std::string& bytes, std::size_t& records,
+               std::vector<std::size_t>& unterminated_lines, std::string& error) {
+  records = 0;
+  unterminated_lines.clear();
+  AdifReader reader(bytes);
+  AdifRecord record;
+  while (reader.Next(record)) {
+    ++records;
+    if (!record.terminated) unterminated_lines.push_back(record.line);
+  }
+  error = reader.error();
+  return error.empty();
 }
 
 std::string FieldData(const std::string& bytes, const AdifField& field) {
   return bytes.substr(field.data_start, field.data_length);
 }
 
-std::string SetQslVia(const std::string& bytes, const AdifLog& log,
-                      const std::vector<std::string>& via) {
-  std::string out;
-  out.reserve(bytes.size() + 64 * log.records.size());
+std::string FieldName(const std::string& bytes, const AdifField& field) {
+  return bytes.substr(field.name_start, field.name_length);
+}
+
+namespace {
+
+// Collects small pieces and hands them to the sink in large ones.
+class BufferedSink {
+ public:
+  explicit BufferedSink(const ByteSink& sink) : sink_(sink) { buffer_.reserve(kSize); }
+  bool Append(const char* data, std::size_t size) {
+    if (buffer_.size() + size > kSize && !Flush()) return false;
+    if (size >= kSize) return sink_(data, size);
+    buffer_.append(data, size);
+    return true;
+  }
+  bool Append(const std::string& text) { return Append(text.data(), text.size()); }
+  bool Flush() {
+    if (buffer_.empty()) return true;
+    const bool ok = sink_(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  static const std::size_t kSize = 1 << 16;
+  const ByteSink& sink_;
+  std::string buffer_;
+};
+
+// The new tag of an existing QSL_VIA field, its name and type as written.
+std::string ReplacedTag(const std::string& bytes, const AdifField& field,
+                        const std::string& via) {
+  std::string tag = "<" + FieldName(bytes, field) + ":" + std::to_string(via.size());
+  if (field.type_length > 0) tag += ":" + bytes.substr(field.type_start, field.type_length);
+  return tag + ">";
+}
+
+}  // namespace
+
+bool WriteWithQslVia(const std::string& bytes,
+                     const std::function<std::string(std::size_t, const AdifRecord&)>& via_of,
+                     const ByteSink& sink, std::string& error) {
+  BufferedSink out(sink);
+  AdifReader reader(bytes);
+  AdifRecord record;
   std::size_t copied = 0;
-  for (std::size_t i = 0; i < log.records.size() && i < via.size(); ++i) {
-    const AdifRecord& record = log.records[i];
-    if (via[i].empty() || !record.terminated) continue;
-    std::string length = std::to_string(via[i].size());
-    if (const AdifField* field = FindField(record, "QSL_VIA")) {
-      out.append(bytes, copied, field->tag_start - copied);
-      out += "<" + field->name + ":" + length;
-      if (!field->type.empty()) out += ":" + field->type;
-      out += ">" + via[i];
-      copied = field->data_start + field->data_length;
+  bool ok = true;
+  for (std::size_t number = 0; ok && reader.Next(record); ++number) {
+    const std::string via = via_of(number, record);
+    if (via.empty() || !record.terminated) continue;
+    if (!record.qsl_via.empty()) {
+      for (const AdifField& field : record.qsl_via) {
+        ok = ok && out.Append(bytes.data() + copied, field.tag_start - copied) &&
+             out.Append(ReplacedTag(bytes, field, via)) && out.Append(via);
+        copied = field.data_start + field.data_length;
+      }
     } else {
-      const AdifField* call = FindField(record, "CALL");
-      bool lower = call && call->name == "call";
-      out.append(bytes, copied, record.end_tag_start - copied);
-      out += std::string(lower ? "<qsl_via:" : "<QSL_VIA:") + length + ">" +
-             via[i] + " ";
+      const bool lower = record.has_call &&
+                         bytes.compare(record.call.name_start, record.call.name_length,
+                                       "call") == 0;
+      ok = out.Append(bytes.data() + copied, record.end_tag_start - copied) &&
+           out.Append(std::string(lower ? "<qsl_via:" : "<QSL_VIA:") +
+                      std::to_string(via.size()) + ">" + via + " ");
       copied = record.end_tag_start;
     }
   }
-  out.append(bytes, copied, std::string::npos);
-  return out;
+  if (!reader.error().empty()) {
+    error = reader.error();
+    return false;
+  }
+  ok = ok && out.Append(bytes.data() + copied, bytes.size() - copied) && out.Flush();
+  if (!ok) error = "write failed";
+  return ok;
 }
 
 }  // namespace tool

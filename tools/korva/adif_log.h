@@ -2,57 +2,99 @@
 //
 // A log is an optional header ended by <EOH>, then records, each a run of
 // fields ended by <EOR>. A field is <NAME:LENGTH> or <NAME:LENGTH:TYPE>
-// followed by exactly LENGTH bytes of data; field and tag names are
-// case-insensitive. Anything between tags is free text. The parser keeps
+// followed by exactly LENGTH bytes of data (bytes, whatever the character
+// set); field and tag names are case-insensitive. Anything between tags is
+// free text, and a tag without a length that is neither <EOH> nor <EOR>
+// (an application's <APP_..._EOF>, say) is passed over. The reader keeps
 // byte offsets only, so that a rewrite can copy every byte it does not
-// change exactly as it was.
+// change exactly as it was, and it walks the log once, front to back: every
+// byte is looked at a bounded number of times, whatever the log holds.
 #ifndef KORVA_TOOLS_KORVA_ADIF_LOG_H_
 #define KORVA_TOOLS_KORVA_ADIF_LOG_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace korva {
 namespace tool {
 
+// One field, as offsets into the log.
 struct AdifField {
-  std::string name;       // as written
-  std::string type;       // the type indicator as written, "" when none
-  std::size_t tag_start;  // offset of "<"
-  std::size_t data_start; // offset of the first data byte (after ">")
-  std::size_t data_length;
+  std::size_t tag_start = 0;    // offset of "<"
+  std::size_t name_start = 0;   // the name as written
+  std::size_t name_length = 0;
+  std::size_t type_start = 0;   // the type indicator as written
+  std::size_t type_length = 0;  // 0 when the tag has none
+  std::size_t data_start = 0;   // the first data byte (just past ">")
+  std::size_t data_length = 0;
 };
 
+// One record: only the fields korva adif reads or writes are kept, so that
+// the memory a record takes does not grow with its other fields.
 struct AdifRecord {
-  std::vector<AdifField> fields;
-  std::size_t end_tag_start = 0;  // offset of "<EOR>"; valid when terminated
-  bool terminated = false;        // false for trailing fields with no <EOR>
-  std::size_t line = 1;           // line of the record's first tag
+  bool has_call = false;
+  AdifField call;                  // the record's first CALL field
+  std::vector<AdifField> qsl_via;  // every QSL_VIA field, in order
+  std::size_t end_tag_start = 0;   // offset of "<EOR>"; valid when terminated
+  bool terminated = false;         // false for trailing fields with no <EOR>
+  std::size_t line = 1;            // line of the record's first tag
 };
 
-struct AdifLog {
-  std::size_t header_end = 0;  // offset just past <EOH>; 0 with no header
-  std::vector<AdifRecord> records;
+// Walks a log record by record. The log's bytes must outlive the reader.
+class AdifReader {
+ public:
+  explicit AdifReader(const std::string& bytes);
+
+  // The next record. False at the end of the log, and when a field's data
+  // runs past the end of the file: error() then gives the line and the
+  // problem ("line 7: field <CALL:9> runs past the end of the file").
+  bool Next(AdifRecord& record);
+
+  const std::string& error() const { return error_; }
+  // Offset just past <EOH>; 0 for a log without a header.
+  std::size_t header_end() const { return header_end_; }
+
+ private:
+  struct Tag;
+  bool NextTag(Tag& tag);
+  std::size_t LineAt(std::size_t offset);
+  void FindHeaderEnd();
+
+  const std::string& bytes_;
+  std::size_t header_end_ = 0;
+  std::size_t at_ = 0;            // where the next "<" is looked for
+  std::size_t line_ = 1;          // the line of offset counted_to_
+  std::size_t counted_to_ = 0;
+  bool failed_ = false;
+  std::string error_;
 };
 
-// Parses `bytes`. Fails, with `error` giving the line and the problem,
-// only when a field's data runs past the end of the file.
-bool ParseAdif(const std::string& bytes, AdifLog& log, std::string& error);
+// Reads the whole log once, for its faults: false with `error` set when a
+// field runs past the end. `records` and `unterminated_lines` (the lines
+// of records with no <EOR>, which are left unchanged) are counted.
+bool CheckAdif(const std::string& bytes, std::size_t& records,
+               std::vector<std::size_t>& unterminated_lines, std::string& error);
 
-// The first field of `record` named `name` (any letter case), or nullptr.
-const AdifField* FindField(const AdifRecord& record, const std::string& name);
-
-// The data of `field`.
+// The data of `field`, and its name as written.
 std::string FieldData(const std::string& bytes, const AdifField& field);
+std::string FieldName(const std::string& bytes, const AdifField& field);
 
-// `bytes` with QSL_VIA set to via[i] in record i wherever via[i] is not
-// empty: an existing QSL_VIA field gets the new data (its name and type
-// indicator as written), a record without one gets "<QSL_VIA:n>VIA " in
-// front of its <EOR>, in the letter case of the record's CALL tag. Records
-// without <EOR>, and every other byte, stay as they are.
-std::string SetQslVia(const std::string& bytes, const AdifLog& log,
-                      const std::vector<std::string>& via);
+// Receives the rewritten log piece by piece; false stops the writing.
+typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
+
+// Writes `bytes` to `sink` with QSL_VIA set, in every record for which
+// `via_of` (called once per record, in order, with the record's number
+// from 0) gives a text that is not empty: every QSL_VIA field of the
+// record gets the new data (its name and type indicator as written); a
+// record without one gets "<QSL_VIA:n>VIA " in front of its <EOR>, in the
+// letter case of the record's CALL tag. Records without <EOR>, and every
+// other byte, stay as they are. False when the sink refused a piece, or
+// the log has a field running past its end (`error` then says where).
+bool WriteWithQslVia(const std::string& bytes,
+                     const std::function<std::string(std::size_t, const AdifRecord&)>& via_of,
+                     const ByteSink& sink, std::string& error);
 
 }  // namespace tool
 }  // namespace korva

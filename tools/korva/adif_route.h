@@ -18,6 +18,13 @@ namespace tool {
 // Returns false when it holds no usable route.
 bool QslViaFromAnswer(const std::string& answer_text, std::string& via);
 
+// The manager's callsign a route line names, upper-cased: the whole line
+// ("W3HNK") or the line after a leading "via " in any letter case
+// ("via w3hnk" gives "W3HNK"). A callsign here is one word of letters,
+// digits and inner "/", 3 to 20 bytes, with at least one letter and one
+// digit. False for a text route ("LoTW only", "Home Call", "VIA BUREAU").
+bool ManagerCallsignOfRoute(const std::string& route, std::string& callsign);
+
 }  // namespace tool
 }  // namespace korva
 

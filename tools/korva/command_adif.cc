@@ -1,6 +1,7 @@
 // korva adif: sets QSL_VIA in an ADIF log from the list's brief answers.
 #include <cstdio>
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace tool {
 namespace {
 
 const char kAdifHelp[] =
-    "Usage: korva adif [--dir DIR] IN.adi [-o OUT.adi | --in-place]\n"
+    "Usage: korva adif [--dir DIR] [--calls-only] IN.adi [-o OUT.adi | --in-place]\n"
     "\n"
     "Reads an ADIF log and, for every QSO whose CALL has a route in the\n"
     "QSL-manager list, sets its QSL_VIA field to the route: the first route\n"
@@ -28,12 +29,17 @@ const char kAdifHelp[] =
     "\" CALL is NOT via X.\" are passed over. An existing QSL_VIA is replaced;\n"
     "a QSO without one gets <QSL_VIA:n>ROUTE in front of its <EOR>. QSOs\n"
     "without a route, the header and every other byte stay exactly as they\n"
-    "were. Field names are matched in any letter case.\n"
+    "were. A QSO with more than one QSL_VIA gets the route in each. Field\n"
+    "names are matched in any letter case.\n"
     "\n"
     "  -o, --output OUT   write the log to OUT (replaced by rename) instead\n"
     "                     of standard output; OUT may not be IN\n"
     "  --in-place         replace IN itself, atomically (temporary file and\n"
     "                     rename)\n"
+    "  --calls-only       set QSL_VIA only where the route is a manager's\n"
+    "                     callsign (\"W3HNK\", or \"via W3HNK\" written as\n"
+    "                     W3HNK); QSOs with a text route (\"LoTW only\",\n"
+    "                     \"Home Call\") stay as they were\n"
     "  --dir DIR          the data directory (default: korva's own)\n"
     "  -h, --help         this text\n"
     "\n"
@@ -41,22 +47,32 @@ const char kAdifHelp[] =
     "on standard error. Exit status: 0 done, 2 usage error, unreadable or\n"
     "malformed log, no usable data directory, or the output not written.\n";
 
-// The route of each record, looked up once per distinct callsign.
+// The routes of a log's records: the distinct texts, and for each record
+// the number of its text (0: no route, the record stays as it was).
+struct LogRoutes {
+  std::vector<std::string> texts{std::string()};
+  std::vector<std::uint32_t> of_record;
+  std::size_t with_route = 0;
+};
+
+// The route of each record, looked up once per distinct callsign. With
+// `calls_only`, only a route that names a manager's callsign counts.
 bool RoutesOfRecords(const KorvaExports& korva, const std::string& name,
-                     const std::string& bytes, const AdifLog& log,
-                     std::size_t capacity, std::vector<std::string>& via,
-                     std::size_t& with_route, std::string& error) {
-  std::map<std::string, std::string> route_of_call;
+                     const std::string& bytes, std::size_t record_count,
+                     std::size_t capacity, bool calls_only, LogRoutes& routes,
+                     std::string& error) {
+  std::unordered_map<std::string, std::uint32_t> route_of_call;
+  std::unordered_map<std::string, std::uint32_t> number_of_text;
   ProgressMeter progress("korva adif: " + name, "QSOs",
-                         static_cast<std::int64_t>(log.records.size()));
-  via.assign(log.records.size(), std::string());
-  with_route = 0;
-  for (std::size_t i = 0; i < log.records.size(); ++i) {
-    progress.Update(static_cast<std::int64_t>(i));
-    const AdifRecord& record = log.records[i];
-    const AdifField* call = FindField(record, "CALL");
-    if (!record.terminated || !call) continue;
-    std::string callsign = FieldData(bytes, *call);
+                         static_cast<std::int64_t>(record_count));
+  routes.of_record.reserve(record_count);
+  AdifReader reader(bytes);
+  AdifRecord record;
+  while (reader.Next(record)) {
+    progress.Update(static_cast<std::int64_t>(routes.of_record.size()));
+    routes.of_record.push_back(0);
+    if (!record.terminated || !record.has_call) continue;
+    std::string callsign = FieldData(bytes, record.call);
     if (callsign.find_first_not_of(' ') == std::string::npos) continue;
     auto cached = route_of_call.find(callsign);
     if (cached == route_of_call.end()) {
@@ -69,13 +85,23 @@ bool RoutesOfRecords(const KorvaExports& korva, const std::string& name,
       }
       std::string route;
       if (outcome == Outcome::kFound) QslViaFromAnswer(answer.text, route);
-      cached = route_of_call.emplace(callsign, route).first;
+      if (calls_only && !route.empty() && !ManagerCallsignOfRoute(route, route))
+        route.clear();
+      std::uint32_t number = 0;
+      if (!route.empty()) {
+        auto known = number_of_text.emplace(
+            route, static_cast<std::uint32_t>(routes.texts.size()));
+        if (known.second) routes.texts.push_back(route);
+        number = known.first->second;
+      }
+      cached = route_of_call.emplace(callsign, number).first;
     }
-    via[i] = cached->second;
-    if (!via[i].empty()) ++with_route;
+    routes.of_record.back() = cached->second;
+    if (cached->second != 0) ++routes.with_route;
   }
   progress.Finish();
-  return true;
+  error = reader.error();
+  return error.empty();
 }
 
 }  // namespace
@@ -84,6 +110,7 @@ int RunAdif(const std::vector<std::string>& args) {
   static const std::vector<OptionSpec> kSpecs = {{"output", 'o', true},
                                                  {"in-place", 0, false},
                                                  {"dir", 'd', true},
+                                                 {"calls-only", 0, false},
                                                  {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
@@ -109,12 +136,13 @@ int RunAdif(const std::vector<std::string>& args) {
   std::string bytes;
   if (!ReadWholeFile(input, bytes, error)) return DataError("adif", error);
   const std::string name = input == "-" ? "(standard input)" : parsed.operands[0];
-  AdifLog log;
-  if (!ParseAdif(bytes, log, error)) return DataError("adif", name + ": " + error);
-  for (const AdifRecord& record : log.records)
-    if (!record.terminated)
-      std::fprintf(stderr, "korva adif: %s: line %zu: record has no <EOR>; left unchanged\n",
-                   name.c_str(), record.line);
+  std::size_t record_count = 0;
+  std::vector<std::size_t> unterminated;
+  if (!CheckAdif(bytes, record_count, unterminated, error))
+    return DataError("adif", name + ": " + error);
+  for (std::size_t line : unterminated)
+    std::fprintf(stderr, "korva adif: %s: line %zu: record has no <EOR>; left unchanged\n",
+                 name.c_str(), line);
 
   std::string directory = ProgramDirectory();
   if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
@@ -127,23 +155,35 @@ int RunAdif(const std::vector<std::string>& args) {
   const KorvaExports* korva = LoadKorva(error);
   if (!korva) return DataError("adif", error);
   if (parsed.Has("dir")) korva->KvSetPath(directory.c_str());
-  std::vector<std::string> via;
-  std::size_t with_route = 0;
-  if (!RoutesOfRecords(*korva, name, bytes, log, AnswerCapacity(directory), via,
-                       with_route, error))
+  LogRoutes routes;
+  if (!RoutesOfRecords(*korva, name, bytes, record_count, AnswerCapacity(directory),
+                       parsed.Has("calls-only"), routes, error))
     return DataError("adif", error + " (nothing written)");
 
-  std::string rewritten = SetQslVia(bytes, log, via);
+  auto via_of = [&routes](std::size_t number, const AdifRecord&) -> std::string {
+    return number < routes.of_record.size() ? routes.texts[routes.of_record[number]]
+                                            : std::string();
+  };
   if (target == "-") {
     UseBinaryStdout();
-    if (std::fwrite(rewritten.data(), 1, rewritten.size(), stdout) != rewritten.size() ||
-        std::fflush(stdout) != 0)
+    ByteSink to_stdout = [](const char* data, std::size_t size) {
+      return std::fwrite(data, 1, size, stdout) == size;
+    };
+    if (!WriteWithQslVia(bytes, via_of, to_stdout, error) || std::fflush(stdout) != 0)
       return DataError("adif", "standard output: write failed");
-  } else if (!ReplaceFile(target, rewritten, error)) {
-    return DataError("adif", error);
+  } else {
+    std::string rewritten;
+    rewritten.reserve(bytes.size() + bytes.size() / 4);
+    ByteSink to_text = [&rewritten](const char* data, std::size_t size) {
+      rewritten.append(data, size);
+      return true;
+    };
+    if (!WriteWithQslVia(bytes, via_of, to_text, error) ||
+        !ReplaceFile(target, rewritten, error))
+      return DataError("adif", error);
   }
   std::fprintf(stderr, "korva adif: %s: %zu of %zu QSOs got a route\n",
-               name.c_str(), with_route, log.records.size());
+               name.c_str(), routes.with_route, record_count);
   return kExitOk;
 }
 
