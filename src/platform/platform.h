@@ -25,6 +25,15 @@ namespace korva {
 typedef std::intptr_t FileHandle;
 const FileHandle kNoFile = -1;
 
+// A file's bytes mapped into memory for reading, as MapForReading made it.
+// `bytes` is null exactly when nothing is mapped (a view of an empty file
+// included); `system` is the backend's own record of the mapping.
+struct MappedView {
+  const std::uint8_t* bytes = nullptr;
+  std::int64_t size = 0;
+  std::intptr_t system = 0;
+};
+
 struct Platform {
   // Opens an existing file for reading only, without sharing: fails when
   // the file is absent or held open by anyone. Never creates a file.
@@ -86,6 +95,34 @@ struct Platform {
   // backslash keeps it. Empty when the system cannot tell (no current
   // directory, a result too long): the caller then keeps the text as it was.
   std::string (*AbsoluteDirectory)(const std::string& directory);
+
+  // Opens an existing file for reading only and shares it with everyone:
+  // while it is open others may read and write it and delete it (the open
+  // file keeps its bytes), and the open takes no lock that a lookup in
+  // another process could meet. (Windows still refuses to rename another
+  // file over one that is open or mapped; POSIX allows it, and the open
+  // file keeps the old bytes.) Never creates a file. Used by the handle interface, which reads its files
+  // from one snapshot for as long as a list stays open.
+  FileHandle (*OpenShared)(const std::string& name);
+
+  // Maps all FileSize(file) bytes of the open `file` for reading. The view
+  // stays valid after the file is closed, until UnmapView; it shows the
+  // file's bytes, so a file rewritten in place may show the new ones (and
+  // one cut short in place may make reads of what it lost fault: files
+  // are published by replacing them). A file of size 0 maps nothing and
+  // succeeds. Returns false when the system cannot map the file, which is
+  // then read with ReadAt instead; `view` is then left empty.
+  bool (*MapForReading)(FileHandle file, MappedView& view);
+
+  // Ends a view made by MapForReading and empties `view`; does nothing for
+  // an empty one.
+  void (*UnmapView)(MappedView& view);
+
+  // Like QuietErrorMode and RestoreErrorMode, for the calling thread only:
+  // calls that must leave the rest of the process as it was (the handle
+  // interface) bracket their file-system calls with this pair.
+  std::uint32_t (*QuietThreadErrorMode)();
+  void (*RestoreThreadErrorMode)(std::uint32_t previous);
 };
 
 // The table the library calls through: the build's backend unless a test

@@ -89,6 +89,35 @@ void Close(FileHandle file) {
   --g_fs->open_files;
 }
 
+FileHandle OpenShared(const std::string& raw) {
+  std::string name = FileSystemName(raw);
+  if (IsPattern(name) || IsLocked(name) || !g_fs->files.count(name))
+    return kNoFile;
+  return Register(name);
+}
+
+bool MapForReading(FileHandle file, MappedView& view) {
+  view = MappedView();
+  OpenFile* f = Lookup(file);
+  if (!f || g_fs->refuse_maps) return false;
+  const std::string& bytes = Bytes(*f);
+  if (bytes.empty()) return true;
+  std::uint8_t* copy = new std::uint8_t[bytes.size()];
+  std::memcpy(copy, bytes.data(), bytes.size());
+  view.bytes = copy;
+  view.size = static_cast<std::int64_t>(bytes.size());
+  ++g_fs->open_views;
+  return true;
+}
+
+void UnmapView(MappedView& view) {
+  if (view.bytes) {
+    delete[] view.bytes;
+    --g_fs->open_views;
+  }
+  view = MappedView();
+}
+
 void DeleteUnprotected(const std::string& raw) {
   std::string name = FileSystemName(raw);
   if (g_fs->files.erase(name)) g_fs->deleted.push_back(name);
@@ -134,6 +163,11 @@ Platform MemoryTable() {
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
+  table.OpenShared = OpenShared;
+  table.MapForReading = MapForReading;
+  table.UnmapView = UnmapView;
+  table.QuietThreadErrorMode = QuietErrorMode;
+  table.RestoreThreadErrorMode = RestoreErrorMode;
   return table;
 }
 

@@ -33,8 +33,15 @@ struct MemoryFileSystem {
   std::string host_path = "C:\\HOST\\HOST.EXE";
   std::uint32_t drive_mask = 0;
   int open_files = 0;                    // opens not yet closed
+  int open_views = 0;                    // maps not yet ended
+  bool refuse_maps = false;              // MapForReading fails when set
 };
 
+// MapForReading copies the file's bytes as they are at that moment, so a
+// view keeps showing them when a test replaces the file afterwards, as a
+// view of a file replaced by a rename does. Reads through a view are not
+// recorded: a test that counts reads sets refuse_maps.
+//
 // Installs the in-memory backend over `fs` for the life of the object and
 // puts the native backend back afterwards.
 class MemoryPlatform {

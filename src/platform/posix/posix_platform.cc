@@ -18,11 +18,13 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,6 +153,19 @@ FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
   return file;
 }
 
+// No flock, so that a list held open for a long time never keeps a
+// lookup of the exports (in this process or another) from its files.
+FileHandle OpenShared(const std::string& name) {
+  std::string path = DirectPathFor(name);
+  if (path.empty()) return kNoFile;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && NamedNothing()) {
+    path = PathFor(name);
+    if (!path.empty()) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  return fd < 0 ? kNoFile : fd;
+}
+
 // Only a regular file has a size here: anything else that opened reads as
 // empty (see OpenLocked).
 std::int64_t FileSize(FileHandle file) {
@@ -189,6 +204,29 @@ void ReadAt(FileHandle file, std::int64_t position, void* buffer,
 
 void Close(FileHandle file) {
   if (file != kNoFile) close(static_cast<int>(file));
+}
+
+// A shared mapping: the pages are the system's file cache, so a list of
+// any size costs the process no memory of its own. (A private mapping
+// would be no safer: its pages are the same until written.)
+bool MapForReading(FileHandle file, MappedView& view) {
+  view = MappedView();
+  const std::int64_t size = FileSize(file);
+  if (size == 0) return file != kNoFile;
+  if (static_cast<std::uint64_t>(size) > SIZE_MAX) return false;
+  void* bytes = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                     MAP_SHARED, static_cast<int>(file), 0);
+  if (bytes == MAP_FAILED) return false;
+  view.bytes = static_cast<const std::uint8_t*>(bytes);
+  view.size = size;
+  return true;
+}
+
+void UnmapView(MappedView& view) {
+  if (view.bytes)
+    munmap(const_cast<std::uint8_t*>(view.bytes),
+           static_cast<std::size_t>(view.size));
+  view = MappedView();
 }
 
 void DeleteUnprotected(const std::string& name) {
@@ -309,6 +347,8 @@ std::string AbsoluteDirectory(const std::string& directory) {
 // POSIX shows no error dialogs; nothing to switch.
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
+std::uint32_t QuietThreadErrorMode() { return 0; }
+void RestoreThreadErrorMode(std::uint32_t) {}
 
 // Filled member by member, so that a member added to or moved in the
 // table cannot pick up the wrong routine.
@@ -328,6 +368,11 @@ Platform PosixTable() {
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
+  table.OpenShared = OpenShared;
+  table.MapForReading = MapForReading;
+  table.UnmapView = UnmapView;
+  table.QuietThreadErrorMode = QuietThreadErrorMode;
+  table.RestoreThreadErrorMode = RestoreThreadErrorMode;
   return table;
 }
 

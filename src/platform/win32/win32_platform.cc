@@ -10,6 +10,7 @@
 // which covers every call below.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -110,6 +111,41 @@ void Close(FileHandle file) {
   if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
+// FILE_SHARE_DELETE lets the publisher rename or remove the file while a
+// list holds it open.
+FileHandle OpenShared(const std::string& name) {
+  std::string path = OpenableName(name);
+  if (path.empty()) return kNoFile;
+  return FromHandle(Open(path, GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         OPEN_EXISTING));
+}
+
+// The mapping object is closed as soon as the view exists: the view keeps
+// the section alive, and once the file is closed too, the list holds no
+// handle that an exclusive open by the exports could meet.
+bool MapForReading(FileHandle file, MappedView& view) {
+  view = MappedView();
+  const std::int64_t size = FileSize(file);
+  if (size == 0) return file != kNoFile;
+  if (static_cast<std::uint64_t>(size) > SIZE_MAX) return false;
+  HANDLE mapping = CreateFileMappingA(AsHandle(file), nullptr, PAGE_READONLY,
+                                      0, 0, nullptr);
+  if (!mapping) return false;
+  void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0,
+                              static_cast<SIZE_T>(size));
+  CloseHandle(mapping);
+  if (!bytes) return false;
+  view.bytes = static_cast<const std::uint8_t*>(bytes);
+  view.size = size;
+  return true;
+}
+
+void UnmapView(MappedView& view) {
+  if (view.bytes) UnmapViewOfFile(view.bytes);
+  view = MappedView();
+}
+
 const DWORD kProtected = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                          FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
 
@@ -201,6 +237,31 @@ void RestoreErrorMode(std::uint32_t previous) {
   SetErrorMode(static_cast<UINT>(previous));
 }
 
+// SetThreadErrorMode exists from Windows 7 on. It is looked up rather than
+// imported, so that KORVA32.DLL still loads on the systems its hosts run
+// on; where it is missing the dialogs stay as the host set them, since the
+// process-wide mode is not the handle interface's to change.
+typedef BOOL(WINAPI* SetThreadErrorModeFn)(DWORD mode, LPDWORD previous);
+
+SetThreadErrorModeFn ThreadErrorModeSetter() {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  if (!kernel) return nullptr;
+  return reinterpret_cast<SetThreadErrorModeFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadErrorMode")));
+}
+
+std::uint32_t QuietThreadErrorMode() {
+  SetThreadErrorModeFn set = ThreadErrorModeSetter();
+  DWORD previous = 0;
+  if (set) set(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
+  return previous;
+}
+
+void RestoreThreadErrorMode(std::uint32_t previous) {
+  SetThreadErrorModeFn set = ThreadErrorModeSetter();
+  if (set) set(static_cast<DWORD>(previous), nullptr);
+}
+
 // Filled member by member, so that a member added to or moved in the
 // table cannot pick up the wrong routine.
 Platform Win32Table() {
@@ -219,6 +280,11 @@ Platform Win32Table() {
   table.QuietErrorMode = QuietErrorMode;
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
+  table.OpenShared = OpenShared;
+  table.MapForReading = MapForReading;
+  table.UnmapView = UnmapView;
+  table.QuietThreadErrorMode = QuietThreadErrorMode;
+  table.RestoreThreadErrorMode = RestoreThreadErrorMode;
   return table;
 }
 

@@ -1,0 +1,189 @@
+/* korva_list.h -- the handle interface of the Korva library, version 1.
+ *
+ * The five functions of korva.h are a frozen contract with the logging
+ * programs written for them: they are never told the size of a buffer, and
+ * every lookup reads the catalogue and the overlay afresh, makes the data
+ * directory the process's current directory and works on one library-wide
+ * state. This interface is for new hosts. A data directory is opened once
+ * as a korva_list; any number of callsigns are then looked up through it,
+ * each into a buffer whose size the caller passes; the list is closed when
+ * the host is done with it.
+ *
+ *   korva_list *list;
+ *   int status = korva_open("/home/op/korva", &list);
+ *   if (status != KORVA_OK) {
+ *     fprintf(stderr, "%s\n", korva_errstr(status));
+ *   } else {
+ *     char answer[4096];
+ *     size_t length;
+ *     int32_t result;
+ *     status = korva_lookup(list, "QA5HH", KORVA_BRIEF, answer,
+ *                           sizeof answer, &length, &result);
+ *     if (status == KORVA_OK) fwrite(answer, 1, length, stdout);
+ *     korva_close(list);
+ *   }
+ *
+ * Answers.  A lookup through a list writes exactly the bytes, and gives
+ * exactly the result, that KvFindMgr (brief mode) or KvFindFull (full
+ * mode) give for the same data files and the same callsign: the title
+ * line, the route lines with their rewrites, the not-found lines, results
+ * 0, -1 and n, and 303 with "No Callsign Entered!" for a callsign that is
+ * empty once blanks are trimmed. Lines end with CR LF.
+ *
+ * What differs from the five exports:
+ *  - Nothing outside the list changes. No current directory is changed,
+ *    no file is created or deleted, no file is written, and nothing is
+ *    kept in the library between calls: every list is independent.
+ *  - The data files are read when the list is opened. A catalogue that is
+ *    not usable and an overlay that is missing or of another issue make
+ *    korva_open fail with KORVA_NOCATALOGUE, KORVA_NOOVERLAY or
+ *    KORVA_BADOVERLAY, where a lookup through the exports answers 301 or
+ *    302 with a message naming the file (and creates a missing overlay
+ *    empty). A lookup through a list therefore never gives 301 or 302.
+ *  - The mode is an argument, and the answer buffer is only written: the
+ *    exports' request for a full lookup by "FULL LOOKUP" in the buffer
+ *    does not exist here.
+ *  - Answers do not depend on earlier lookups. They are the answers the
+ *    exports give to the first lookup after the library is loaded; later
+ *    lookups through the exports can differ from them only for damaged
+ *    files, whose entries point in front of the start of the overlay and
+ *    so make the exports reuse bytes of an earlier lookup.
+ *
+ * Snapshots.  A list answers from the pair of files it opened, for as long
+ * as it is open. When the publisher replaces the pair (korva pack writes
+ * the new overlay under its own name, then replaces KORMAN.REC by a
+ * rename, then removes the old overlay), an open list goes on answering
+ * from the old pair, whole and unmixed. korva_reopen, or a new korva_open,
+ * picks up the new pair. A file changed in place while a list has it open
+ * (rewritten rather than replaced) gives answers that may mix old and new
+ * bytes; a list never reads outside the files it opened and never writes
+ * past a buffer, whatever the files hold. On POSIX systems a list holds the
+ * overlay mapped into memory: a program that cuts the overlay short in
+ * place, rather than replacing it, while a list has it open may see the
+ * process stopped by the system (SIGBUS). Publish by replacing files.
+ *
+ * Threads.  A korva_list may be used by one thread at a time: the host
+ * must not let two calls on the same list overlap. Different lists may be
+ * used at the same time from different threads, without any lock, and
+ * alongside calls of the five exports. korva_errstr and
+ * korva_list_version may be called from any thread at any time.
+ *
+ * Text.  Directory names and callsigns are NUL-terminated single-byte text
+ * (the system's ANSI code page on Windows), as for the exports. Answers
+ * are byte strings whose length is reported: a damaged file can put NUL
+ * bytes into an answer, and the reported length counts them.
+ *
+ * Stability.  The functions below keep their names, arguments and meaning
+ * in every release of version 1; later releases may add functions, status
+ * codes and modes, never remove or change one. Check korva_list_version()
+ * against KORVA_LIST_VERSION_NUMBER when the library is loaded at run time.
+ */
+#ifndef KORVA_LIST_H_
+#define KORVA_LIST_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define KORVA_LIST_VERSION "1.0.0"
+/* major * 1000000 + minor * 1000 + patch */
+#define KORVA_LIST_VERSION_NUMBER 1000000
+
+#if defined(_WIN32)
+#if defined(KORVA_BUILDING_LIBRARY)
+#define KORVA_LIST_API __declspec(dllexport)
+#else
+#define KORVA_LIST_API
+#endif
+#else
+#define KORVA_LIST_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An open data directory. Opaque: made by korva_open, ended by
+ * korva_close. */
+typedef struct korva_list korva_list;
+
+/* Status codes: what every function but korva_close reports. */
+#define KORVA_OK 0          /* done */
+#define KORVA_MISUSE 1      /* a null list or pointer, or an unknown mode */
+#define KORVA_NOMEM 2       /* out of memory; nothing was changed */
+#define KORVA_NOCATALOGUE 3 /* KORMAN.REC absent, unreadable or under 40 bytes */
+#define KORVA_NOOVERLAY 4   /* the overlay named by the catalogue cannot be opened */
+#define KORVA_BADOVERLAY 5  /* the overlay is not of the catalogue's issue */
+#define KORVA_TOOSMALL 6    /* the answer does not fit the buffer given */
+
+/* Modes of korva_lookup. */
+#define KORVA_BRIEF 0 /* as KvFindMgr: a one-line answer is cut at " - " */
+#define KORVA_FULL 1  /* as KvFindFull: a one-line answer is split at " - " */
+
+/* The result of a lookup of an empty callsign, as the exports give it. A
+ * callsign with 303 route lines gives 303 as well; its answer begins with
+ * the title line. */
+#define KORVA_RESULT_NOCALLSIGN 303
+
+/* Opens the data directory `directory` and on success sets *list to a new
+ * list. The directory is named as for KvSetPath (blanks at both ends are
+ * ignored; backslash and slash both separate names); NULL or an empty text
+ * stands for the directory of the host program's executable, where the
+ * exports look when no directory is set. A relative name is taken
+ * relative to the current directory at the time of this call.
+ *
+ * Reads the catalogue KORMAN.REC and the overlay's header once, and keeps
+ * the overlay open (or mapped) until korva_close; opens both files for
+ * reading only, never creates or locks a file. When the publisher replaces
+ * the pair while the list is being opened, the new pair is read instead.
+ *
+ * Returns KORVA_OK, or KORVA_NOCATALOGUE, KORVA_NOOVERLAY,
+ * KORVA_BADOVERLAY, KORVA_NOMEM or KORVA_MISUSE (list is NULL); on any
+ * failure *list is set to NULL and nothing stays open. */
+KORVA_LIST_API int korva_open(const char *directory, korva_list **list);
+
+/* Reads the data directory of `list` anew, as korva_open did: afterwards
+ * the list answers from the pair of files that is there now. On failure
+ * the list keeps answering from the files it had, and the status says why
+ * the new ones could not be used. Returns the status codes of korva_open;
+ * KORVA_MISUSE for a NULL list. */
+KORVA_LIST_API int korva_reopen(korva_list *list);
+
+/* Looks `callsign` up (NULL reads as an empty text) in KORVA_BRIEF or
+ * KORVA_FULL mode and writes the answer into `answer`, `size` bytes long,
+ * followed by one NUL byte.
+ *
+ * *result receives the lookup's result, exactly as KvFindMgr or KvFindFull
+ * give it: 0 not found, -1 found with one line reported briefly, n >= 1
+ * found with n lines, 303 empty callsign. *length receives the length of
+ * the answer in bytes, not counting the NUL: the buffer needs length + 1
+ * bytes. `length` and `result` may be NULL when not wanted.
+ *
+ * Returns KORVA_OK when the answer was written. KORVA_TOOSMALL when size
+ * is below length + 1: then nothing is written but a NUL in answer[0]
+ * (when size is above 0), and *length and *result are set, so that the
+ * host can call again with a larger buffer; size 0 with a NULL answer asks
+ * only for the length. KORVA_NOMEM when the answer could not be built, and
+ * KORVA_MISUSE for a NULL list, an unknown mode or a NULL answer with size
+ * above 0; then *length and *result are not set. */
+KORVA_LIST_API int korva_lookup(korva_list *list, const char *callsign,
+                                int mode, char *answer, size_t size,
+                                size_t *length, int32_t *result);
+
+/* Closes the list and frees everything it holds. NULL is allowed and does
+ * nothing. The list must not be used afterwards. */
+KORVA_LIST_API void korva_close(korva_list *list);
+
+/* A short English sentence for a status code, without a line end; an
+ * unknown code gives "unknown status". The text is static. */
+KORVA_LIST_API const char *korva_errstr(int status);
+
+/* The version of this interface that the library implements,
+ * major * 1000000 + minor * 1000 + patch (KORVA_LIST_VERSION_NUMBER of
+ * the header it was built with). */
+KORVA_LIST_API int korva_list_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVA_LIST_H_ */
