@@ -1,8 +1,10 @@
 // One table of lookups over data files written to disk, each with its
 // expected result and the exact bytes of its answer, run through the
-// exports as a host program reaches them.
+// exports as a host program reaches them, and through a list of the
+// handle interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/korva_list.h"
 #include "tests/support/library_binding.h"
 #include "tests/unit/hand_packed_overlay.h"
 
@@ -200,6 +203,55 @@ TEST_F(LookupTable, EveryRow) {
   }
 }
 
+// The same rows through a list: the same bytes and results, except that
+// the failures the exports answer with 301 and 302 make the open fail, and
+// the exports' "FULL LOOKUP" in the buffer is the full mode. The answer
+// fits a buffer of exactly its length and a NUL, and a buffer one byte
+// shorter gets nothing but a NUL in its first byte.
+TEST_F(LookupTable, EveryRowThroughAList) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(std::string(row.dir) + ", callsign '" +
+                 (row.callsign ? row.callsign : "(null)") + "', " +
+                 (row.call == Call::kMgr ? "brief" : "full"));
+    korva_list* list = nullptr;
+    const int opened = korva_open(Dir(row.dir).c_str(), &list);
+    if (row.result == 301 || row.result == 302) {
+      EXPECT_EQ(opened, row.result == 301 ? KORVA_NOCATALOGUE : KORVA_BADOVERLAY);
+      EXPECT_EQ(list, nullptr);
+      continue;
+    }
+    ASSERT_EQ(opened, KORVA_OK);
+    const int mode = row.call == Call::kMgr ? KORVA_BRIEF : KORVA_FULL;
+    const std::string want = Substitute(row.answer, DatabaseDir(row.dir));
+
+    std::vector<char> buffer(want.size() + 1 + 16, '\x5A');
+    std::size_t length = 0;
+    std::int32_t result = 0;
+    EXPECT_EQ(korva_lookup(list, row.callsign, mode, buffer.data(), want.size() + 1,
+                           &length, &result),
+              KORVA_OK);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(length, want.size());
+    EXPECT_EQ(std::string(buffer.data(), want.size()), want);
+    EXPECT_EQ(buffer[want.size()], '\0');
+    EXPECT_EQ(std::string(buffer.begin() + static_cast<long>(want.size()) + 1, buffer.end()),
+              std::string(16, '\x5A'));
+
+    std::fill(buffer.begin(), buffer.end(), '\x5A');
+    length = 0;
+    result = 0;
+    EXPECT_EQ(korva_lookup(list, row.callsign, mode, buffer.data(), want.size(),
+                           &length, &result),
+              KORVA_TOOSMALL);
+    EXPECT_EQ(length, want.size());
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(std::string(buffer.begin() + 1, buffer.end()),
+              std::string(buffer.size() - 1, '\x5A'));
+    korva_close(list);
+  }
+}
+
 // A catalogue whose overlay is missing, in a directory that can be
 // written: 302, and the lookup leaves an empty file of that name behind.
 TEST_F(LookupTable, MissingOverlayIsCreatedEmpty) {
@@ -217,6 +269,16 @@ TEST_F(LookupTable, MissingOverlayIsCreatedEmpty) {
   EXPECT_EQ(Look("AB1", Call::kMgr).result, 302);
 }
 
+// Through a list the same directory gives a failed open, and no file.
+TEST_F(LookupTable, AListCreatesNoMissingOverlay) {
+  const testing::HandOverlay good = ListOverlay();
+  Lay("noovl2", testing::CatalogueBytes("7", "Summer 2025", good), "");
+  korva_list* list = reinterpret_cast<korva_list*>(&good);  // overwritten
+  EXPECT_EQ(korva_open(Dir("noovl2").c_str(), &list), KORVA_NOOVERLAY);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_FALSE(fs::exists(fs::path(Dir("noovl2")) / "KV7.OVL"));
+}
+
 // After a lookup the process's current directory is the data directory.
 TEST_F(LookupTable, CurrentDirectoryBecomesTheDataDirectory) {
   const fs::path before = fs::current_path();
@@ -224,6 +286,21 @@ TEST_F(LookupTable, CurrentDirectoryBecomesTheDataDirectory) {
   Look("AB1", Call::kMgr);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), Dir("list")));
   fs::current_path(before);
+}
+
+// Through a list it never changes.
+TEST_F(LookupTable, AListLeavesTheCurrentDirectoryAlone) {
+  const fs::path before = fs::current_path();
+  korva_list* list = nullptr;
+  ASSERT_EQ(korva_open(Dir("list").c_str(), &list), KORVA_OK);
+  char answer[256];
+  std::int32_t result = 0;
+  EXPECT_EQ(korva_lookup(list, "AB1", KORVA_BRIEF, answer, sizeof answer, nullptr,
+                         &result),
+            KORVA_OK);
+  EXPECT_EQ(result, -1);
+  korva_close(list);
+  EXPECT_EQ(fs::current_path(), before);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // One table of lookups over data files made by the packer from a route
 // list, each with its expected result and the exact bytes of its answer,
-// through the exports as a host program reaches them. The same program
-// runs natively and, as KORVA32.DLL's host, under Wine.
+// through the exports as a host program reaches them and through a list of
+// the handle interface. The same program runs natively and, as
+// KORVA32.DLL's host, under Wine.
 //
 // The answers are worked out from the route list and the composer's rules
 // alone, not from the packer's output; what the packer chose for each
@@ -12,6 +13,7 @@
 // publishers' files and are in the hand-made table beside this one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "api/korva_list.h"
 #include "pack/data_files.h"
 #include "pack/packer.h"
 #include "tests/support/library_binding.h"
@@ -254,6 +257,20 @@ TEST_F(PackedLookupTable, EveryRow) {
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(answer, row.result == 0 ? NotFound(title, query) : title + row.lines);
     EXPECT_EQ(buffer[answer.size() + 1], '\x5A') << "written past the NUL";
+
+    korva_list* list = nullptr;
+    ASSERT_EQ(korva_open(Dir(row.list).c_str(), &list), KORVA_OK);
+    std::size_t length = 0;
+    std::int32_t list_result = 0;
+    std::fill(buffer.begin(), buffer.end(), '\x5A');
+    EXPECT_EQ(korva_lookup(list, row.callsign,
+                           row.call == Call::kFull ? KORVA_FULL : KORVA_BRIEF,
+                           buffer.data(), buffer.size(), &length, &list_result),
+              KORVA_OK);
+    korva_close(list);
+    EXPECT_EQ(list_result, result);
+    EXPECT_EQ(std::string(buffer.data(), length), answer);
+    EXPECT_EQ(buffer[length + 1], '\x5A') << "written past the NUL";
   }
 }
 

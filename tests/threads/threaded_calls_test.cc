@@ -4,7 +4,8 @@
 // same calls made one after another. These tests run lookups in many
 // threads while other threads switch the data directory between two lists
 // and a directory without one, and check every answer against the answers
-// the same calls give one at a time.
+// the same calls give one at a time. Lists of the handle interface take no
+// turns: each thread has lists of its own, used beside the exports.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/korva_list.h"
 #include "tests/support/library_binding.h"
 
 namespace {
@@ -224,6 +226,78 @@ TEST_F(ThreadedCallsTest, LookupsInOneDirectory) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// Answers through a list, into a buffer of the answer's own size when the
+// first one is too small.
+Answer ListLookUp(korva_list* list, const std::string& call, bool full) {
+  char buffer[64];
+  std::size_t length = 0;
+  std::int32_t result = 0;
+  const int mode = full ? KORVA_FULL : KORVA_BRIEF;
+  int status = korva_lookup(list, call.c_str(), mode, buffer, sizeof buffer, &length,
+                            &result);
+  if (status == KORVA_TOOSMALL) {
+    std::vector<char> larger(length + 1);
+    status = korva_lookup(list, call.c_str(), mode, larger.data(), larger.size(),
+                          &length, &result);
+    return Answer{status == KORVA_OK ? result : -999, std::string(larger.data(), length)};
+  }
+  return Answer{status == KORVA_OK ? result : -999, std::string(buffer, length)};
+}
+
+// Many threads, each opening, using, reopening and closing lists of its
+// own in the two directories, while other threads call the exports: every
+// list answer is exactly the one-at-a-time answer of its directory, and
+// the exports' answers stay those of one of the directories.
+TEST_F(ThreadedCallsTest, ListsInManyThreadsBesideTheExports) {
+  const int kListThreads = 10;
+  const int kRoundsEach = 12;
+  std::atomic<int> wrong_list{0}, wrong_exports{0}, failed_opens{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kListThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go) std::this_thread::yield();
+      for (int round = 0; round < kRoundsEach; ++round) {
+        const std::size_t d = static_cast<std::size_t>(t + round) % 2;
+        korva_list* list = nullptr;
+        if (korva_open(dirs_[d].c_str(), &list) != KORVA_OK) {
+          ++failed_opens;
+          continue;
+        }
+        for (int i = 0; i < 40; ++i) {
+          if (i == 20 && korva_reopen(list) != KORVA_OK) ++failed_opens;
+          const std::string& call = calls_[(t + i) % calls_.size()];
+          const bool full = (i % 3) == 1;
+          if (!(ListLookUp(list, call, full) == Expected(call, full, d))) ++wrong_list;
+        }
+        korva_close(list);
+      }
+    });
+  }
+  // On Windows the exports open the data files without sharing, so a list
+  // being opened at that moment is refused (and the export refused while
+  // the list opens); the two are run side by side only where opens do not
+  // exclude one another.
+#if !defined(_WIN32)
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 150; ++i) {
+        if (i % 10 == 0) Korva().KvSetPath(dirs_[static_cast<std::size_t>(t + i) % 2].c_str());
+        const std::string& call = calls_[(t + i) % calls_.size()];
+        const bool full = (i % 2) == 0;
+        if (!IsExpected(call, full, LookUp(call, full))) ++wrong_exports;
+      }
+    });
+  }
+#endif
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong_list, 0);
+  EXPECT_EQ(wrong_exports, 0);
+  EXPECT_EQ(failed_opens, 0);
 }
 
 }  // namespace
