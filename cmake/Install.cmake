@@ -17,6 +17,11 @@ include(CMakePackageConfigHelpers)
 # this list.
 set(KORVA_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/src/api/korva.h)
+# The handle interface is in the native library only: KORVA32.DLL keeps its
+# five exports.
+if(NOT WIN32)
+  list(APPEND KORVA_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/src/api/korva_list.h)
+endif()
 
 # The documents a user of the library or the tool reads.
 set(KORVA_DOCUMENTS

@@ -18,6 +18,7 @@ packages=(
   libsqlite3-dev
   attr util-linux
   valgrind
+  python3
 )
 
 missing() {

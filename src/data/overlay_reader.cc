@@ -53,8 +53,17 @@ void AttachOverlayFile(OverlayReader& overlay, FileHandle file) {
 
 void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes) {
   overlay.File = kNoFile;
-  overlay.Bytes = &bytes;
+  overlay.Bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
   overlay.Size = static_cast<std::int64_t>(bytes.size());
+}
+
+// A view of an empty file has no bytes at all; a non-null pointer still
+// marks the overlay as one read from memory, holding nothing.
+void AttachOverlayView(OverlayReader& overlay, const MappedView& view) {
+  static const std::uint8_t kNothing = 0;
+  overlay.File = kNoFile;
+  overlay.Bytes = view.bytes ? view.bytes : &kNothing;
+  overlay.Size = view.bytes ? view.size : 0;
 }
 
 void CloseOverlay(OverlayReader& overlay) {
@@ -77,15 +86,14 @@ void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
     return;
   }
   if (position < 1) return;
-  const std::string& bytes = *overlay.Bytes;
   const std::int64_t offset = position - 1;
-  const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t size = overlay.Size;
   const std::size_t held =
       offset >= size ? 0
                      : static_cast<std::size_t>(std::min<std::int64_t>(
                            static_cast<std::int64_t>(count), size - offset));
   char* out = static_cast<char*>(buffer);
-  if (held > 0) std::memcpy(out, bytes.data() + offset, held);
+  if (held > 0) std::memcpy(out, overlay.Bytes + offset, held);
   std::memset(out + held, 0, count - held);
 }
 

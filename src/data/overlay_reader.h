@@ -24,9 +24,10 @@ namespace korva {
 struct OverlayReader {
   // The open overlay; kNoFile when none is open.
   FileHandle File = kNoFile;
-  // The overlay's bytes, when they are read from memory instead of a file
-  // (the packer checks what it is about to write). Not owned.
-  const std::string* Bytes = nullptr;
+  // The overlay's bytes, when they are read from memory instead of a file:
+  // the packer checks what it is about to write, and a list of the handle
+  // interface reads the overlay it mapped. Size bytes long; not owned.
+  const std::uint8_t* Bytes = nullptr;
   // Its size, taken when it was opened, so that work on a hostile file can
   // be bounded by what the file holds.
   std::int64_t Size = 0;
@@ -59,6 +60,10 @@ void AttachOverlayFile(OverlayReader& overlay, FileHandle file);
 
 // Takes `bytes` as the overlay, read in place; they must outlive the reads.
 void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes);
+
+// Takes the mapped overlay `view` as the overlay, read in place; the view
+// must outlive the reads. Its file need not stay open.
+void AttachOverlayView(OverlayReader& overlay, const MappedView& view);
 
 // Closes the overlay's file, if any, and forgets the overlay.
 void CloseOverlay(OverlayReader& overlay);

@@ -50,11 +50,15 @@ std::string AbsoluteForm(const std::string& directory) {
 
 }  // namespace
 
+std::string DatabaseDirOf(const std::string& argument) {
+  return AbsoluteForm(NormalDirectory(argument));
+}
+
 std::int32_t SetDatabasePath(LibraryState& state, const char* Path) {
   // Copied on entry; a null pointer reads as an empty text.
   const std::string argument = Path ? Path : "";
   // Set whatever the test below finds: the result is a report only.
-  state.DatabaseDir = AbsoluteForm(NormalDirectory(argument));
+  state.DatabaseDir = DatabaseDirOf(argument);
   const std::string catalogue = state.DatabaseDir + kCatalogueName;
   // Cut to 255 bytes for the file system, a longer name would name some
   // other file ("...\KORMAN.R"); it names no usable catalogue, and nothing

@@ -89,8 +89,7 @@ std::int32_t AnswerBadOverlay(const std::string& OverlayName, char* Answer) {
   return kErrBadOverlay;
 }
 
-// Steps that need the open overlay: the issue check, the callsign, the
-// search and the answer.
+// Steps that need the open overlay: the issue check, then the answer.
 std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
                                bool FullMode, const std::string& OverlayName,
                                const std::string& IssueLabel,
@@ -104,31 +103,12 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
   if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
 
-  state.QueryCall = LookedUpCallsign(Callsign);
-  if (state.QueryCall.empty()) {
-    WriteAnswer(std::string("No Callsign Entered!") + kLineEnd, Answer);
-    return kErrNoCallsign;
-  }
-
-  std::int32_t EntryNo = 0;
-  std::string Key;
-  FindIndexEntry(overlay, state.QueryCall, EntryNo, Key);
-  bool CountFlag = false;
-  if (!Key.empty() && Key[0] == '>') {
-    Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
-    CountFlag = true;
-  }
-  std::string Lines;
-  ComposeRouteText(overlay, state.QueryCall, Key, EntryNo, Lines);
-  ApplyDashRule(FullMode, Lines, CountFlag);
-
-  const std::string text = kAnswerTitle + state.IssueText + ", " +
-                           IssueLabel + kLineEnd + Lines;
+  std::string text;
+  const std::int32_t result =
+      AnswerCallsign(overlay, state.IssueText, IssueLabel, Callsign, FullMode,
+                     state.QueryCall, text);
   WriteAnswer(text, Answer);
-  if (EntryNo == 0) return 0;
-  const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(text)) - 1;
-  if (n == 1 && !CountFlag) return -1;
-  return static_cast<std::int32_t>(n);
+  return result;
 }
 
 std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
@@ -173,6 +153,37 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
 }
 
 }  // namespace
+
+// From the callsign on: the query, the search, the lines, the " - " rule,
+// the title line and the result.
+std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText,
+                            const std::string& IssueLabel,
+                            const std::string& Callsign, bool FullMode,
+                            std::string& QueryCall, std::string& Answer) {
+  QueryCall = LookedUpCallsign(Callsign);
+  if (QueryCall.empty()) {
+    Answer = std::string("No Callsign Entered!") + kLineEnd;
+    return kErrNoCallsign;
+  }
+
+  std::int32_t EntryNo = 0;
+  std::string Key;
+  FindIndexEntry(overlay, QueryCall, EntryNo, Key);
+  bool CountFlag = false;
+  if (!Key.empty() && Key[0] == '>') {
+    Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
+    CountFlag = true;
+  }
+  std::string Lines;
+  ComposeRouteText(overlay, QueryCall, Key, EntryNo, Lines);
+  ApplyDashRule(FullMode, Lines, CountFlag);
+
+  Answer = kAnswerTitle + IssueText + ", " + IssueLabel + kLineEnd + Lines;
+  if (EntryNo == 0) return 0;
+  const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;
+  if (n == 1 && !CountFlag) return -1;
+  return static_cast<std::int32_t>(n);
+}
 
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,
                             char* Answer) {

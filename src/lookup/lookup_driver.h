@@ -2,8 +2,10 @@
 #define KORVA_LOOKUP_LOOKUP_DRIVER_H_
 
 #include <cstdint>
+#include <string>
 
 #include "data/library_state.h"
+#include "data/overlay_reader.h"
 
 namespace korva {
 
@@ -15,6 +17,17 @@ const std::int32_t kErrNoCallsign = 303;
 
 // The answer's first line: this, the issue number, ", " and the label.
 extern const char kAnswerTitle[];
+
+// A lookup from the callsign on, over an overlay that is open, belongs to
+// the catalogue's issue and has its CharBase set: the trimmed, upper-cased
+// callsign goes into QueryCall, the whole answer text (title line and
+// lines, or the empty-callsign message) into Answer, and the result comes
+// back. The exports' driver and the lists of the handle interface both
+// answer through it.
+std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText,
+                            const std::string& IssueLabel,
+                            const std::string& callsign, bool full_mode,
+                            std::string& QueryCall, std::string& Answer);
 
 // The body of KvFindMgr: one lookup from callsign to answer text.
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,

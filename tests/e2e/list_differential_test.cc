@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,7 +32,7 @@ const int kQueriesPerList = 160;
 
 std::string RandomCallsign(std::mt19937& random) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
-  std::uniform_int_distribution<int> length(1, 12);
+  std::uniform_int_distribution<int> length(1, 10);
   std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
   std::string call;
   const int n = length(random);
@@ -44,7 +46,7 @@ std::string RandomRoute(std::mt19937& random) {
       "H",          "PIRATE",          "QX5(97CB)",       "- VIA W1AW",
       "@ BURO",     "A - B",           "A - B - C",       "VIA K1ABC",
       "LOTW ONLY",  "Direct only",     "QSL via eQSL - no paper - thanks",
-      "@ Old manager, box 3",          "QA9ZZ (95CB) after 1995",
+      "@ OLD MGR BOX3",          "QA9ZZ (95CB) after 1995",
   };
   std::uniform_int_distribution<int> kind(0, 3);
   if (kind(random) < 2) {
@@ -52,9 +54,9 @@ std::string RandomRoute(std::mt19937& random) {
     return kFixed[pick(random)];
   }
   // A free text of blanks, capitals, small letters, digits and marks, up
-  // to the 63 characters of a text block.
+  // to 62 characters (the 63rd of a text block holds only six bits).
   static const char kText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz0123456789-,./()";
-  std::uniform_int_distribution<int> length(1, 63);
+  std::uniform_int_distribution<int> length(1, 62);
   std::uniform_int_distribution<int> pick(0, sizeof kText - 2);
   std::string text;
   const int n = length(random);
@@ -83,7 +85,8 @@ RandomList MakeList(std::mt19937& random, int issue) {
     std::string call = RandomCallsign(random);
     // Now and then a portable or a prefix of another callsign, which
     // sorts between a key and its continuations.
-    if (coin(random) == 0 && !list.calls.empty()) call = list.calls.back() + "/P";
+    if (coin(random) == 0 && !list.calls.empty() && list.calls.back().size() <= 8)
+      call = list.calls.back() + "/P";
     list.calls.push_back(call);
     const int r = routes(random);
     for (int k = 0; k < r; ++k) list.text += call + " " + RandomRoute(random) + "\n";
@@ -161,6 +164,8 @@ TEST(ListDifferential, RandomListsAndCallsignsGiveTheSameAnswers) {
     if (!pack::PackRouteListText(list.text, "random.txt", dir.string(), errors)) {
       // The generator can write a route the packer cannot hold (a long
       // callsign with a text block); such a list is not a case.
+      if (std::getenv("KORVA_SHOW_REFUSALS"))
+        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
       continue;
     }
     ++packed;

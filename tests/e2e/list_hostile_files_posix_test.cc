@@ -105,7 +105,9 @@ class ListHostileFiles : public ::testing::Test {
         EXPECT_EQ(std::string(buffer.begin() + size, buffer.end()),
                   std::string(64, '\x5A'))
             << "written past the buffer";
-        if (looked == KORVA_OK) EXPECT_EQ(buffer[length], '\0');
+        if (looked == KORVA_OK) {
+          EXPECT_EQ(buffer[length], '\0');
+        }
         if (HeapInUse() > heap_most) heap_most = HeapInUse();
         if (compare_with_exports && looked == KORVA_OK) {
           Korva().KvSetPath(dir_.string().c_str());
@@ -171,7 +173,9 @@ TEST_F(ListHostileFiles, SpecialFilesUnderTheDataFilesNames) {
     fs::remove(Path(row.special));
     const std::string kind = row.kind;
     if (kind == "zero") fs::create_symlink("/dev/zero", Path(row.special));
-    if (kind == "fifo") ASSERT_EQ(mkfifo(Path(row.special).c_str(), 0644), 0);
+    if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(Path(row.special).c_str(), 0644), 0);
+    }
     if (kind == "dir") fs::create_directory(Path(row.special));
     // The exports would create nothing here either, but a FIFO or a
     // directory under the overlay's name makes their open for writing
@@ -184,24 +188,29 @@ TEST_F(ListHostileFiles, CatalogueNumbersAtTheirLimits) {
   const testing::HandOverlay good = GoodOverlay();
   WriteFile(Path("KV7.OVL"), good.bytes);
   const std::int64_t tb = good.text_base, sb = good.short_base;
+  // Blocks before the start of the file make the exports reuse an earlier
+  // lookup's bytes (a list reads them as a fresh library does), so those
+  // rows are not compared with the exports here; the unit tests compare
+  // them with a freshly loaded library.
   const struct {
     const char* name;
     std::int64_t values[5];
+    bool compare;
   } rows[] = {
-      {"EntryCount INT_MAX - 18", {0, INT_MAX - 18, tb, sb, 0}},
-      {"EntryCount INT_MAX", {0, INT_MAX, tb, sb, 0}},
-      {"EntryCount INT_MIN", {0, INT_MIN, tb, sb, 0}},
-      {"HeaderLast INT_MAX", {INT_MAX, 4, tb, sb, 0}},
-      {"HeaderLast INT_MAX from INT_MIN", {INT_MAX, 4, tb, sb, INT_MIN}},
-      {"HeaderBase INT_MAX", {0, 4, tb, sb, INT_MAX}},
-      {"bases INT_MIN", {0, 4, INT_MIN, INT_MIN, 0}},
-      {"bases INT_MAX", {0, 4, INT_MAX, INT_MAX, 0}},
-      {"every number INT_MAX", {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}},
+      {"EntryCount INT_MAX - 18", {0, INT_MAX - 18, tb, sb, 0}, true},
+      {"EntryCount INT_MAX", {0, INT_MAX, tb, sb, 0}, true},
+      {"EntryCount INT_MIN", {0, INT_MIN, tb, sb, 0}, true},
+      {"HeaderLast INT_MAX", {INT_MAX, 4, tb, sb, 0}, true},
+      {"HeaderLast INT_MAX from INT_MIN", {INT_MAX, 4, tb, sb, INT_MIN}, true},
+      {"HeaderBase INT_MAX", {0, 4, tb, sb, INT_MAX}, true},
+      {"bases INT_MIN", {0, 4, INT_MIN, INT_MIN, 0}, false},
+      {"bases INT_MAX", {0, 4, INT_MAX, INT_MAX, 0}, true},
+      {"every number INT_MAX", {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, true},
   };
   for (const auto& row : rows) {
     WriteFile(Path("KORMAN.REC"), Catalogue(row.values[0], row.values[1], row.values[2],
                                             row.values[3], row.values[4]));
-    Run(row.name, true);
+    Run(row.name, row.compare);
   }
 }
 

@@ -273,7 +273,7 @@ TEST_F(LookupTable, MissingOverlayIsCreatedEmpty) {
 TEST_F(LookupTable, AListCreatesNoMissingOverlay) {
   const testing::HandOverlay good = ListOverlay();
   Lay("noovl2", testing::CatalogueBytes("7", "Summer 2025", good), "");
-  korva_list* list = reinterpret_cast<korva_list*>(&good);  // overwritten
+  korva_list* list = reinterpret_cast<korva_list*>(&list);  // must become NULL
   EXPECT_EQ(korva_open(Dir("noovl2").c_str(), &list), KORVA_NOOVERLAY);
   EXPECT_EQ(list, nullptr);
   EXPECT_FALSE(fs::exists(fs::path(Dir("noovl2")) / "KV7.OVL"));

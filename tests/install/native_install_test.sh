@@ -21,7 +21,7 @@ if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
 fi
 
 # The layout; libdir is lib here (a prefix other than /usr).
-for f in lib/libkorva.so.2.0.0 include/korva.h lib/pkgconfig/korva.pc \
+for f in lib/libkorva.so.2.0.0 include/korva.h include/korva_list.h lib/pkgconfig/korva.pc \
          lib/cmake/Korva/KorvaConfig.cmake lib/cmake/Korva/KorvaConfigVersion.cmake \
          lib/cmake/Korva/KorvaTargets.cmake bin/korva share/man/man1/korva.1 \
          share/doc/korva/README.md share/doc/korva/hosting.md \
@@ -34,7 +34,7 @@ check "libkorva.so -> libkorva.so.2" "[ \"\$(readlink '$prefix/lib/libkorva.so')
 soname=$(objdump -p "$prefix/lib/libkorva.so.2.0.0" | sed -n 's/^ *SONAME *//p')
 check "SONAME libkorva.so.2 (got '$soname')" "[ '$soname' = libkorva.so.2 ]"
 exports=$(nm -D --defined-only "$prefix/lib/libkorva.so.2.0.0" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-check "exactly the five exports (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN ' ]"
+check "exactly the five exports and the handle interface (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN korva_close korva_errstr korva_list_version korva_lookup korva_open korva_reopen ' ]"
 
 sample=$prefix/share/korva/sample
 want=$(printf 'Korva QSL Manager List, Issue 1, Sample list of invented routes\nQA5MGR')
@@ -80,6 +80,30 @@ for command in $commands; do
   done)
   check "man page holds 'korva $command --help'" "[ -z \"\$missing\" ]" || printf '%s\n' "$missing" | head -3 >&2
 done
+
+# The handle interface's samples in the hosting guide, as a host author
+# copies them: the C program built with pkg-config, the Python one run
+# with ctypes, both against the installed library.
+guide=$prefix/share/doc/korva/hosting.md
+section=$(sed -n '/^## New hosts: the handle interface/,$p' "$guide")
+printf '%s\n' "$section" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/list_sample.c"
+printf '%s\n' "$section" | sed -n '/^```python$/,/^```$/p' | sed '1d;$d' >"$work/korva_sample.py"
+title=$(printf '%s\n' "$want" | head -1)
+want_c=$(printf 'QA5HH: result -1\n%s\nQA5MGR\nZZ9ZZ: result 0\n%s\nA route for ZZ9ZZ was not found.' "$title" "$title")
+if out=$(cc -Wall -Werror -o "$work/list_host" "$work/list_sample.c" $(pkg-config --cflags --libs korva) 2>&1); then
+  out=$(cd "$elsewhere" && LD_LIBRARY_PATH=$prefix/lib "$work/list_host" "$sample" QA5HH ZZ9ZZ | tr -d '\r' | head -6)
+  check "hosting guide's C sample answers (got '$out')" "[ \"\$out\" = \"\$want_c\" ]"
+else
+  fail "hosting guide's C sample compiles" "$out"
+fi
+if command -v python3 >/dev/null; then
+  out=$(cd "$elsewhere" && KORVA_LIBRARY=$prefix/lib/libkorva.so.2 python3 "$work/korva_sample.py" "$sample" QA5HH 2>&1)
+  check "hosting guide's Python sample answers (got '$out')" "[ \"\$out\" = \"\$(printf 'QA5HH -1\n%s' \"\$want\")\" ]"
+  out=$(cd "$elsewhere" && KORVA_LIBRARY=$prefix/lib/libkorva.so.2 python3 "$work/korva_sample.py" "$work/no-such-dir" QA5HH 2>&1)
+  check "hosting guide's Python sample reports a missing list (got '$out')" "printf '%s' \"\$out\" | grep -q 'no usable catalogue KORMAN.REC'"
+else
+  fail "python3 for the hosting guide's Python sample (scripts/setup.sh installs it)"
+fi
 
 # Staged: the files under DESTDIR, the package files naming the prefix.
 staged=$work/staged

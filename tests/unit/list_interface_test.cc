@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
+#include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"
@@ -69,8 +69,8 @@ Answer FreshExportsAnswer(const char* call, bool full) {
   buffer[0] = '\0';
   Answer a;
   a.status = KORVA_OK;
-  a.result = full ? LookUpCallsignFull(call, buffer.data())
-                  : LookUpCallsign(call, buffer.data());
+  a.result = full ? LookUpCallsignFull(Library, call, buffer.data())
+                  : LookUpCallsign(Library, call, buffer.data());
   std::size_t end = buffer.size();
   while (end > 0 && buffer[end - 1] == '\x5A') --end;
   a.text.assign(buffer.data(), end > 0 ? end - 1 : 0);
@@ -221,7 +221,9 @@ TEST_F(ListInterface, TheBufferSizeIsRespected) {
       EXPECT_EQ(std::string(buffer.data(), want.size() + 1), want + '\0');
     } else {
       EXPECT_EQ(status, KORVA_TOOSMALL);
-      if (size > 0) EXPECT_EQ(buffer[0], '\0');
+      if (size > 0) {
+        EXPECT_EQ(buffer[0], '\0');
+      }
       const std::size_t untouched_from = size > 0 ? 1 : 0;
       EXPECT_EQ(std::string(buffer.begin() + static_cast<long>(untouched_from),
                             buffer.begin() + static_cast<long>(size)),

@@ -1,0 +1,152 @@
+// The handle interface's C boundary: argument checks, the sized buffer,
+// status codes, the per-thread error mode, and no exception crossing into
+// the host. The lists themselves are lookup/open_list.
+//
+// Nothing here is shared between lists, and nothing takes a lock: a list
+// belongs to the one thread that uses it at a time, and two lists have
+// nothing in common but the read-only platform table.
+#include "api/korva_list.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "lookup/open_list.h"
+#include "platform/platform.h"
+
+struct korva_list {
+  korva::OpenList list;
+  // The last answer built; kept so that its storage serves the next one.
+  std::string answer;
+};
+
+namespace {
+
+// Switches the system's error dialogs off for the calling thread only, for
+// as long as the object lives.
+class QuietThread {
+ public:
+  QuietThread() : previous_(korva::Os().QuietThreadErrorMode()) {}
+  ~QuietThread() { korva::Os().RestoreThreadErrorMode(previous_); }
+  QuietThread(const QuietThread&) = delete;
+  QuietThread& operator=(const QuietThread&) = delete;
+
+ private:
+  std::uint32_t previous_;
+};
+
+int StatusOf(korva::ListOpening opened) {
+  switch (opened) {
+    case korva::ListOpening::kOpened: return KORVA_OK;
+    case korva::ListOpening::kNoCatalogue: return KORVA_NOCATALOGUE;
+    case korva::ListOpening::kNoOverlay: return KORVA_NOOVERLAY;
+    case korva::ListOpening::kBadOverlay: return KORVA_BADOVERLAY;
+  }
+  return KORVA_NOCATALOGUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+int korva_open(const char* directory, korva_list** list) {
+  if (list == nullptr) return KORVA_MISUSE;
+  *list = nullptr;
+  korva_list* opened = new (std::nothrow) korva_list;
+  if (opened == nullptr) return KORVA_NOMEM;
+  int status = KORVA_NOMEM;
+  try {
+    QuietThread quiet;
+    status = StatusOf(korva::OpenListAt(directory ? directory : "", opened->list));
+  } catch (...) {
+    status = KORVA_NOMEM;
+  }
+  if (status != KORVA_OK) {
+    delete opened;
+    return status;
+  }
+  *list = opened;
+  return KORVA_OK;
+}
+
+// The new pair is opened beside the old one, which the list keeps unless
+// the new one opens.
+int korva_reopen(korva_list* list) {
+  if (list == nullptr) return KORVA_MISUSE;
+  try {
+    QuietThread quiet;
+    korva::OpenList fresh;
+    const int status = StatusOf(korva::OpenListAt(list->list.Directory, fresh));
+    if (status != KORVA_OK) return status;
+    korva::CloseList(list->list);
+    list->list = std::move(fresh);
+    return KORVA_OK;
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
+}
+
+int korva_lookup(korva_list* list, const char* callsign, int mode, char* answer,
+                 size_t size, size_t* length, int32_t* result) {
+  if (list == nullptr || (mode != KORVA_BRIEF && mode != KORVA_FULL) ||
+      (answer == nullptr && size > 0))
+    return KORVA_MISUSE;
+  std::int32_t looked_up = 0;
+  try {
+    auto look_up = [&] {
+      return korva::LookUpInList(list->list, callsign ? callsign : "",
+                                 mode == KORVA_FULL, list->answer);
+    };
+    // Only a list that reads its overlay, rather than having it mapped,
+    // touches the file system in a lookup.
+    if (list->list.Overlay.File != korva::kNoFile) {
+      QuietThread quiet;
+      looked_up = look_up();
+    } else {
+      looked_up = look_up();
+    }
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
+  const std::string& text = list->answer;
+  if (length) *length = text.size();
+  if (result) *result = looked_up;
+  if (text.size() >= size) {
+    if (size > 0) answer[0] = '\0';
+    return KORVA_TOOSMALL;
+  }
+  std::memcpy(answer, text.data(), text.size());
+  answer[text.size()] = '\0';
+  return KORVA_OK;
+}
+
+void korva_close(korva_list* list) {
+  if (list == nullptr) return;
+  korva::CloseList(list->list);
+  delete list;
+}
+
+const char* korva_errstr(int status) {
+  switch (status) {
+    case KORVA_OK: return "no error";
+    case KORVA_MISUSE:
+      return "misuse of the interface: a null list or pointer, or an unknown mode";
+    case KORVA_NOMEM: return "out of memory";
+    case KORVA_NOCATALOGUE:
+      return "no usable catalogue KORMAN.REC in the data directory (absent, "
+             "unreadable, shorter than 40 bytes or larger than 1 MiB)";
+    case KORVA_NOOVERLAY:
+      return "the overlay file that the catalogue names cannot be opened";
+    case KORVA_BADOVERLAY:
+      return "the overlay file does not belong to the catalogue's issue "
+             "(missing or corrupt header)";
+    case KORVA_TOOSMALL:
+      return "the answer does not fit the buffer: it needs its length and one byte more";
+    default: return "unknown status";
+  }
+}
+
+int korva_list_version(void) { return KORVA_LIST_VERSION_NUMBER; }
+
+}  // extern "C"

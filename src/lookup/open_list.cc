@@ -1,0 +1,126 @@
+#include "lookup/open_list.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "data/catalogue.h"
+#include "location/path_setting.h"
+#include "lookup/lookup_driver.h"
+
+namespace korva {
+namespace {
+
+// How often the open starts over when the catalogue has changed while the
+// overlay it named was being opened. The publisher switches a pair by one
+// rename, so a second reading finds the new pair whole; the rest is for a
+// publisher that switches several times in a row.
+const int kOpenAttempts = 4;
+
+// The catalogue's bytes, read whole through a shared open: false when the
+// file does not open or its size is outside 40 bytes to kLargestCatalogue.
+bool ReadCatalogueBytes(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  // A longer name would be cut to another file's name.
+  if (name.size() > kMaxFileNameBytes) return false;
+  const FileHandle file = Os().OpenShared(name);
+  const std::int64_t size = Os().FileSize(file);
+  const bool usable = size >= kCatalogueMinSize && size <= kLargestCatalogue;
+  if (usable) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const std::size_t n = Os().ReadNext(file, &bytes[got], bytes.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    // A file cut short while it was read gives what it held, as the
+    // exports' reading would.
+    bytes.resize(got);
+  }
+  Os().Close(file);
+  return usable;
+}
+
+// Opens the overlay of `values` and checks its header, as the exports'
+// driver does on every lookup, into the list's fresh reader.
+ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
+  const std::string name = list.Directory + OverlayFileName(values.IssueNumber);
+  const FileHandle file = Os().OpenShared(name);
+  if (file == kNoFile) return ListOpening::kNoOverlay;
+  OverlayReader& overlay = list.Overlay;
+  if (Os().MapForReading(file, list.View)) {
+    AttachOverlayView(overlay, list.View);
+    Os().Close(file);
+  } else {
+    AttachOverlayFile(overlay, file);
+  }
+  TakeCatalogueRegions(values, overlay);
+  ReadOverlayHeader(overlay, values.HeaderLast);
+  if (overlay.Header[2] != list.IssueText) return ListOpening::kBadOverlay;
+  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  std::memcpy(list.EntryBufAtOpen, overlay.EntryBuf, sizeof overlay.EntryBuf);
+  std::memcpy(list.BlockBufAtOpen, overlay.BlockBuf, sizeof overlay.BlockBuf);
+  std::memcpy(list.ShortBufAtOpen, overlay.ShortBuf, sizeof overlay.ShortBuf);
+  return ListOpening::kOpened;
+}
+
+// One attempt from the catalogue on; `catalogue` receives the bytes read.
+ListOpening OpenPair(OpenList& list, std::string& catalogue) {
+  if (!ReadCatalogueBytes(list.Directory + kCatalogueName, catalogue))
+    return ListOpening::kNoCatalogue;
+  CatalogueValues values;
+  ParseCatalogueText(catalogue, values);
+  list.IssueText = IssueTextOf(values.IssueNumber);
+  list.IssueLabel = values.IssueLabel;
+  return OpenOverlay(values, list);
+}
+
+}  // namespace
+
+ListOpening OpenListAt(const std::string& directory, OpenList& list) {
+  std::string dir = DatabaseDirOf(directory);
+  if (dir.empty()) dir = DirectoryPart(HostProgramPath());
+  ListOpening opened = ListOpening::kNoCatalogue;
+  try {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+      CloseList(list);
+      list = OpenList();
+      list.Directory = dir;
+      std::string catalogue;
+      opened = OpenPair(list, catalogue);
+      if (opened == ListOpening::kOpened || opened == ListOpening::kNoCatalogue) break;
+      // The overlay did not do: if the catalogue is not what was read a
+      // moment ago, the publisher has switched the pair; read the new one.
+      std::string now;
+      if (!ReadCatalogueBytes(list.Directory + kCatalogueName, now) || now == catalogue)
+        break;
+    }
+  } catch (...) {
+    CloseList(list);
+    throw;
+  }
+  if (opened != ListOpening::kOpened) CloseList(list);
+  return opened;
+}
+
+void CloseList(OpenList& list) {
+  CloseOverlay(list.Overlay);
+  Os().UnmapView(list.View);
+}
+
+// Every lookup starts from the record buffers as the open left them, so
+// that an entry pointing in front of the file reads what it would in a
+// freshly loaded library, whatever the lookups before it read.
+std::int32_t LookUpInList(OpenList& list, const std::string& callsign,
+                          bool full_mode, std::string& Answer) {
+  OverlayReader& overlay = list.Overlay;
+  std::memcpy(overlay.EntryBuf, list.EntryBufAtOpen, sizeof overlay.EntryBuf);
+  std::memcpy(overlay.BlockBuf, list.BlockBufAtOpen, sizeof overlay.BlockBuf);
+  std::memcpy(overlay.ShortBuf, list.ShortBufAtOpen, sizeof overlay.ShortBuf);
+  std::string QueryCall;
+  return AnswerCallsign(overlay, list.IssueText, list.IssueLabel, callsign,
+                        full_mode, QueryCall, Answer);
+}
+
+}  // namespace korva

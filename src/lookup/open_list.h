@@ -1,0 +1,65 @@
+// A data directory opened once for many lookups: the handle interface's
+// list below its C boundary.
+//
+// Opening reads the catalogue and the overlay's header a single time and
+// keeps the overlay mapped (or, where it cannot be mapped, open); every
+// lookup then runs the same search and composer as the exports' driver over
+// that one snapshot of the files. Nothing is changed outside the list: no
+// current directory, no file created or written, no lock taken, and no
+// state shared with the exports or with other lists.
+#ifndef KORVA_LOOKUP_OPEN_LIST_H_
+#define KORVA_LOOKUP_OPEN_LIST_H_
+
+#include <cstdint>
+#include <string>
+
+#include "data/overlay_reader.h"
+#include "platform/platform.h"
+
+namespace korva {
+
+// Why a data directory could not be opened as a list.
+enum class ListOpening {
+  kOpened,
+  kNoCatalogue,  // absent, unreadable, under 40 bytes or over kLargestCatalogue
+  kNoOverlay,    // the overlay the catalogue names does not open
+  kBadOverlay,   // its header does not carry the catalogue's issue
+};
+
+// A KORMAN.REC larger than this is not read as a catalogue by a list: a
+// real one is a few hundred bytes, and a label of that size would be put
+// into every answer.
+const std::int64_t kLargestCatalogue = 1 << 20;
+
+struct OpenList {
+  // The directory in DatabaseDir's form, as every file name starts.
+  std::string Directory;
+  std::string IssueText;
+  std::string IssueLabel;
+  // The overlay read in place from View, or through File when the system
+  // could not map it; the header fields and CharBase as the open read them.
+  OverlayReader Overlay;
+  MappedView View;
+  // The record buffers as the header read left them: every lookup starts
+  // from these, as the first lookup of a freshly loaded library does.
+  std::uint8_t EntryBufAtOpen[13] = {};
+  std::uint8_t BlockBufAtOpen[56] = {};
+  std::uint8_t ShortBufAtOpen[9] = {};
+};
+
+// Opens `directory` (as KvSetPath takes it; empty for the directory of the
+// host program's executable) into `list`, which must be a fresh one. On
+// any failure nothing stays open or mapped in `list`.
+ListOpening OpenListAt(const std::string& directory, OpenList& list);
+
+// Ends the list's view or file; the list may then be opened anew.
+void CloseList(OpenList& list);
+
+// Looks `callsign` up as KvFindMgr (brief) or KvFindFull (full) would on
+// the list's files: the whole answer into `Answer`, the result returned.
+std::int32_t LookUpInList(OpenList& list, const std::string& callsign,
+                          bool full_mode, std::string& Answer);
+
+}  // namespace korva
+
+#endif  // KORVA_LOOKUP_OPEN_LIST_H_
