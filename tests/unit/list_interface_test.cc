@@ -267,6 +267,20 @@ TEST_F(ListInterface, AListIsASnapshotUntilReopened) {
   EXPECT_EQ(fs_.open_files + fs_.open_views, 0);
 }
 
+// A relative directory is taken against the current directory of the open,
+// once: a reopen after the host has moved elsewhere reads the same place.
+TEST_F(ListInterface, ARelativeDirectoryMeansWhereItWasAtTheOpen) {
+  fs_.current_dir = "C:\\";
+  korva_list* list = nullptr;
+  ASSERT_EQ(korva_open("LIST", &list), KORVA_OK);
+  fs_.current_dir = "D:\\ELSEWHERE";
+  Publish("8", "June", "VIA NEW");
+  ASSERT_EQ(korva_reopen(list), KORVA_OK);
+  EXPECT_EQ(Look(list, "DL1A").text, std::string(kTitle8) + "VIA NEW\r\n");
+  korva_close(list);
+  EXPECT_EQ(fs_.current_dir, "D:\\ELSEWHERE");
+}
+
 // The publisher switches the pair between the moment the list reads the
 // catalogue and the moment it opens the overlay the catalogue named: the
 // list notices that the catalogue has changed and reads the new pair.
