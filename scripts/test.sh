@@ -4,15 +4,17 @@
 # with the Windows programs in build/win32 and its 64-bit twin KORVA64.DLL
 # in build/win64, and runs every test of the three builds (the Windows
 # ones under Wine, in a win32 or win64 prefix the run makes for itself),
-# then the fuzzers briefly and the threaded calls under ThreadSanitizer.
-# Exits non-zero when any step or any test fails.
+# then the release files (scripts/release.sh --check, which also installs
+# and removes the .deb when run by CI as root), the fuzzers briefly and the
+# threaded calls under ThreadSanitizer. Exits non-zero when any step or any
+# test fails.
 #
 # usage: scripts/test.sh [--no-setup] [--help]
 # KORVA_BUILD_ROOT=DIR puts the builds under DIR instead of build/.
 set -uo pipefail
 
 usage() {
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 setup=1
@@ -58,6 +60,13 @@ for name in native win32 win64; do
     failed+=("$builds/$name: tests")
   fi
 done
+
+# The release files, each tried as its user would. apt-get install of the
+# .deb changes the machine, so only CI (its own machine, as root) does it.
+echo "== release files"
+release_args=(--check)
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then release_args+=(--system); fi
+./scripts/release.sh "${release_args[@]}" || failed+=("release files")
 
 # The libFuzzer harnesses, briefly (the committed regression inputs, then a
 # bounded number of runs each), and the threaded calls under

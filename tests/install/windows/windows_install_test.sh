@@ -7,13 +7,18 @@
 #
 # usage: windows_install_test.sh BUILD SOURCE WORK BITS MINGW_CC OBJDUMP WINE_RUN...
 #   BITS 32 or 64; WINE_RUN the build's wine-run.sh (its prefix's
-#   architecture matches the build)
+#   architecture matches the build). BUILD may be --installed=DIR: DIR is
+#   an install tree already there (an unpacked release zip), tested as it
+#   is.
 set -u
 build=$1 src=$2 work=$3 bits=$4 cc=$5 objdump=$6
 shift 6
 wine_run=("$@")
 rm -rf "$work" && mkdir -p "$work"
-prefix=$work/prefix
+case "$build" in
+  --installed=*) prefix=${build#--installed=} build= ;;
+  *) prefix=$work/prefix ;;
+esac
 name=KORVA$bits
 lower=korva$bits
 if [ "$bits" = 64 ]; then tool=korva64.exe; else tool=korva.exe; fi
@@ -23,7 +28,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && printf 
 check() { if eval "$2"; then pass; else fail "$1"; fi; }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+if [ -n "$build" ] && ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
   fail "cmake --install" "$log"
   echo "windows_install: $passed passed, $failed failed"; exit 1
 fi

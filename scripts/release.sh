@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Makes the release files in one run, into build/release/dist:
+#   korva_VERSION_amd64.deb     the native library, header, pkg-config and
+#                               CMake package files, korva, its man page,
+#                               the documents and the sample data, under /usr
+#   korva-VERSION-win32.zip     KORVA32.DLL, korva.exe, korva.h, korva32.def,
+#                               libkorva32.dll.a, KORVA32.lib, the documents
+#                               as CR LF text, the sample data
+#   korva-VERSION-win64.zip     the same for KORVA64.DLL and korva64.exe
+#   korva-VERSION.tar.gz        the source of the commit checked out (git archive)
+#   SHA256SUMS
+# Each is built in a release tree of its own under build/release.
+#
+# usage: scripts/release.sh [--check [--system]] [--help]
+#   --check    then test each file as a user would (tests/release/release_test.sh)
+#   --system   with --check, also apt-get install the .deb on this machine,
+#              use it, and remove it with dpkg -r (root only)
+# KORVA_BUILD_ROOT=DIR builds under DIR/release instead of build/release.
+set -euo pipefail
+
+usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
+
+check=0 system=0
+for arg in "$@"; do
+  case "$arg" in
+    --check) check=1 ;;
+    --system) system=1 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "release.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+if [ "$system" -eq 1 ] && [ "$check" -eq 0 ]; then
+  echo "release.sh: --system goes with --check" >&2; exit 2
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+release=${KORVA_BUILD_ROOT:-build}/release
+mkdir -p "$release"
+release=$(cd "$release" && pwd)
+dist=$release/dist
+jobs=$(nproc 2>/dev/null || echo 4)
+version=$(sed -n 's/^project(korva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 2; }
+
+tree() {  # name, cmake arguments...
+  local name=$1; shift
+  echo "== release: $name"
+  cmake -S "$root" -B "$release/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVA_BUILD_TESTS=OFF -DKORVA_BENCH=OFF "$@" >"$release/$name.configure.log" 2>&1 ||
+    { cat "$release/$name.configure.log" >&2; exit 1; }
+  cmake --build "$release/$name" -j "$jobs" >"$release/$name.build.log" 2>&1 ||
+    { tail -40 "$release/$name.build.log" >&2; exit 1; }
+  rm -rf "$release/$name/packages"
+  (cd "$release/$name" && cpack >"$release/$name.cpack.log" 2>&1) ||
+    { cat "$release/$name.cpack.log" >&2; exit 1; }
+}
+
+tree native -DCMAKE_INSTALL_PREFIX=/usr
+tree win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+tree win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
+
+rm -rf "$dist" && mkdir -p "$dist"
+cp "$release"/native/packages/*.deb "$release"/win32/packages/*.zip \
+   "$release"/win64/packages/*.zip "$dist/"
+
+echo "== release: source"
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+  { echo "release.sh: $root is not a git checkout: the source archive is made with git archive" >&2; exit 2; }
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  echo "release.sh: note: uncommitted changes are not in the source archive" >&2
+fi
+git archive --format=tar.gz --prefix="korva-$version/" \
+  -o "$dist/korva-$version.tar.gz" HEAD
+
+(cd "$dist" && sha256sum -- * >SHA256SUMS)
+echo "== release: files in $dist"
+(cd "$dist" && ls -l)
+
+if [ "$check" -eq 1 ]; then
+  args=("$dist" "$release" "$root")
+  [ "$system" -eq 1 ] && args+=(--system)
+  bash "$root/tests/release/release_test.sh" "${args[@]}"
+fi
