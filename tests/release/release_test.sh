@@ -74,6 +74,13 @@ if [ "$system" = --system ]; then
       check "dpkg -r removes every file (left: $left)" "[ -z \"\$left\" ]"
       check "dpkg -r: package gone" "! dpkg -s korva 2>/dev/null | grep -q '^Status: install ok'"
       check "dpkg -r: the loader no longer lists libkorva" "! ldconfig -p | grep -q libkorva"
+      # dpkg -r keeps the package's maintainer scripts until a purge; purge
+      # it so that the machine is as it was.
+      if out=$(dpkg -P korva 2>&1); then
+        check "dpkg -P: dpkg no longer knows korva" "! dpkg -s korva >/dev/null 2>&1"
+      else
+        fail "dpkg -P korva" "$out"
+      fi
     else
       fail "dpkg -r korva" "$out"
     fi
