@@ -16,6 +16,7 @@ packages=(
   wine wine32:i386 wine64
   lld llvm
   dpkg-dev unzip man-db
+  fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
   attr util-linux
   valgrind
@@ -37,9 +38,9 @@ todo=$(missing)
 if [ -n "$todo" ]; then
   # Fresh lists every time something is missing: a new architecture, or
   # lists old enough that a package version has gone from the mirror.
-  "${SUDO[@]}" apt-get update -q
+  "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
   # shellcheck disable=SC2086
-  "${SUDO[@]}" apt-get install -y -q --no-install-recommends $todo
+  "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $todo
 fi
 
 echo "setup: all build and test tools are installed"

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The hosting guide's samples, compiled and run as a host author would run
+# them, against this build installed into a fresh prefix and its sample
+# list, so that the guide cannot drift from the library:
+#   native   korva_native.c (pkg-config), korva_host.py (ctypes),
+#            korva_host.pas (Free Pascal), KorvaHost.cs with its dllmap
+#            (mono); a compiler that is not installed skips its sample
+#   windows  korva_runtime.c (LoadLibraryA) and korva_linked.c (the
+#            import library), built with the tree's mingw compiler and run
+#            under Wine
+# Exit 77 (skipped) when a sample's compiler is missing and nothing failed.
+#
+# usage: hosting_samples_test.sh native BUILD SOURCE WORK
+#        hosting_samples_test.sh windows BUILD SOURCE WORK BITS MINGW_CC WINE_RUN...
+set -u
+kind=$1 build=$2 src=$3 work=$4
+shift 4
+rm -rf "$work" && mkdir -p "$work"
+passed=0 failed=0 skipped=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && printf '%s\n' "$2" | head -20 >&2; }
+skip() { skipped=$((skipped + 1)); echo "SKIP: $1" >&2; }
+# expect NAME WANTED COMMAND...: runs COMMAND in the work's other directory,
+# CR LF read as LF, and compares its standard output.
+expect() {
+  local name=$1 want=$2 got
+  shift 2
+  got=$(cd "$work/elsewhere" && "$@" 2>&1 | tr -d '\r')
+  if [ "$got" = "$want" ]; then pass; else fail "$name" "$(printf 'wanted:\n%s\ngot:\n%s' "$want" "$got")"; fi
+}
+finish() {
+  echo "hosting_samples ($kind): $passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ] || exit 1
+  [ "$skipped" -eq 0 ] || exit 77
+  exit 0
+}
+
+samples=$work/samples
+names=$(bash "$(dirname "$0")/extract_samples.sh" "$src/docs/hosting.md" "$samples")
+prefix=$work/prefix
+if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+  fail "cmake --install" "$log"; finish
+fi
+mkdir -p "$work/elsewhere"
+title='Korva QSL Manager List, Issue 1, Sample list of invented routes'
+has_sample() {
+  if printf '%s\n' "$names" | grep -qxF "$1"; then return 0; fi
+  fail "the guide has the sample $1"; return 1
+}
+
+if [ "$kind" = native ]; then
+  sample=$prefix/share/korva/sample
+  export PKG_CONFIG_PATH=$prefix/lib/pkgconfig LD_LIBRARY_PATH=$prefix/lib
+
+  if has_sample korva_native.c; then
+    if out=$(cc -Wall -Wextra -Werror -o "$work/korva_native" "$samples/korva_native.c" \
+             $(pkg-config --cflags --libs korva) 2>&1); then
+      expect "C: one line (-1)" "$(printf '1 lines\n%s\nQA5MGR' "$title")" "$work/korva_native" "$sample" QA5HH
+      expect "C: one line (1)" "$(printf '1 lines\n%s\nVia the Quillon QSL Bureau, Box 1, Quillon Isle' "$title")" \
+        "$work/korva_native" "$sample" QA1CC
+      expect "C: not found" "$(printf '0 lines\n%s\nA route for QZ9ZZ was not found.' "$title")" \
+        sh -c "'$work/korva_native' '$sample' qz9zz | head -3"
+      expect "C: a relative directory" "$(printf '1 lines\n%s\nQA5MGR' "$title")" \
+        sh -c "cd '$prefix/share/korva' && '$work/korva_native' sample QA5HH"
+      expect "C: no list" "$(printf 'no usable list in %s\nkorva_native: KORVA DATABASE NOT FOUND: %s\\KORMAN.REC' "$work/none" "$work/none")" \
+        "$work/korva_native" "$work/none" QA5HH
+    else
+      fail "C sample compiles with pkg-config" "$out"
+    fi
+  fi
+
+  if has_sample korva_host.py; then
+    python=$(command -v python3 || true)
+    if [ -z "$python" ]; then
+      skip "Python sample: no python3"
+    else
+      expect "Python: brief" "$(printf '1 lines\nQA5MGR')" "$python" "$samples/korva_host.py" "$sample" QA5HH
+      expect "Python: full" "$(printf '3 lines\nQA5MGR\nDirect only\nInclude a stamped envelope')" \
+        "$python" "$samples/korva_host.py" "$sample" QA5HH --full
+      expect "Python: three routes" "$(printf '3 lines\nQA6MGR\nQA6ALT\nLOTW ONLY')" \
+        "$python" "$samples/korva_host.py" "$sample" qa6kk
+      # What the guide says of a host that sets no directory: the lookup
+      # looks in the interpreter's folder.
+      expect "Python: the default directory is the interpreter's" "ok" "$python" -c '
+import ctypes, os, sys
+korva = ctypes.CDLL("libkorva.so.2")
+answer = ctypes.create_string_buffer(16384)
+result = korva.KvFindMgr(b"QA5HH", answer)
+folder = os.path.dirname(os.path.realpath(sys.executable))
+want = "KORVA DATABASE NOT FOUND: " + folder + "\\KORMAN.REC"
+print("ok" if (result, answer.value.decode()) == (301, want) else (result, answer.value, want))'
+    fi
+  fi
+
+  if has_sample korva_host.pas; then
+    if ! command -v fpc >/dev/null 2>&1; then
+      skip "Free Pascal sample: no fpc"
+    elif out=$(cd "$work" && fpc -v0 -Fl"$prefix/lib" -FE"$work" "$samples/korva_host.pas" 2>&1) &&
+         [ -x "$work/korva_host" ]; then
+      expect "Free Pascal" "$(printf '1 lines\n%s\nVia the Quillon QSL Bureau, Box 1, Quillon Isle' "$title")" \
+        "$work/korva_host" "$sample" QA1CC
+    else
+      fail "Free Pascal sample compiles" "$out"
+    fi
+  fi
+
+  if has_sample KorvaHost.cs && has_sample KorvaHost.exe.config; then
+    if ! command -v mcs >/dev/null 2>&1 || ! command -v mono >/dev/null 2>&1; then
+      skip "C# sample: no mcs or mono"
+    elif out=$(mcs -out:"$work/KorvaHost.exe" "$samples/KorvaHost.cs" 2>&1); then
+      cp "$samples/KorvaHost.exe.config" "$work/"
+      expect "C# under mono, through the dllmap" "$(printf '3 lines\n%s\nQA6MGR\nQA6ALT\nLOTW ONLY' "$title")" \
+        mono "$work/KorvaHost.exe" "$sample" QA6KK
+    else
+      fail "C# sample compiles with mcs" "$out"
+    fi
+  fi
+  finish
+fi
+
+# Windows: each host beside the DLL and the sample data, which KvFindPath
+# finds there first (the host program's own directory).
+# -Wall only: -Wextra flags the FARPROC casts that 64-bit mingw sees in
+# every host that calls GetProcAddress.
+bits=$1 cc=$2
+shift 2
+wine_run=("$@")
+name=KORVA$bits lower=korva$bits
+run=$work/run
+mkdir -p "$run"
+cp "$prefix/bin/$name.DLL" "$prefix"/sample/KORMAN.REC "$prefix"/sample/KV1.OVL "$run/"
+if has_sample korva_runtime.c; then
+  if out=$("$cc" -Wall -Werror -O1 -static-libgcc -o "$run/korva_runtime.exe" \
+           "$samples/korva_runtime.c" 2>&1); then
+    expect "C at run time ($name)" "$(printf '1 lines\n%s\nQA5MGR' "$title")" \
+      "${wine_run[@]}" "$run/korva_runtime.exe"
+  else
+    fail "korva_runtime.c compiles" "$out"
+  fi
+fi
+if has_sample korva_linked.c; then
+  if out=$("$cc" -Wall -Wextra -Werror -O1 -static-libgcc -I"$prefix/include" -o "$run/korva_linked.exe" \
+           "$samples/korva_linked.c" "$prefix/lib/lib$lower.dll.a" 2>&1); then
+    expect "C through lib$lower.dll.a" \
+      "$(printf '3\n%s\nQA5MGR\nDirect only\nInclude a stamped envelope' "$title")" \
+      "${wine_run[@]}" "$run/korva_linked.exe" QA5HH
+  else
+    fail "korva_linked.c links with lib$lower.dll.a" "$out"
+  fi
+fi
+finish
