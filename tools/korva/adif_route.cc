@@ -2,18 +2,12 @@
 
 #include <vector>
 
+#include "data/text_rules.h"
 #include "tools/korva/library_answer.h"
 
 namespace korva {
 namespace tool {
 namespace {
-
-std::string TrimBlanks(const std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 bool IsNegativeRoute(const std::string& line) {
   return !line.empty() && line[0] == ' ' &&

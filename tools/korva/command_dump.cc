@@ -6,7 +6,7 @@
 
 #include "data/catalogue.h"
 #include "data/field_packing.h"
-#include "data/number_notation.h"
+#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "platform/platform.h"
@@ -120,14 +120,10 @@ class Dumper {
       return Fail(shown_dir_ + kCatalogueName + ": header last block " +
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
     ReadOverlayHeader(overlay_, values_.HeaderLast);
-    for (int j = 1; j <= 18; ++j)
+    for (int j = 1; j <= kHeaderFields; ++j)
       if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
-    std::string field = overlay_.Header[15];
-    field.erase(0, field.find_first_not_of(" \t\n"));
-    std::int32_t char_base = 0;
-    ReadNumber(field, char_base);
-    overlay_.CharBase = char_base;
+    overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
     std::string issue = IssueTextOf(values_.IssueNumber);
     if (overlay_.Header[2] != issue)
       return Fail(overlay_name_ + ": header field 2 is \"" +
@@ -138,16 +134,17 @@ class Dumper {
 
   void DumpEntries(bool& ok) {
     // Entries past the end of the file would all read as zero bytes.
-    std::int64_t last = 18 + static_cast<std::int64_t>(values_.EntryCount);
-    std::int64_t in_file = size_ / 13 - 1;
+    const std::int64_t before_first = kFirstIndexEntry - 1;
+    std::int64_t last = before_first + static_cast<std::int64_t>(values_.EntryCount);
+    std::int64_t in_file = size_ / kEntrySize - 1;
     if (last > in_file) {
       ok = Fail(shown_dir_ + kCatalogueName + ": " + std::to_string(values_.EntryCount) +
                 " index entries, but " + overlay_name_ + " holds entries only up to " +
-                std::to_string(in_file < 18 ? 18 : in_file));
+                std::to_string(in_file < before_first ? before_first : in_file));
       last = in_file;
     }
     std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
-    for (std::int64_t n = 19; n <= last; ++n) {
+    for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) {
       std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
       std::string key, full, text;
       ReadIndexEntry(overlay_, entry_no, key, full, marker_pos, overlay_.LastMarker);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/catalogue.h"
 #include "pack/packer.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/command_line.h"
@@ -104,7 +105,7 @@ int RunPack(const std::vector<std::string>& args) {
   std::printf("korva pack: %s: %lld routes of %lld callsigns written to %s: %s, %s "
               "(%d index entries, %lld text blocks, %lld short blocks)\n",
               source.c_str(), static_cast<long long>(files.routes),
-              static_cast<long long>(files.callsigns), directory.c_str(), "KORMAN.REC",
+              static_cast<long long>(files.callsigns), directory.c_str(), kCatalogueName,
               files.overlay_name.c_str(), files.values.EntryCount,
               static_cast<long long>(files.text_blocks),
               static_cast<long long>(files.short_blocks));

@@ -1,12 +1,13 @@
 #include "tools/korva/data_check.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "data/catalogue.h"
 #include "data/field_packing.h"
-#include "data/number_notation.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
+#include "data/text_rules.h"
 #include "lookup/callsign_search.h"
 #include "platform/platform.h"
 #include "tools/korva/overlay_access.h"
@@ -23,41 +24,12 @@ std::string EntryName(std::int64_t n, const std::string& key) {
   return "entry " + std::to_string(n) + " (key " + Quoted(key) + ")";
 }
 
-// The lookup's treatment of a callsign: blanks trimmed at both ends, then
-// a-z and the code page 437 letters a-umlaut, o-umlaut, u-umlaut,
-// e-acute, n-tilde, a-ring and c-cedilla upper-cased.
-std::string AsLookedUp(const std::string& call) {
-  std::size_t first = call.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string text = call.substr(first, call.find_last_not_of(' ') - first + 1);
-  static const unsigned char kLower[] = {132, 148, 129, 130, 164, 134, 135};
-  static const unsigned char kUpper[] = {142, 153, 154, 144, 165, 143, 128};
-  for (char& c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 32);
-    for (int i = 0; i < 7; ++i)
-      if (b == kLower[i]) c = static_cast<char>(kUpper[i]);
-  }
-  return text;
-}
-
 struct Entry {
   std::string key;
   std::string full;
   std::int32_t marker_pos = 0;
   std::string marker;
 };
-
-// Key order of the index: unsigned bytes, a prefix first.
-int CompareKeys(const std::string& a, const std::string& b) {
-  std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // A filler entry stands in front of a callsign only to steer the search:
 // its key is the key before it and a blank, which no lookup can ask for
@@ -179,10 +151,7 @@ class Checker {
             ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
       return false;
     }
-    std::string field = overlay_.Header[15];
-    field.erase(0, field.find_first_not_of(" \t\n"));
-    std::int32_t char_base = 0;
-    ReadNumber(field, char_base);
+    const std::int32_t char_base = CharBaseOf(overlay_.Header[15]);
     Fact("header: issue " + issue + ", character base " + std::to_string(char_base));
     if (char_base < 1 || char_base > 60) {
       Error(overlay_name_ + ": header field 15 gives character base " +
@@ -202,7 +171,8 @@ class Checker {
 
   void CheckBlock(std::int32_t n, const Entry& entry) {
     if (entry.marker.empty() || entry.marker == "=") return;
-    if (entry.marker_pos > 13) {
+    // Three block number digits must follow the marker within the entry.
+    if (entry.marker_pos > static_cast<std::int32_t>(kEntryCharacters) - 3) {
       Error(EntryName(n, entry.key) + ": marker " + Quoted(entry.marker) +
             " at position " + std::to_string(entry.marker_pos) +
             " leaves fewer than three block number digits");
@@ -259,7 +229,7 @@ class Checker {
     if (entry.key.empty()) {
       Error("entry " + std::to_string(n) + ": empty key");
     } else if (!IsFiller(entry) &&
-               AsLookedUp(CallOfKey(entry.key)) != CallOfKey(entry.key)) {
+               LookedUpCallsign(CallOfKey(entry.key)) != CallOfKey(entry.key)) {
       Error(EntryName(n, entry.key) +
             ": can never be looked up (a lookup trims blanks and upper-cases)");
     }
@@ -281,7 +251,7 @@ class Checker {
   void CheckReachable(const std::vector<Entry>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& key = entries[i].key;
-      if (key.empty() || IsContinuation(key) || AsLookedUp(key) != key ||
+      if (key.empty() || IsContinuation(key) || LookedUpCallsign(key) != key ||
           IsFiller(entries[i]))
         continue;
       if (i > 0 && entries[i - 1].key == key) continue;

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "api/korva.h"
 #include "data/catalogue.h"
+#include "data/overlay_layout.h"
+#include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -56,18 +59,18 @@ std::string WithSeparator(const std::string& directory) {
 }  // namespace
 
 Outcome OutcomeOf(const Answer& answer) {
-  static const char kTitleStart[] = "Korva QSL Manager List, ";
-  bool titled = answer.text.compare(0, sizeof kTitleStart - 1, kTitleStart) == 0;
+  const std::string title(kAnswerTitle);
+  bool titled = answer.text.compare(0, title.size(), title) == 0;
   switch (answer.result) {
     case 0:
       return Outcome::kNotFound;
-    case 301:
+    case KvErrNoDatabase:
       if (!titled) return Outcome::kNoDatabase;
       break;
-    case 302:
+    case KvErrBadOverlay:
       if (!titled) return Outcome::kBadOverlay;
       break;
-    case 303:
+    case KvErrNoCallsign:
       if (!titled) return Outcome::kNoCallsign;
       break;
   }
@@ -101,7 +104,7 @@ std::size_t AnswerCapacity(const std::string& directory) {
     ParseCatalogueText(catalogue, values);
     overlay_size = SizeOf(dir + OverlayFileName(values.IssueNumber), nullptr);
   }
-  std::int64_t entries = overlay_size / 13 + 2;
+  std::int64_t entries = overlay_size / kEntrySize + 2;
   return kFixedRoom + 2 * dir.size() + static_cast<std::size_t>(catalogue_size) +
          static_cast<std::size_t>(entries) * kLineRoom;
 }
