@@ -28,7 +28,7 @@
 #include "bench/bench_system.h"
 #include "bench/read_recorder.h"
 #include "bench/sqlite_points.h"
-#include "tests/support/library_binding.h"
+#include "tools/binding/library_binding.h"
 
 namespace korva {
 namespace bench {
@@ -38,6 +38,17 @@ int PackBenchList(std::size_t n, const std::string& dir);
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The library as a host binds it; the benchmark cannot run without it.
+const LibraryBinding& Korva() {
+  std::string error;
+  const LibraryBinding* binding = BindLibrary(error);
+  if (!binding) {
+    std::fprintf(stderr, "korva_bench: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return *binding;
+}
 
 struct Options {
   int rounds = 7;
@@ -101,7 +112,7 @@ std::size_t LibraryBatch(const std::vector<std::string>& calls, char* answer) {
   std::size_t found = 0;
   for (const std::string& call : calls) {
     answer[0] = '\0';
-    std::int32_t result = testing::Korva().KvFindMgr(call.c_str(), answer);
+    std::int32_t result = Korva().KvFindMgr(call.c_str(), answer);
     if (result != 0 && result < 301) ++found;
   }
   return found;
@@ -157,7 +168,7 @@ bool BenchList(const Options& o, const std::string& given_dir) {
     sample.reads.emplace_back();
     RecordLookup(dir, sample.calls.back(), sample.reads.back());
   }
-  if (testing::Korva().KvSetPath(dir.c_str()) != 1)
+  if (Korva().KvSetPath(dir.c_str()) != 1)
     std::fprintf(stderr, "korva_bench: %s: KvSetPath says there is no catalogue\n",
                  dir.c_str());
   std::vector<char> answer(1 << 16);

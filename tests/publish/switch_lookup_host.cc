@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: switch_lookup_host DIR SECONDS\n");
     return 2;
   }
-  const korva::testing::LibraryBinding& korva = korva::testing::Korva();
+  const korva::LibraryBinding& korva = korva::testing::Korva();
   if (korva.KvSetPath(argv[1]) != 1) {
     std::fprintf(stderr, "switch_lookup_host: no usable catalogue in %s\n", argv[1]);
     return 2;

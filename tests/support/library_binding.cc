@@ -1,14 +1,20 @@
-// The binding of the native build: the exports of the linked shared
-// library, called directly as a host on Linux does.
 #include "tests/support/library_binding.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace korva {
 namespace testing {
 
 const LibraryBinding& Korva() {
-  static const LibraryBinding binding = {::KvFindFull, ::KvFindMgr,
-                                         ::KvFindPath, ::KvSetPath, ::LIBMAIN};
-  return binding;
+  std::string error;
+  const LibraryBinding* binding = BindLibrary(error);
+  if (!binding) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(2);
+  }
+  return *binding;
 }
 
 }  // namespace testing

@@ -75,7 +75,7 @@ class PackPublish : public ::testing::Test {
 
   // The full answers of kCalls in `dir`, result codes included.
   std::vector<std::string> Answers(const fs::path& dir) {
-    const testing::LibraryBinding& korva = testing::Korva();
+    const LibraryBinding& korva = testing::Korva();
     std::vector<std::string> answers;
     korva.KvSetPath(dir.string().c_str());
     std::vector<char> buffer(1 << 16, '\0');

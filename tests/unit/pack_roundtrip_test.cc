@@ -230,7 +230,7 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   std::vector<std::string> errors;
   ASSERT_TRUE(pack::PackRouteListText(text, "exports.txt", dir.string(), errors)) << errors[0];
 
-  const testing::LibraryBinding& korva = testing::Korva();
+  const LibraryBinding& korva = testing::Korva();
   ASSERT_EQ(korva.KvSetPath(dir.string().c_str()), 1);
   std::vector<char> answer(4096, '\0');
   EXPECT_EQ(korva.KvFindFull("K1ABC", answer.data()), 3);

@@ -268,7 +268,7 @@ class RealPathSetting : public ::testing::Test {
 };
 
 TEST_F(RealPathSetting, CatalogueSizeOpenersAndBlanks) {
-  const testing::LibraryBinding& korva = testing::Korva();
+  const LibraryBinding& korva = testing::Korva();
   const std::string padded = "  " + dir_text_ + "  ";
 
   EXPECT_EQ(korva.KvSetPath(dir_text_.c_str()), 0) << "no catalogue yet";
@@ -313,7 +313,7 @@ TEST_F(RealPathSetting, RelativeDirectoryStaysTrueForLaterLookups) {
     out << std::string(40, 'x');  // issue 0: the overlay KV0.OVL is missing
   }
   fs::current_path(dir_);
-  const testing::LibraryBinding& korva = testing::Korva();
+  const LibraryBinding& korva = testing::Korva();
   ASSERT_EQ(korva.KvSetPath("data"), 1);
   for (int lookup = 1; lookup <= 2; ++lookup) {
     SCOPED_TRACE(lookup);

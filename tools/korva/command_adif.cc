@@ -11,7 +11,7 @@
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
 #include "tools/korva/library_answer.h"
-#include "tools/korva/library_host.h"
+#include "tools/binding/library_binding.h"
 #include "tools/korva/progress_meter.h"
 #include "tools/korva/tool_commands.h"
 #include "tools/korva/user_paths.h"
@@ -57,7 +57,7 @@ struct LogRoutes {
 
 // The route of each record, looked up once per distinct callsign. With
 // `calls_only`, only a route that names a manager's callsign counts.
-bool RoutesOfRecords(const KorvaExports& korva, const std::string& name,
+bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
                      const std::string& bytes, std::size_t record_count,
                      std::size_t capacity, bool calls_only, LogRoutes& routes,
                      std::string& error) {
@@ -152,7 +152,7 @@ int RunAdif(const std::vector<std::string>& args) {
                                   ": is a data file of the list in use; the log "
                                   "cannot be written there");
 
-  const KorvaExports* korva = LoadKorva(error);
+  const LibraryBinding* korva = BindLibrary(error);
   if (!korva) return DataError("adif", error);
   if (parsed.Has("dir")) korva->KvSetPath(directory.c_str());
   LogRoutes routes;

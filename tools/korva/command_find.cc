@@ -6,7 +6,7 @@
 
 #include "tools/korva/command_line.h"
 #include "tools/korva/json_output.h"
-#include "tools/korva/library_host.h"
+#include "tools/binding/library_binding.h"
 #include "tools/korva/tool_commands.h"
 
 namespace korva {
@@ -43,7 +43,7 @@ int RunFind(const std::vector<std::string>& args) {
   if (!parsed.operands.empty())
     return UsageError("find", "unexpected argument '" + parsed.operands[0] + "'");
 
-  const KorvaExports* korva = LoadKorva(error);
+  const LibraryBinding* korva = BindLibrary(error);
   if (!korva) return DataError("find", error);
   std::vector<char> directory(kDirectoryBuffer, '\0');
   std::int32_t found = korva->KvFindPath(directory.data());

@@ -8,7 +8,7 @@
 #include "tools/korva/console.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/library_answer.h"
-#include "tools/korva/library_host.h"
+#include "tools/binding/library_binding.h"
 #include "tools/korva/tool_commands.h"
 #include "tools/korva/user_paths.h"
 
@@ -111,7 +111,7 @@ int RunLookup(const std::vector<std::string>& args) {
     }
   }
 
-  const KorvaExports* korva = LoadKorva(error);
+  const LibraryBinding* korva = BindLibrary(error);
   if (!korva) return DataError("lookup", error);
   std::string directory = ProgramDirectory();
   if (parsed.Has("dir")) {

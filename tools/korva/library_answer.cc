@@ -109,7 +109,7 @@ std::size_t AnswerCapacity(const std::string& directory) {
          static_cast<std::size_t>(entries) * kLineRoom;
 }
 
-Answer LookUp(const KorvaExports& korva, const std::string& callsign, bool full,
+Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
               std::size_t capacity) {
   char* buffer = AnswerBuffer(capacity);
   buffer[0] = '\0';  // the library reads the buffer's text before it writes

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korva/library_host.h"
+#include "tools/binding/library_binding.h"
 
 namespace korva {
 namespace tool {
@@ -40,7 +40,7 @@ std::string ProgramDirectory();
 std::size_t AnswerCapacity(const std::string& directory);
 
 // Looks `callsign` up in brief or full mode.
-Answer LookUp(const KorvaExports& korva, const std::string& callsign, bool full,
+Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
               std::size_t capacity);
 
 // The answer's lines without their CR LF; a last piece without a line end

@@ -44,7 +44,7 @@ long long SizeOf(const std::string& path) {
 }
 
 void LookUpIn(const std::string& dir, bool writable) {
-  const korva::testing::LibraryBinding& korva = korva::testing::Korva();
+  const korva::LibraryBinding& korva = korva::testing::Korva();
   const std::string overlay = dir + "\\KV7.OVL";
   Check(SizeOf(overlay) == -1, overlay + " is missing before the lookup");
   Check(korva.KvSetPath(dir.c_str()) == 1, "KvSetPath(" + dir + ") finds the catalogue");

@@ -1,0 +1,37 @@
+// The five exports as a host program reaches them, for the korva tool, the
+// tests and the benchmark alike.
+//
+// Natively they are the functions of the linked shared library, taken as
+// they are. In a Windows build the binding loads KORVA32.DLL (KORVA64.DLL in
+// a 64-bit build) from the program's own directory with LoadLibraryA and
+// resolves every export by name with GetProcAddress, calling through stdcall
+// pointers: exactly what a logging program does, so whatever runs through
+// this binding exercises the DLL a host gets.
+#ifndef KORVA_TOOLS_BINDING_LIBRARY_BINDING_H_
+#define KORVA_TOOLS_BINDING_LIBRARY_BINDING_H_
+
+#include <cstdint>
+#include <string>
+
+#include "api/korva.h"
+
+namespace korva {
+
+struct LibraryBinding {
+  std::int32_t(KORVA_CALL* KvFindFull)(const char* Callsign, char* Answer);
+  std::int32_t(KORVA_CALL* KvFindMgr)(const char* Callsign, char* Answer);
+  std::int32_t(KORVA_CALL* KvFindPath)(char* Directory);
+  std::int32_t(KORVA_CALL* KvSetPath)(const char* Path);
+  std::int32_t(KORVA_CALL* LIBMAIN)(void* Instance, std::int32_t Reason,
+                                    void* Reserved);
+};
+
+// Binds the library once per process. Returns nullptr and fills `error`
+// with a sentence naming the library and the problem when it cannot (the
+// DLL cannot be loaded, or an export is missing); every later call gives
+// the same answer.
+const LibraryBinding* BindLibrary(std::string& error);
+
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_BINDING_LIBRARY_BINDING_H_

@@ -1,0 +1,13 @@
+// The native binding: the exports of the linked shared library, called
+// directly as a host on Linux does.
+#include "tools/binding/library_binding.h"
+
+namespace korva {
+
+const LibraryBinding* BindLibrary(std::string& /*error*/) {
+  static const LibraryBinding binding = {::KvFindFull, ::KvFindMgr, ::KvFindPath,
+                                         ::KvSetPath, ::LIBMAIN};
+  return &binding;
+}
+
+}  // namespace korva
