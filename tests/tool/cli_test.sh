@@ -239,6 +239,57 @@ run adif --dir "$(path_for "$programs")" "$(path_for "$src/fixtures/programs/noh
 expect_contains "adif counts lines ended by CR" "$err" "line 3: record has no <EOR>"
 expect_contains "adif on the CR log reports the count" "$err" "2 of 3 QSOs got a route"
 
+# --- replacing the user's file safely -----------------------------------------
+# A planted link at the old fixed temporary name is never followed; a link
+# to the log stays a link and its target is updated; mode (and, as root,
+# owner) kept; a file with two names refused; a failed write leaves the
+# old file and no temporary file.
+safe="$work/safe"
+mkdir -p "$safe"
+cp "$src/fixtures/log.adi" "$safe/victim.adi"
+printf 'precious\n' >"$safe/precious"
+ln -s "$safe/precious" "$safe/victim.adi.korva-tmp1" 2>/dev/null
+run adif --dir "$gooddir" --in-place "$(path_for "$safe/victim.adi")"
+expect_rc "adif --in-place beside a planted link" 0
+if [ "$(cat "$safe/precious")" = precious ]; then pass; else fail "adif wrote through a planted link"; fi
+if cmp -s "$safe/victim.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place beside a planted link: bytes"; fi
+leftovers=$(ls -a "$safe" | grep -c 'korva-' || true)
+if [ "$leftovers" -le 1 ]; then pass; else fail "adif left a temporary file" "$(ls -a "$safe")"; fi
+if [ "$kind" = native ]; then
+  cp "$src/fixtures/log.adi" "$safe/real.adi"
+  chmod 640 "$safe/real.adi"
+  ln -s real.adi "$safe/link.adi"
+  run adif --dir "$gooddir" --in-place "$safe/link.adi"
+  expect_rc "adif --in-place on a symbolic link" 0
+  if [ -L "$safe/link.adi" ]; then pass; else fail "adif --in-place replaced the link by a file"; fi
+  if cmp -s "$safe/real.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place left the link's target unchanged"; fi
+  if [ "$(stat -c %a "$safe/real.adi")" = 640 ]; then pass; else fail "adif --in-place changed the mode to $(stat -c %a "$safe/real.adi")"; fi
+  if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+    cp "$src/fixtures/log.adi" "$safe/theirs.adi"
+    chown nobody "$safe/theirs.adi"
+    run adif --dir "$gooddir" --in-place "$safe/theirs.adi"
+    expect_rc "adif --in-place on another user's log" 0
+    if [ "$(stat -c %U "$safe/theirs.adi")" = nobody ]; then pass; else fail "adif --in-place gave the log to $(stat -c %U "$safe/theirs.adi")"; fi
+  fi
+  cp "$src/fixtures/log.adi" "$safe/one.adi"
+  ln "$safe/one.adi" "$safe/two.adi"
+  run adif --dir "$gooddir" --in-place "$safe/one.adi"
+  expect_rc "adif --in-place on a file with two names" 2
+  expect_contains "adif --in-place on a file with two names" "$err" "hard links"
+  if cmp -s "$safe/one.adi" "$src/fixtures/log.adi"; then pass; else fail "adif --in-place changed a file with two names"; fi
+  # A write that fails part way (the file size limit): the old log stays,
+  # the temporary file goes.
+  big="$safe/big.adi"
+  for i in $(seq 1 200); do cat "$src/fixtures/log.adi"; done >"$big"
+  cp "$big" "$safe/big.before"
+  (ulimit -f 8; trap '' XFSZ; "${korva[@]}" adif --dir "$gooddir" --in-place "$big" >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
+  rc=$(cat "$work/rc") err=$(cat "$work/err")
+  expect_rc "adif --in-place when the write fails" 2
+  expect_contains "adif --in-place when the write fails" "$err" "write failed"
+  if cmp -s "$big" "$safe/big.before"; then pass; else fail "a failed write changed the log"; fi
+  if ls -a "$safe" | grep -q '\.big\.adi\.korva-'; then fail "a failed write left its temporary file" "$(ls -a "$safe")"; else pass; fi
+fi
+
 # --- relative paths, run from another directory ----------------------------
 # A lookup makes the data directory current; every path the user gave
 # must still mean what it meant in the user's shell.

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/korva/byte_sink.h"
+
 namespace korva {
 namespace tool {
 
@@ -80,9 +82,6 @@ bool CheckAdif(const std::string& bytes, std::size_t& records,
 // The data of `field`, and its name as written.
 std::string FieldData(const std::string& bytes, const AdifField& field);
 std::string FieldName(const std::string& bytes, const AdifField& field);
-
-// Receives the rewritten log piece by piece; false stops the writing.
-typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
 
 // Writes `bytes` to `sink` with QSL_VIA set, in every record for which
 // `via_of` (called once per record, in order, with the record's number

@@ -47,46 +47,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes,
   return true;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes,
-                 std::string& error) {
-  std::error_code ec;
-  std::string temp;
-  for (int attempt = 1;; ++attempt) {
-    temp = path + ".korva-tmp" + std::to_string(attempt);
-    if (!fs::exists(temp, ec)) break;
-    if (attempt == 100) {
-      error = path + ": cannot find a free temporary name beside it";
-      return false;
-    }
-  }
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = temp + ": cannot be created (" + std::strerror(errno) + ")";
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      error = temp + ": write failed";
-      return false;
-    }
-  }
-  fs::file_status old_status = fs::status(path, ec);
-  if (!ec && fs::exists(old_status))
-    fs::permissions(temp, old_status.permissions(), ec);
-  fs::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    error = path + ": cannot be replaced (" + ec.message() + ")";
-    return false;
-  }
-  return true;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;

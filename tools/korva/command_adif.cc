@@ -32,16 +32,23 @@ const char kAdifHelp[] =
     "were. A QSO with more than one QSL_VIA gets the route in each. Field\n"
     "names are matched in any letter case.\n"
     "\n"
-    "  -o, --output OUT   write the log to OUT (replaced by rename) instead\n"
-    "                     of standard output; OUT may not be IN\n"
-    "  --in-place         replace IN itself, atomically (temporary file and\n"
-    "                     rename)\n"
+    "  -o, --output OUT   write the log to OUT instead of standard output;\n"
+    "                     OUT may not be IN\n"
+    "  --in-place         replace IN itself\n"
     "  --calls-only       set QSL_VIA only where the route is a manager's\n"
     "                     callsign (\"W3HNK\", or \"via W3HNK\" written as\n"
     "                     W3HNK); QSOs with a text route (\"LoTW only\",\n"
     "                     \"Home Call\") stay as they were\n"
     "  --dir DIR          the data directory (default: korva's own)\n"
     "  -h, --help         this text\n"
+    "\n"
+    "OUT and IN are replaced safely: the new log is written beside the old\n"
+    "one under a name no one can guess, flushed to disk and renamed over it,\n"
+    "so a reader or a power cut sees the old log or the new one, never part\n"
+    "of one. A symbolic link stays a link and the file it points to is\n"
+    "replaced; permission bits, owner and group are kept where the system\n"
+    "allows (a warning says when not); a file with more than one name (hard\n"
+    "links) is refused, since replacing it would part it from the others.\n"
     "\n"
     "IN may be - for standard input. How many QSOs got a route is reported\n"
     "on standard error. Exit status: 0 done, 2 usage error, unreadable or\n"
@@ -172,15 +179,12 @@ int RunAdif(const std::vector<std::string>& args) {
     if (!WriteWithQslVia(bytes, via_of, to_stdout, error) || std::fflush(stdout) != 0)
       return DataError("adif", "standard output: write failed");
   } else {
-    std::string rewritten;
-    rewritten.reserve(bytes.size() + bytes.size() / 4);
-    ByteSink to_text = [&rewritten](const char* data, std::size_t size) {
-      rewritten.append(data, size);
-      return true;
+    FileWriter write = [&](const ByteSink& sink) {
+      return WriteWithQslVia(bytes, via_of, sink, error);
     };
-    if (!WriteWithQslVia(bytes, via_of, to_text, error) ||
-        !ReplaceFile(target, rewritten, error))
-      return DataError("adif", error);
+    std::string warning;
+    if (!ReplaceFileSafely(target, write, error, warning)) return DataError("adif", error);
+    if (!warning.empty()) std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
   }
   std::fprintf(stderr, "korva adif: %s: %zu of %zu QSOs got a route\n",
                name.c_str(), routes.with_route, record_count);
