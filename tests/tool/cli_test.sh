@@ -331,6 +331,35 @@ expect_contains "dump a packed list" "$out" "K2PK"
 run check "$(path_for "$packed")"
 expect_rc "check a packed list" 0
 
+# A catalogue and an overlay of two packs do not make a pair, though both
+# carry issue 42: the overlay's header counts other entries, and a
+# catalogue whose bases are edited places the pools outside the file or
+# over the index.
+pair_list() { # count; echoes the list file
+  local file="$work/pair-$1.txt" i
+  { printf 'issue: 42\nlabel: Pair test\n'
+    for i in $(seq 1 "$1"); do
+      printf 'K%dPR W%dX\nK%dPR via a manager whose address is long enough for a text block\nK%dPR @ BUREAU%d\n' "$i" "$i" "$i" "$i" "$i"
+    done; } >"$file"
+  echo "$file"
+}
+pair="$work/pair" other="$work/pair-other"
+run pack "$(path_for "$(pair_list 30)")" -o "$(path_for "$pair")"; expect_rc "pack a pair" 0
+run pack "$(path_for "$(pair_list 60)")" -o "$(path_for "$other")"; expect_rc "pack another pair" 0
+check_pair() { # name expected-text catalogue-edit (sed, on the values line)
+  local dir="$work/pair-$1"
+  rm -rf "$dir" && cp -r "$pair" "$dir"
+  if [ "$1" = mixed ]; then cp "$other/KV42.OVL" "$dir/KV42.OVL"; fi
+  [ -n "$3" ] && sed -i "1s/$3/" "$dir/KORMAN.REC"
+  run check "$(path_for "$dir")"
+  expect_rc "check of a pair: $1" 2
+  expect_contains "check of a pair: $1" "$out" "$2"
+}
+check_pair mixed "header field 3 counts" ""
+check_pair text-base "text blocks that header field 5 counts, from the text base 9999" '^\([^,]*,[^,]*,[^,]*,[^,]*\),[0-9]*,/\1,9999,'
+check_pair overlap "overlap; check the catalogue's bases" '^\([^,]*,[^,]*,[^,]*,[^,]*\),[0-9]*,/\1,5,'
+check_pair short-base "short blocks that header field 6 counts" '^\([^,]*,[^,]*,[^,]*,[^,]*,[^,]*\),[0-9]*,/\1,99999,'
+
 # A list that cannot be stored is refused with its line, and the files
 # already there stay as they were.
 cp "$packed/KORMAN.REC" "$work/rec.before"; cp "$packed/KV42.OVL" "$work/ovl.before"

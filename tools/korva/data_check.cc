@@ -1,6 +1,8 @@
 #include "tools/korva/data_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "data/catalogue.h"
@@ -17,6 +19,9 @@ namespace tool {
 namespace {
 
 const std::int32_t kFirstEntry = static_cast<std::int32_t>(kFirstIndexEntry);
+
+// Header field 1 of the overlays korva pack writes.
+const char kPackerFormatName[] = "KORVA OVERLAY";
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -73,7 +78,11 @@ class Checker {
     if (!CheckCatalogue()) return;
     if (!OpenOverlay()) return;
     bool header_ok = CheckHeader();
-    if (header_ok) CheckIndex();
+    if (header_ok) {
+      CheckPackerFields();
+      CheckIndex();
+      CheckRegions();
+    }
     CloseOverlay(overlay_);
   }
 
@@ -192,6 +201,13 @@ class Checker {
     std::int64_t size = text ? kBlockSize : kShortSize;
     std::int64_t base = text ? values_.TextBase : values_.ShortBase;
     std::int64_t position = size * (block + base - 1);
+    (text ? text_blocks_ : short_blocks_).push_back(block);
+    if (text ? block >= counted_texts_ : block >= counted_shorts_)
+      Error(EntryName(n, entry.key) + ": " + (text ? "text" : "short") + " block " +
+            std::to_string(block) + " lies past the " +
+            std::to_string(text ? counted_texts_ : counted_shorts_) + " " +
+            (text ? "text" : "short") + " blocks that header field " + (text ? "5" : "6") +
+            " counts");
     if (!InFile(position, size))
       Error(EntryName(n, entry.key) + ": " + (text ? "text" : "short") + " block " +
             std::to_string(block) + " at byte " + std::to_string(position) +
@@ -268,6 +284,113 @@ class Checker {
     }
   }
 
+  // Overlays the packer wrote (header field 1) count their index entries,
+  // text blocks and short blocks in header fields 3, 5 and 6; a catalogue
+  // of another pack does not match them. Other overlays' fields 3 to 14
+  // mean nothing here.
+  void CheckPackerFields() {
+    if (overlay_.Header[1] != kPackerFormatName) return;
+    std::int64_t entries = 0, texts = 0, shorts = 0;
+    if (!CountField(3, "index entries", entries) || !CountField(5, "text blocks", texts) ||
+        !CountField(6, "short blocks", shorts))
+      return;
+    counted_texts_ = texts;
+    counted_shorts_ = shorts;
+    if (entries != values_.EntryCount)
+      Error(overlay_name_ + ": header field 3 counts " + std::to_string(entries) +
+            " index entries, the catalogue " + std::to_string(values_.EntryCount) +
+            ": the catalogue and the overlay come from different packs");
+    RegionInFile("text", kBlockSize, values_.TextBase, texts, 5);
+    RegionInFile("short", kShortSize, values_.ShortBase, shorts, 6);
+  }
+
+  bool CountField(int field, const char* what, std::int64_t& count) {
+    const std::string& text = overlay_.Header[field];
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+      Error(overlay_name_ + ": header field " + std::to_string(field) + " is " +
+            Quoted(text) + ", not a count of " + what);
+      return false;
+    }
+    count = std::stoll(text);
+    return true;
+  }
+
+  // Blocks 0 to count - 1 of a pool whose block n lies at byte
+  // size * (n + base - 1) - 1 must lie inside the file.
+  void RegionInFile(const char* pool, std::int64_t size, std::int32_t base, std::int64_t count,
+                    int field) {
+    if (count == 0) return;
+    const std::int64_t first = size * (static_cast<std::int64_t>(base) - 1);  // 1-based
+    const std::int64_t end = first - 1 + size * count;
+    if (first >= 1 && end <= size_) return;
+    Error(overlay_name_ + ": the " + std::to_string(count) + " " + pool +
+          " blocks that header field " + std::to_string(field) + " counts, from the " +
+          pool + " base " +
+          std::to_string(base) + " of the catalogue, take bytes " + std::to_string(first) +
+          " to " + std::to_string(end) + " but the file has " + std::to_string(size_));
+  }
+
+  // The header, the index and every block an entry names must not share a
+  // byte: a block written over the index, or two pools over each other,
+  // answer with another callsign's route.
+  struct Region {
+    std::int64_t first, end;  // bytes [first, end), from 0
+    std::string name;
+  };
+  void CheckRegions() {
+    std::vector<Region> regions;
+    const std::int64_t header_first = kBlockSize * static_cast<std::int64_t>(values_.HeaderBase);
+    regions.push_back({header_first,
+                       header_first + kBlockSize * (static_cast<std::int64_t>(values_.HeaderLast) + 1),
+                       "the header"});
+    if (values_.EntryCount > 0)
+      regions.push_back({kEntrySize * kFirstEntry,
+                         kEntrySize * (kFirstEntry + static_cast<std::int64_t>(values_.EntryCount)),
+                         "the index"});
+    AddBlocks(text_blocks_, kBlockSize, values_.TextBase, "text block ", regions);
+    AddBlocks(short_blocks_, kShortSize, values_.ShortBase, "short block ", regions);
+    std::sort(regions.begin(), regions.end(),
+              [](const Region& a, const Region& b) { return a.first < b.first; });
+    // One report per pair of kinds, with the first case and a count.
+    std::map<std::string, std::pair<std::string, std::int64_t>> overlaps;
+    std::size_t widest = 0;
+    for (std::size_t i = 1; i < regions.size(); ++i) {
+      const Region& a = regions[widest];
+      const Region& b = regions[i];
+      if (b.first < a.end) {
+        std::string kinds = std::min(Kind(a.name), Kind(b.name)) + "/" +
+                            std::max(Kind(a.name), Kind(b.name));
+        auto& found = overlaps[kinds];
+        if (found.second++ == 0)
+          found.first = a.name + " (bytes " + std::to_string(a.first) + " to " +
+                        std::to_string(a.end - 1) + ") and " + b.name + " (bytes " +
+                        std::to_string(b.first) + " to " + std::to_string(b.end - 1) + ")";
+      }
+      if (b.end > regions[widest].end) widest = i;
+    }
+    for (const auto& overlap : overlaps)
+      Error(overlay_name_ + ": " + overlap.second.first + " overlap" +
+            (overlap.second.second > 1
+                 ? " (and " + std::to_string(overlap.second.second - 1) + " more such overlaps)"
+                 : std::string()) +
+            "; check the catalogue's bases");
+  }
+
+  static std::string Kind(const std::string& name) {
+    return name.compare(0, 4, "text") == 0 ? "text" : name.compare(0, 5, "short") == 0 ? "short" : name;
+  }
+
+  static void AddBlocks(std::vector<std::int32_t> blocks, std::int64_t size, std::int32_t base,
+                        const char* name, std::vector<Region>& regions) {
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    for (std::int32_t n : blocks) {
+      const std::int64_t first = size * (static_cast<std::int64_t>(n) + base - 1) - 1;
+      regions.push_back({first, first + size, name + std::to_string(n)});
+    }
+  }
+
   std::string dir_;
   std::string shown_dir_;
   CheckReport& report_;
@@ -275,6 +398,10 @@ class Checker {
   OverlayReader overlay_;
   std::string overlay_name_;
   std::int64_t size_ = 0;
+  // The pools' block counts from the header of a packer's overlay, and the
+  // blocks the entries name.
+  std::int64_t counted_texts_ = INT64_MAX, counted_shorts_ = INT64_MAX;
+  std::vector<std::int32_t> text_blocks_, short_blocks_;
 };
 
 }  // namespace
