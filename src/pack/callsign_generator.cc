@@ -116,10 +116,17 @@ RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed) {
     std::string call = generator.Callsign();
     if (!seen.insert(call).second) continue;
     std::size_t routes = generator.Chance(85) ? 1 : generator.Chance(70) ? 2 : 3;
+    const std::size_t first = list.routes.size();
     for (std::size_t k = 0; k < routes; ++k) {
       Route route = generator.MakeRoute();
       route.callsign = call;
-      list.routes.push_back(route);
+      // A route drawn twice for one callsign is given once, as a list
+      // must (the parser merges repeats).
+      bool repeated = false;
+      for (std::size_t i = first; i < list.routes.size(); ++i)
+        if (list.routes[i].not_via == route.not_via && list.routes[i].text == route.text)
+          repeated = true;
+      if (!repeated) list.routes.push_back(route);
     }
   }
   return list;

@@ -120,6 +120,17 @@ class Builder {
         begin = end;
         continue;
       }
+      if (end - begin > kMaxRoutesPerCallsign) {
+        // Every answer must fit the size the hosting guide promises.
+        RouteError(order[begin + kMaxRoutesPerCallsign],
+                   "callsign '" + call + "' has " + std::to_string(end - begin) +
+                       " routes; an answer shows at most " +
+                       std::to_string(kMaxRoutesPerCallsign) +
+                       " (so that it fits the " + std::to_string(kMaxAnswerBytes) +
+                       " bytes a host's answer buffer needs), this is the first route past them");
+        begin = end;
+        continue;
+      }
       const std::string continuation = call + ":";
       bool adjacent = end == order.size() || !(calls[order[end]] < continuation);
       // A NOT-via line and a route beginning "- " show the entry's key; under

@@ -45,7 +45,26 @@ bool PadSixBit(const std::string& text, std::size_t width, std::int32_t char_bas
   return true;
 }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Quote(const std::string& text) { return ShownText(text); }
+
+// The position of the first byte of `text` outside printable ASCII, or
+// npos.
+std::size_t FirstNonAscii(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c > 126) return i;
+  }
+  return std::string::npos;
+}
+
+// What a route holding a byte outside printable ASCII is told.
+std::string NonAsciiRoute(const char* what, const std::string& text, std::size_t at) {
+  unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 128)
+    return std::string(what) + " " + Quote(text) + " holds " + DescribeCharacter(c) +
+           ", a control character; a route can hold only printable ASCII characters";
+  return std::string(what) + " " + Quote(text) + " holds " + NonAsciiAdvice(text, at);
+}
 
 std::string PlanNotVia(const std::string& key, const Route& route,
                        std::int32_t char_base, PlannedEntry& entry) {
@@ -53,6 +72,8 @@ std::string PlanNotVia(const std::string& key, const Route& route,
     return "key " + Quote(key) + " has " + std::to_string(key.size()) +
            " characters; a NOT-via entry holds at most " + std::to_string(kMaxBlockKey);
   const std::string& text = route.text;
+  const std::size_t non_ascii = FirstNonAscii(text);
+  if (non_ascii != std::string::npos) return NonAsciiRoute("NOT-via route", text, non_ascii);
   if (!AllSixBit(text, char_base))
     return "NOT-via route " + Quote(text) + " holds " + FirstOutside(text, char_base) +
            "; a NOT-via route is kept in a short block, which holds only " +
@@ -72,7 +93,9 @@ std::string PlanNotVia(const std::string& key, const Route& route,
 
 std::string CallsignProblem(const std::string& callsign, std::int32_t char_base) {
   if (callsign.empty()) return "empty callsign";
-  for (unsigned char c : callsign) {
+  for (std::size_t i = 0; i < callsign.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(callsign[i]);
+    if (c > 127) return "callsign " + Quote(callsign) + " holds " + NonAsciiAdvice(callsign, i);
     if (c >= kFirstMarker && c <= kLastMarker)
       return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
              ", a marker character (< = > ? @), which would end its key";
@@ -83,6 +106,12 @@ std::string CallsignProblem(const std::string& callsign, std::int32_t char_base)
       return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
              ", which a key cannot hold (keys hold " + Alphabet(char_base) +
              ", less the blank or lowest character, the markers and ':')";
+    // A key with any other character is stored and found only when asked
+    // for with that character: "K1ABC," is never what a logging program
+    // asks for.
+    if (!IsCallsignCharacter(c))
+      return "callsign " + Quote(callsign) + " holds " + DescribeCharacter(c) +
+             ", which no callsign holds (callsigns are letters A to Z, digits and '/')";
   }
   if (callsign.size() > kMaxInlineKey)
     return "callsign " + Quote(callsign) + " has " + std::to_string(callsign.size()) +
@@ -116,10 +145,8 @@ std::string PlanRouteEntry(const std::string& key, const Route& route,
     entry.kind = EntryKind::kShortBlock;
     return "";
   }
-  for (unsigned char c : text)
-    if (c < 32 || c > 126)
-      return "route " + Quote(text) + " holds " + DescribeCharacter(c) +
-             "; a route can hold only printable ASCII characters";
+  const std::size_t non_ascii = FirstNonAscii(text);
+  if (non_ascii != std::string::npos) return NonAsciiRoute("route", text, non_ascii);
   if (text.size() > kTextCharacters)
     return "route " + Quote(text) + " has " + std::to_string(text.size()) +
            " characters; a text block holds at most 63";

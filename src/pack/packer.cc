@@ -1,5 +1,11 @@
 #include "pack/packer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+#include "pack/list_rules.h"
+
 namespace korva {
 namespace pack {
 
@@ -22,13 +28,60 @@ bool PackRouteList(const RouteList& list, const std::string& source,
   return result != PublishResult::kStopped;
 }
 
+namespace {
+
+// The line of a message "source:LINE: reason"; messages about the whole
+// list ("source: reason") sort after every line.
+long LineOfMessage(const std::string& message, const std::string& source) {
+  if (message.compare(0, source.size() + 1, source + ":") != 0) return LONG_MAX;
+  std::size_t at = source.size() + 1;
+  long line = 0;
+  bool digits = false;
+  for (; at < message.size() && message[at] >= '0' && message[at] <= '9'; ++at) {
+    line = std::min(line * 10 + (message[at] - '0'), LONG_MAX / 20);
+    digits = true;
+  }
+  return digits && at < message.size() && message[at] == ':' ? line : LONG_MAX;
+}
+
+void SortByLine(std::vector<std::string>& messages, std::size_t from,
+                const std::string& source) {
+  std::stable_sort(messages.begin() + static_cast<std::ptrdiff_t>(from), messages.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     return LineOfMessage(a, source) < LineOfMessage(b, source);
+                   });
+}
+
+// A list the parser refused is still checked route by route, so that one
+// run reports every problem: its refused settings are replaced by ones the
+// packer takes (their own errors are already reported).
+void CheckRoutesOfRefusedList(RouteList list, const std::string& source,
+                              std::vector<std::string>& errors) {
+  if (list.issue < 0) list.issue = 0;
+  if (!LabelProblem(list.label).empty()) list.label.clear();
+  if (!CharBaseProblem(list.char_base).empty()) list.char_base = kDefaultCharBase;
+  PackedFiles unused;
+  BuildDataFiles(list, source, unused, errors);
+}
+
+}  // namespace
+
 bool PackRouteListText(const std::string& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
                        PackedFiles* files, const PackProgress* progress,
-                       const PublishOptions* publish, PublishResult* published) {
+                       const PublishOptions* publish, PublishResult* published,
+                       std::vector<std::string>* warnings) {
   RouteList list;
-  if (!ParseRouteList(text, source, list, errors)) return false;
-  return PackRouteList(list, source, directory, errors, files, progress, publish, published);
+  const std::size_t errors_before = errors.size();
+  const bool parsed = ParseRouteList(text, source, list, errors);
+  if (warnings) warnings->insert(warnings->end(), list.warnings.begin(), list.warnings.end());
+  bool packed = false;
+  if (parsed)
+    packed = PackRouteList(list, source, directory, errors, files, progress, publish, published);
+  else
+    CheckRoutesOfRefusedList(list, source, errors);
+  SortByLine(errors, errors_before, source);
+  return packed;
 }
 
 }  // namespace pack

@@ -26,13 +26,16 @@ bool PackRouteList(const RouteList& list, const std::string& source,
                    const PublishOptions* publish = nullptr,
                    PublishResult* published = nullptr);
 
-// Parses route list text and packs it into `directory`.
+// Parses route list text and packs it into `directory`. Every problem of
+// the list is reported in one run, in line order; `warnings`, when given,
+// receives what the parser changed (routes given twice, kept once).
 bool PackRouteListText(const std::string& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
                        PackedFiles* files = nullptr,
                        const PackProgress* progress = nullptr,
                        const PublishOptions* publish = nullptr,
-                       PublishResult* published = nullptr);
+                       PublishResult* published = nullptr,
+                       std::vector<std::string>* warnings = nullptr);
 
 }  // namespace pack
 }  // namespace korva

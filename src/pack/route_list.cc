@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "pack/list_rules.h"
 
@@ -45,9 +47,7 @@ class Parser {
 
   void Line(const std::string& raw, int number) {
     line_ = number;
-    std::string text = raw;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    text = Trim(text);
+    std::string text = Trim(raw);
     if (text.empty() || text[0] == '#') return;
     std::size_t word_end = 0;
     while (word_end < text.size() && !IsSpace(text[word_end])) ++word_end;
@@ -86,7 +86,7 @@ class Parser {
     if (name == "issue") {
       if (!First("issue", issue_line_)) return;
       if (!ReadDecimal(value, 0, 2147483647, list_.issue))
-        Error(line_, "issue '" + value + "' is not a whole number from 0 to 2147483647");
+        Error(line_, "issue " + ShownText(value) + " is not a whole number from 0 to 2147483647");
     } else if (name == "label") {
       if (!First("label", label_line_)) return;
       std::string problem = LabelProblem(value);
@@ -95,10 +95,10 @@ class Parser {
     } else if (name == "charbase") {
       if (!First("charbase", char_base_line_)) return;
       if (!ReadDecimal(value, 1, 57, list_.char_base))
-        Error(line_, "charbase '" + value + "' is not a whole number from 1 to 57");
+        Error(line_, "charbase " + ShownText(value) + " is not a whole number from 1 to 57");
     } else {
-      Error(line_, "unknown setting '" + name +
-                       ":' (the settings are issue:, label: and charbase:; "
+      Error(line_, "unknown setting " + ShownText(name + ":") +
+                       " (the settings are issue:, label: and charbase:; "
                        "a callsign cannot hold ':')");
     }
   }
@@ -111,12 +111,12 @@ class Parser {
       route.not_via = true;
       rest = Trim(rest.substr(1));
       if (rest.empty()) {
-        Error(line_, "no route after '@' for callsign '" + callsign + "'");
+        Error(line_, "no route after '@' for callsign " + ShownText(callsign));
         return;
       }
     }
     if (rest.empty()) {
-      Error(line_, "callsign '" + callsign + "' has no route after it");
+      Error(line_, "callsign " + ShownText(callsign) + " has no route after it");
       return;
     }
     route.text = rest;
@@ -132,20 +132,74 @@ class Parser {
 
 }  // namespace
 
+namespace {
+
+// A NOT-via route is kept in a short block, whose characters run from the
+// character base up 63 codes: with the usual base 32 that is the blank to
+// '_', capitals but no lower case. Such a route is upper-cased ("@ LoTW"
+// is shown as "NOT via LOTW") when a lower-case letter of it lies beyond.
+void UpperCaseNotVia(RouteList& list) {
+  for (Route& route : list.routes) {
+    if (!route.not_via) continue;
+    // A text that is refused anyway (a letter beyond ASCII) keeps its
+    // case, so that the message's suggestion matches what was written.
+    bool beyond = false, ascii = true;
+    for (unsigned char c : route.text) {
+      if (c >= 'a' && c <= 'z' && c > list.char_base + 63) beyond = true;
+      if (c > 126) ascii = false;
+    }
+    if (!ascii) continue;
+    if (beyond)
+      for (char& c : route.text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// The same route given twice for one callsign would be shown twice: the
+// later lines are dropped, each with a warning naming the first.
+void MergeRepeatedRoutes(RouteList& list, const std::string& source) {
+  std::unordered_map<std::string, int> first_line;
+  std::vector<Route> kept;
+  kept.reserve(list.routes.size());
+  for (Route& route : list.routes) {
+    std::string key = UpperCaseCallsign(route.callsign) + (route.not_via ? "\n@" : "\n") +
+                      route.text;
+    auto found = first_line.emplace(std::move(key), route.line);
+    if (found.second) {
+      kept.push_back(std::move(route));
+      continue;
+    }
+    list.warnings.push_back(source + ":" + std::to_string(route.line) + ": route " +
+                            ShownText((route.not_via ? "@ " : "") + route.text) + " of " +
+                            ShownText(route.callsign) + " repeats line " +
+                            std::to_string(found.first->second) + "; kept once");
+  }
+  list.routes = std::move(kept);
+}
+
+}  // namespace
+
 bool ParseRouteList(const std::string& text, const std::string& source,
                     RouteList& list, std::vector<std::string>& errors) {
   list = RouteList();
   std::size_t errors_before = errors.size();
   Parser parser(source, list, errors);
-  std::size_t start = 0;
+  // A byte-order mark that an editor put in front of the first line is
+  // not part of it.
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
+  // Lines end in LF, CR LF or CR alone.
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     parser.Line(text.substr(start, end - start), ++number);
     start = end + 1;
+    if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+      ++start;
   }
   parser.Finish();
+  UpperCaseNotVia(list);
+  MergeRepeatedRoutes(list, source);
   return errors.size() == errors_before;
 }
 

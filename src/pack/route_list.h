@@ -24,6 +24,9 @@ struct RouteList {
   std::string label;
   std::int32_t char_base = 32;
   std::vector<Route> routes;
+  // What the parser changed on the way, for the user, each as
+  // "source:line: what": routes given twice, kept once.
+  std::vector<std::string> warnings;
 };
 
 // The character base used when a list gives none.

@@ -178,6 +178,9 @@ check_damaged lost-continuation "$(damaged d7 'K1A|=|X' 'K1A/P|=|Y' 'K1A:|=|Z')"
 check_damaged block-outside "$(damaged d8 'A|=|X' 'B|>|#999' 'C|<|#4000')" "text block 999"
 check_damaged short-outside "$(damaged d9 'A|<|#4000')" "short block 4000"
 check_damaged entry-count "$(damaged d10 'entry-count 50' 'A|=|X')" "only 1 lie inside the file"
+big_answer=("A|=|X" "B|>|FIRST"); for i in $(seq 1 140); do big_answer+=("B:|>|VIA A MANAGER WHOSE ADDRESS FILLS MOST OF ONE TEXT BLOCK NR $i"); done
+check_damaged answer-size "$(damaged d13 "${big_answer[@]}")" "the answer for 'B' takes 9"
+check_sound answer-size-ok "largest answer: " 'A|=|X' 'B|>|VIA A MANAGER'
 check_damaged truncated "$(damaged d11 'A|=|X' 'B|>|TEXT')" "lies outside the file" 'head -c 300 "$dir/KV7.OVL" >"$dir/o" && mv "$dir/o" "$dir/KV7.OVL"'
 
 # --- adif ------------------------------------------------------------------
@@ -330,6 +333,12 @@ expect_rc "dump a packed list" 0
 expect_contains "dump a packed list" "$out" "K2PK"
 run check "$(path_for "$packed")"
 expect_rc "check a packed list" 0
+
+# A route given twice is kept once, with a warning that names both lines.
+printf 'issue: 43\nlabel: Twice\nK1TW W1X\nK1TW W1X\n' >"$work/twice.txt"
+run pack "$(path_for "$work/twice.txt")" -o "$(path_for "$work/twice")"
+expect_rc "pack a list with a route given twice" 0
+expect_contains "pack a list with a route given twice" "$err" "twice.txt:4: route 'W1X' of 'K1TW' repeats line 3; kept once"
 
 # A catalogue and an overlay of two packs do not make a pair, though both
 # carry issue 42: the overlay's header counts other entries, and a

@@ -2,10 +2,13 @@
 // the reason.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pack/data_files.h"
+#include "pack/list_rules.h"
+#include "pack/packer.h"
 #include "pack/route_list.h"
 
 namespace korva {
@@ -95,7 +98,9 @@ TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
       {head + "K1ABC caf\xE9\n", "list.txt:3:", "byte 0xE9"},
       {head + "K1ABC a\tb\n", "list.txt:3:", "byte 0x09"},
       {head + "K1ABC @ W1XYZ/ABCDEFG\n", "list.txt:3:", "a short block holds at most 12"},
-      {head + "K1ABC @ bureau\n", "list.txt:3:", "NOT-via route 'bureau' holds 'b'"},
+      {head + "K1ABC @ bure\xC3\xA4u\n", "list.txt:3:",
+       "NOT-via route 'bure\\xC3\\xA4u' holds '\xC3\xA4' (U+00E4); the data files hold only "
+       "printable ASCII (blank to '~'): write 'bureau' instead"},
       {head + "VP2E/W1ABC/QR @ X\n", "list.txt:3:", "a NOT-via entry holds at most 12"},
       // With a base above 32 there is no blank to pad a short block with.
       {head + "charbase: 40\nK1A @ W1XYZ\n", "list.txt:4:", "no blank to pad"},
@@ -126,7 +131,7 @@ TEST(PackRouteList, EveryProblemIsReportedNotJustTheFirst) {
       "K1<A W1XYZ\n"
       "K1ABC " + std::string(70, 'x') + "\n"
       "G4X ok\n"
-      "K1ABC @ bureau\n";
+      "K1ABC @ BUREAU/DIRECT/LOTW\n";
   RouteList list;
   std::vector<std::string> errors;
   ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors));
@@ -136,6 +141,88 @@ TEST(PackRouteList, EveryProblemIsReportedNotJustTheFirst) {
   EXPECT_EQ(errors[0].substr(0, 8), "l.txt:3:");
   EXPECT_EQ(errors[1].substr(0, 8), "l.txt:4:");
   EXPECT_EQ(errors[2].substr(0, 8), "l.txt:6:");
+}
+
+TEST(PackRouteList, WhatAPublisherWritesIsRead) {
+  // An editor's byte-order mark, CR-only line ends and NOT-via routes in
+  // lower case: read as meant, the NOT-via routes upper-cased since a
+  // short block holds no lower case with the base 32.
+  const std::string text =
+      "\xEF\xBB\xBFissue: 5\rlabel: x\r"
+      "K1ABC @ bureau\rK1ABC @ LoTW\rK1ABC direct only\rk1abc @ direct\r";
+  RouteList list;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  EXPECT_EQ(list.issue, 5);
+  EXPECT_EQ(list.label, "x");
+  ASSERT_EQ(list.routes.size(), 4u);
+  const char* const want[] = {"BUREAU", "LOTW", "direct only", "DIRECT"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(list.routes[k].text, want[k]);
+    EXPECT_EQ(list.routes[k].line, static_cast<int>(k) + 3);
+  }
+  pack::PackedFiles files;
+  EXPECT_TRUE(pack::BuildDataFiles(list, "l.txt", files, errors)) << errors[0];
+
+  // A mark anywhere else is not skipped; CR LF is one line end.
+  ASSERT_TRUE(pack::ParseRouteList("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n", "l", list, errors));
+  EXPECT_EQ(list.routes[0].line, 4);
+  EXPECT_FALSE(pack::ParseRouteList("issue: 5\n\xEF\xBB\xBFlabel: x\n", "l", list, errors));
+}
+
+TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {
+  RouteList list;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::ParseRouteList(
+      "issue: 5\nlabel: x\nK1ABC W1X\nK1ABC @ BUREAU\nk1abc W1X\nK1ABC @ bureau\nK1ABC w1x\n",
+      "l.txt", list, errors));
+  ASSERT_EQ(list.routes.size(), 3u);  // "w1x" differs from "W1X": route texts keep their case
+  ASSERT_EQ(list.warnings.size(), 2u);
+  EXPECT_EQ(list.warnings[0], "l.txt:5: route 'W1X' of 'k1abc' repeats line 3; kept once");
+  EXPECT_EQ(list.warnings[1], "l.txt:6: route '@ BUREAU' of 'K1ABC' repeats line 4; kept once");
+}
+
+TEST(PackRouteList, EveryErrorInOneRunInLineOrderWithTheTextShownSafely) {
+  const std::string head = "issue: 7\nlabel: May\n";  // lines 1 and 2
+  const std::string long_line = std::string(100000, 'X');
+  std::string many;
+  for (int k = 0; k < 101; ++k) many += "K2M W" + std::to_string(k) + "\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> want;  // the start of each message, in order
+  } cases[] = {
+      // Parse errors (a callsign without its route) and packing errors
+      // (callsign characters, an accented letter) in one run, by line.
+      {head + "K9Z/P Jiří Novák\nK1ABC,  W1X\nK1ABC\nW1AW R\xE9union\n",
+       {"l.txt:3: route 'Ji\\xC5\\x99\\xC3\\xAD Nov\\xC3\\xA1k' holds '\xC5\x99' (U+0159); the data "
+        "files hold only printable ASCII (blank to '~'): write 'Jiri Novak' instead",
+        "l.txt:4: callsign 'K1ABC,' holds ',', which no callsign holds (callsigns are letters "
+        "A to Z, digits and '/')",
+        "l.txt:5: callsign 'K1ABC' has no route after it",
+        "l.txt:6: route 'R\\xE9union' holds byte 0xE9, not UTF-8 (an accented letter in "
+        "Latin-1); the data files hold only printable ASCII (blank to '~'): write 'Reunion' "
+        "instead"}},
+      // A NUL does not cut the message short, and a long text is cut.
+      {head + "K1A" + std::string(1, '\0') + "B W1X\n", {"l.txt:3: callsign 'K1A\\x00B' holds byte 0x00"}},
+      {head + "K1A " + long_line + "\n",
+       {"l.txt:3: route '" + std::string(60, 'X') + "'... (100000 characters in all) has 100000 characters"}},
+      {"issue: 7\nlabel: " + long_line + "\n",
+       {"l.txt:2: the label '" + std::string(60, 'X') + "'... (100000 characters in all) has "
+        "100000 characters; at most 80"}},
+      // Routes of one callsign up to what one answer can show.
+      {head + many, {"l.txt:103: callsign 'K2M' has 101 routes; an answer shows at most 100"}},
+  };
+  const std::string dir = (std::filesystem::temp_directory_path() / "korva-never-written").string();
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(pack::PackRouteListText(c.text, "l.txt", dir, errors));
+    ASSERT_EQ(errors.size(), c.want.size()) << (errors.empty() ? "" : errors[0]);
+    for (std::size_t k = 0; k < errors.size(); ++k) {
+      EXPECT_EQ(errors[k].compare(0, c.want[k].size(), c.want[k]), 0) << errors[k];
+      EXPECT_LT(errors[k].size(), 400u);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
@@ -149,7 +236,10 @@ TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
     for (int k = 0; k < count; ++k) {
       std::string route = "VIA ";
       for (int n = k, d = 0; d < 8; ++d, n /= 36) route += digits[n % 36];
-      list.routes.push_back({"K1ABC", route, false, 0});
+      // 64 routes a callsign, within the limit of one answer.
+      std::string call = "KA";
+      for (int n = k / 64, d = 0; d < 4; ++d, n /= 36) call += digits[n % 36];
+      list.routes.push_back({call, route, false, 0});
     }
     return list;
   };

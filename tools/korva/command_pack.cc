@@ -87,9 +87,14 @@ int RunPack(const std::vector<std::string>& args) {
     std::fprintf(stderr, "korva pack: %s\n", note.c_str());
   };
   pack::PublishResult published = pack::PublishResult::kFailed;
+  std::vector<std::string> warnings;
   const bool packed = pack::PackRouteListText(text, source, directory, errors, &files,
-                                              &progress, &publish, &published);
+                                              &progress, &publish, &published, &warnings);
   meter.Finish();
+  for (std::size_t i = 0; i < warnings.size() && i < kListed; ++i)
+    std::fprintf(stderr, "korva pack: warning: %s\n", warnings[i].c_str());
+  if (warnings.size() > kListed)
+    std::fprintf(stderr, "korva pack: ... and %zu more warnings\n", warnings.size() - kListed);
   if (!packed) {
     for (std::size_t i = 0; i < errors.size() && i < kListed; ++i)
       std::fprintf(stderr, "korva pack: %s\n", errors[i].c_str());

@@ -1,6 +1,7 @@
 #include "tools/korva/data_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
 #include "lookup/callsign_search.h"
+#include "lookup/route_text.h"
+#include "pack/list_rules.h"
 #include "platform/platform.h"
 #include "tools/korva/overlay_access.h"
 
@@ -281,7 +284,54 @@ class Checker {
         Error(EntryName(n, key) + ": the search lands on entry " +
               std::to_string(found) + ", so the answer leaves out entry " +
               std::to_string(n));
+      else
+        CheckAnswerSize(key, found, found_key);
     }
+    CheckNotFoundSize();
+  }
+
+  // The answer a host gets, title line and NUL included, must fit the
+  // size the hosting guide promises for lists packed here. The full
+  // answer is the longest of the two modes (it only turns " - " into a
+  // line end), so that is the one measured.
+  std::size_t TitleBytes() const {
+    return std::strlen("Korva QSL Manager List, Issue ") + IssueTextOf(values_.IssueNumber).size() +
+           2 + values_.IssueLabel.size() + 2;
+  }
+  void CheckAnswerSize(const std::string& call, std::int32_t found, std::string key) {
+    key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
+    std::string lines;
+    ComposeRouteText(overlay_, call, key, found, lines);
+    const std::size_t bytes = TitleBytes() + lines.size() + 1;
+    if (bytes > largest_answer_) {
+      largest_answer_ = bytes;
+      largest_call_ = call;
+    }
+    if (bytes > pack::kMaxAnswerBytes)
+      Error("the answer for " + Quoted(call) + " takes " + std::to_string(bytes) +
+            " bytes, more than the " + std::to_string(pack::kMaxAnswerBytes) +
+            " a host's answer buffer is promised (docs/hosting.md)");
+  }
+  void CheckNotFoundSize() {
+    std::string lines;
+    std::int32_t none = 0;
+    ComposeRouteText(overlay_, std::string(pack::kMaxAskedCallsign, 'X'), "", none, lines);
+    const std::size_t bytes = TitleBytes() + lines.size() + 1;
+    if (bytes > largest_answer_) {
+      largest_answer_ = bytes;
+      largest_call_.clear();
+    }
+    if (bytes > pack::kMaxAnswerBytes)
+      Error("the not-found answer for a callsign of " +
+            std::to_string(pack::kMaxAskedCallsign) + " characters takes " +
+            std::to_string(bytes) + " bytes, more than the " +
+            std::to_string(pack::kMaxAnswerBytes) +
+            " a host's answer buffer is promised (docs/hosting.md): the label is too long");
+    Fact("largest answer: " + std::to_string(largest_answer_) + " bytes" +
+         (largest_call_.empty() ? std::string(" (not found, for a callsign of ") +
+                                      std::to_string(pack::kMaxAskedCallsign) + " characters)"
+                                : " (" + largest_call_ + ")") +
+         ", of at most " + std::to_string(pack::kMaxAnswerBytes));
   }
 
   // Overlays the packer wrote (header field 1) count their index entries,
@@ -402,6 +452,8 @@ class Checker {
   // blocks the entries name.
   std::int64_t counted_texts_ = INT64_MAX, counted_shorts_ = INT64_MAX;
   std::vector<std::int32_t> text_blocks_, short_blocks_;
+  std::size_t largest_answer_ = 0;
+  std::string largest_call_;
 };
 
 }  // namespace
