@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/bench_system.h"
@@ -147,7 +149,10 @@ void PrintReads(const Sample& sample, std::size_t entries) {
 }
 
 bool BenchList(const Options& o, const std::string& given_dir) {
-  std::string dir = SystemPath(given_dir);
+  // Absolute, since every lookup makes the list's directory current.
+  std::error_code error;
+  std::string dir = SystemPath(std::filesystem::absolute(given_dir, error).string());
+  if (error) dir = SystemPath(given_dir);
   if (dir.back() != '/' && dir.back() != '\\')
     dir += dir.find('\\') != std::string::npos ? '\\' : '/';
   PackedList list = ReadPackedList(dir);
