@@ -1,6 +1,8 @@
 #include "data/catalogue.h"
 
 #include <cstddef>
+#include <string_view>
+#include <utility>
 
 #include "data/number_notation.h"
 #include "data/overlay_reader.h"
@@ -26,36 +28,41 @@ const int kQuote = '"';
 const std::size_t kNumberCap = 255;
 
 // The catalogue is read in pieces of this size, and only as far as the
-// seven values reach: a long file whose values end early costs one piece.
+// seven values reach: a usual catalogue is one piece, and a long file
+// whose values end early costs no more.
 const std::size_t kChunkSize = 512;
 
-// The catalogue's bytes, one at a time: either a text given whole, or an
-// open file read in chunks as the grammar asks for more.
+// The catalogue's bytes, parsed where they lie: either a text given whole,
+// or an open file read a piece at a time as the grammar asks for more.
 struct ByteSource {
-  std::string buffer;
-  std::size_t at = 0;
+  const char* at = nullptr;
+  const char* end = nullptr;
   FileHandle file = kNoFile;  // kNoFile once the file is exhausted
+  char chunk[kChunkSize];
 };
 
-// The next byte without taking it, or kEnd.
-int PeekRaw(ByteSource& src) {
-  if (src.at == src.buffer.size() && src.file != kNoFile) {
-    char chunk[kChunkSize];
-    std::size_t got = Os().ReadNext(src.file, chunk, sizeof chunk);
-    src.buffer.assign(chunk, got);
-    src.at = 0;
-    if (got == 0) src.file = kNoFile;
-  }
-  if (src.at == src.buffer.size()) return kEnd;
-  return static_cast<unsigned char>(src.buffer[src.at]);
+// Reads the next piece of the file; false at its end.
+bool Refill(ByteSource& src) {
+  if (src.file == kNoFile) return false;
+  std::size_t got = Os().ReadNext(src.file, src.chunk, sizeof src.chunk);
+  src.at = src.chunk;
+  src.end = src.chunk + got;
+  if (got == 0) src.file = kNoFile;
+  return got != 0;
 }
 
-void Advance(ByteSource& src) { ++src.at; }
+// The next byte without taking it, or kEnd.
+inline int PeekRaw(ByteSource& src) {
+  if (src.at == src.end && !Refill(src)) return kEnd;
+  return static_cast<unsigned char>(*src.at);
+}
+
+inline void Advance(ByteSource& src) { ++src.at; }
 
 // The next byte as seen outside quotes: TAB and LF are dropped as if they
 // were not there, and byte 26 ends the file (it is never taken, so every
 // later look sees the end too).
-int Peek(ByteSource& src) {
+inline int Peek(ByteSource& src) {
   for (;;) {
     int c = PeekRaw(src);
     if (c == kTab || c == kLineFeed) {
@@ -91,16 +98,30 @@ void ReadNumberValue(ByteSource& src, std::int32_t& value) {
     value = 0;
     return;
   }
-  std::string chars;
-  while (chars.size() < kNumberCap) {
-    int c = Peek(src);
-    if (c == kEnd || c == kComma || c == kBlank || c == kCarriageReturn)
+  // The characters are taken straight from the piece read, TAB and LF
+  // dropped on the way.
+  char chars[kNumberCap];
+  std::size_t length = 0;
+  while (length < kNumberCap) {
+    if (src.at == src.end && !Refill(src)) break;
+    const int c = static_cast<unsigned char>(*src.at);
+    if (c == kTab || c == kLineFeed) {
+      Advance(src);
+      continue;
+    }
+    if (c == kEndOfFileMark || c == kComma || c == kBlank ||
+        c == kCarriageReturn)
       break;
-    chars += static_cast<char>(c);
+    chars[length++] = static_cast<char>(c);
     Advance(src);
   }
-  ReadNumber(chars, value);
+  ReadNumber(std::string_view(chars, length), value);
   SkipSeparator(src);
+}
+
+// Appends the bytes from `from` up to the source's current place.
+void AppendTaken(const char* from, const ByteSource& src, std::string& text) {
+  text.append(from, static_cast<std::size_t>(src.at - from));
 }
 
 void ReadTextValue(ByteSource& src, std::string& text) {
@@ -110,17 +131,32 @@ void ReadTextValue(ByteSource& src, std::string& text) {
   if (c == kEnd) return;  // missing
   if (c == kQuote) {
     // Inside quotes every byte counts, byte 26 included; the end of the
-    // file ends an unclosed text.
+    // file ends an unclosed text. The bytes are taken a run at a time.
     Advance(src);
-    while ((c = PeekRaw(src)) != kEnd && c != kQuote) {
-      text += static_cast<char>(c);
-      Advance(src);
+    for (;;) {
+      if (src.at == src.end && !Refill(src)) break;
+      const char* from = src.at;
+      while (src.at != src.end && *src.at != kQuote) ++src.at;
+      AppendTaken(from, src, text);
+      if (src.at != src.end) {
+        Advance(src);  // the closing quote
+        break;
+      }
     }
-    if (c == kQuote) Advance(src);
   } else {
-    while ((c = Peek(src)) != kEnd && c != kComma && c != kCarriageReturn) {
-      text += static_cast<char>(c);
-      Advance(src);
+    // Runs of bytes that count, TAB and LF left out between them.
+    for (;;) {
+      c = Peek(src);
+      if (c == kEnd || c == kComma || c == kCarriageReturn) break;
+      const char* from = src.at;
+      while (src.at != src.end) {
+        const unsigned char b = static_cast<unsigned char>(*src.at);
+        if (b == kTab || b == kLineFeed || b == kEndOfFileMark || b == kComma ||
+            b == kCarriageReturn)
+          break;
+        ++src.at;
+      }
+      AppendTaken(from, src, text);
     }
   }
   SkipSeparator(src);
@@ -155,7 +191,8 @@ bool CatalogueIsUsable(const std::string& file_name) {
 
 void ParseCatalogueText(const std::string& bytes, CatalogueValues& values) {
   ByteSource src;
-  src.buffer = bytes;
+  src.at = bytes.data();
+  src.end = bytes.data() + bytes.size();
   ReadValues(src, values);
 }
 
@@ -176,7 +213,7 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
 
   usable = true;
   IssueNumber = values.IssueNumber;
-  IssueLabel = values.IssueLabel;
+  IssueLabel = std::move(values.IssueLabel);
   HeaderLast = values.HeaderLast;
   TakeCatalogueRegions(values, overlay);
 }

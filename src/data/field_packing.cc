@@ -13,9 +13,13 @@ char CharacterOf(std::uint32_t value, std::int32_t CharBase) {
 }  // namespace
 
 void UnpackText(const std::uint8_t (&packed)[56], std::string& text) {
-  text.clear();
-  text.reserve(64);
-  for (std::uint8_t b : packed) text += static_cast<char>(b >> 1);
+  char characters[64];
+  UnpackText(packed, characters);
+  text.assign(characters, sizeof characters);
+}
+
+void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]) {
+  for (std::size_t k = 0; k < 56; ++k) text[k] = static_cast<char>(packed[k] >> 1);
   // Characters 57 to 64 take seven lowest bits each, from bytes 2 to 56;
   // the 56th bit the eight of them would need does not exist, so bit 6 of
   // character 64 stays 0.
@@ -24,7 +28,7 @@ void UnpackText(const std::uint8_t (&packed)[56], std::string& text) {
     unsigned code = 0;
     for (int bit = 0; bit < 7 && next < 56; ++bit, ++next)
       code |= static_cast<unsigned>(packed[next] & 1) << bit;
-    text += static_cast<char>(code);
+    text[56 + j] = static_cast<char>(code);
   }
 }
 
@@ -44,8 +48,9 @@ void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
                      std::string& text) {
   std::uint8_t values[12];
   UnpackSixBitValues(packed, 9, values);
-  text.clear();
-  for (std::uint8_t v : values) text += CharacterOf(v, CharBase);
+  char characters[12];
+  for (std::size_t k = 0; k < 12; ++k) characters[k] = CharacterOf(values[k], CharBase);
+  text.assign(characters, sizeof characters);
 }
 
 void UnpackNumber(const std::string& digits, std::int32_t CharBase,

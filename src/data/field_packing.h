@@ -29,6 +29,7 @@ namespace korva {
 
 // The 64 characters of a 56-byte 7-bit block.
 void UnpackText(const std::uint8_t (&packed)[56], std::string& text);
+void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]);
 
 // The 12 characters of a 9-byte short block, with CharBase added.
 void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
@@ -37,6 +38,17 @@ void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
 // The N + N/3 6-bit values of `n` packed bytes (n a multiple of 3).
 void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
                         std::uint8_t* values);
+
+// Value k (0-based, below n + n/3) of the same packing, decoded on its
+// own: the search compares an entry's characters one at a time and stops
+// at the first that differs.
+inline std::uint32_t SixBitValueAt(const std::uint8_t* packed, std::size_t n,
+                                   std::size_t k) {
+  if (k < n) return packed[k] & 63u;
+  const std::uint8_t* t = packed + 3 * (k - n);
+  return static_cast<std::uint32_t>((t[0] >> 6) | ((t[1] >> 6) << 2) |
+                                    ((t[2] >> 6) << 4));
+}
 
 // The block number of up to three digit characters; a missing character
 // counts as code -1. 32-bit arithmetic, digits neither tested nor clamped.

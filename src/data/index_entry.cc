@@ -6,6 +6,21 @@
 #include "data/overlay_layout.h"
 
 namespace korva {
+namespace {
+
+// The code of the entry's character k (0 to 15) before it is cut to a
+// byte: the marker test uses it, since with a large CharBase a value may
+// wrap onto "<" without being a marker.
+std::int64_t EntryCode(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                       std::size_t k) {
+  return std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
+}
+
+bool IsMarkerCode(std::int64_t code) {
+  return code >= kFirstMarker && code <= kLastMarker;
+}
+
+}  // namespace
 
 void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                       std::string& Key, std::string& Full,
@@ -33,6 +48,34 @@ void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
     Marker.clear();
   else
     Marker.assign(1, full[marker_pos - 1]);
+}
+
+int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                        const std::string& Call) {
+  const std::size_t length = Call.size();
+  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
+    const std::int64_t code = EntryCode(bytes, CharBase, k);
+    // The first marker ends the key, k characters long.
+    if (IsMarkerCode(code)) return length > k ? 1 : 0;
+    if (length == k) return -1;
+    const unsigned key_byte = static_cast<std::uint8_t>(code & 0xFF);
+    const unsigned call_byte = static_cast<unsigned char>(Call[k]);
+    if (call_byte != key_byte) return call_byte < key_byte ? -1 : 1;
+  }
+  // No marker: the key is all sixteen characters.
+  return length > kEntryCharacters ? 1 : 0;
+}
+
+void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                       std::string& Marker) {
+  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
+    const std::int64_t code = EntryCode(bytes, CharBase, k);
+    if (IsMarkerCode(code)) {
+      Marker.assign(1, static_cast<char>(code));
+      return;
+    }
+  }
+  Marker.clear();
 }
 
 void EncodeIndexEntry(const std::string& characters, std::int32_t CharBase,

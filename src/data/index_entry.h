@@ -17,6 +17,17 @@ void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                       std::string& Key, std::string& Full,
                       std::int32_t& MarkerPos, std::string& Marker);
 
+// Key order (unsigned bytes, then the shorter is the smaller) of `Call`
+// against the entry's key: below 0, 0 or above 0 as Call sorts before, with
+// or after it. The characters are decoded one at a time up to the first
+// that differs, and no text is built: the search's probe.
+int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                        const std::string& Call);
+
+// The entry's marker as DecodeIndexEntry gives it, without the rest.
+void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                       std::string& Marker);
+
 // The 13 bytes of an entry whose characters are `characters` (at most 16;
 // missing ones are value 0), each taken as its code minus CharBase, low six
 // bits kept. The 13th byte is 0.

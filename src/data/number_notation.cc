@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 
 namespace korva {
 namespace {
@@ -36,7 +37,7 @@ std::int32_t InRangeOrMarker(std::int64_t v) {
 }
 
 // "&H1F", "&B101", "&O17", "&Q17", "&17". `at` is just past the "&".
-std::int32_t ReadRadixNumber(const std::string& text, std::size_t at) {
+std::int32_t ReadRadixNumber(std::string_view text, std::size_t at) {
   int radix = 8;
   if (at < text.size()) {
     switch (text[at]) {
@@ -62,7 +63,7 @@ std::int32_t ReadRadixNumber(const std::string& text, std::size_t at) {
 // Decimal notation, rounded exactly. The digits are kept as text rather
 // than converted to a binary float, so that halves are recognised exactly
 // (2.5 is a half; 2.50000000000000000001 is not) and round to even.
-std::int32_t ReadDecimalNumber(const std::string& text) {
+std::int32_t ReadDecimalNumber(std::string_view text) {
   std::size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -141,9 +142,27 @@ std::int32_t ReadDecimalNumber(const std::string& text) {
   return InRangeOrMarker(negative ? -whole : whole);
 }
 
+// Plain whole numbers of up to nine digits, with or without a sign: the
+// catalogue's usual values, read directly. Everything else, and anything
+// after the digits, goes the general way.
+bool ReadPlainNumber(std::string_view text, std::int32_t& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  if (text.size() == at || text.size() - at > 9) return false;
+  std::int32_t v = 0;
+  for (; at < text.size(); ++at) {
+    if (!IsDigit(text[at])) return false;
+    v = v * 10 + (text[at] - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
-void ReadNumber(const std::string& text, std::int32_t& value) {
+void ReadNumber(std::string_view text, std::int32_t& value) {
+  if (ReadPlainNumber(text, value)) return;
   if (!text.empty() && text[0] == '&')
     value = ReadRadixNumber(text, 1);
   else

@@ -10,12 +10,12 @@
 #define KORVA_DATA_NUMBER_NOTATION_H_
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace korva {
 
 // Reads the number at the start of `text` into `value`.
-void ReadNumber(const std::string& text, std::int32_t& value);
+void ReadNumber(std::string_view text, std::int32_t& value);
 
 }  // namespace korva
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "data/field_packing.h"
 #include "data/index_entry.h"
@@ -19,28 +20,60 @@ std::int64_t HeaderBlockPosition(const OverlayReader& overlay, std::int64_t i) {
   return kBlockSize * (i + overlay.HeaderBase) + 1;
 }
 
-// Reads header block i into BlockBuf and appends its 64 characters.
-// Returns how many NULs they hold.
-std::ptrdiff_t AppendHeaderBlock(OverlayReader& overlay, std::int64_t i,
-                                 std::string& header) {
-  ReadOverlayAt(overlay, HeaderBlockPosition(overlay, i), overlay.BlockBuf,
-                sizeof overlay.BlockBuf);
-  std::string text;
-  UnpackText(overlay.BlockBuf, text);
-  header += text;
-  return std::count(text.begin(), text.end(), '\0');
+// The header text is cut into fields as its blocks arrive: `open` holds
+// the part of the current field that earlier blocks gave (usually nothing:
+// few fields straddle two blocks), `next` the number of the field the next
+// NUL ends. Text after the eighteenth NUL is not kept.
+struct HeaderFields {
+  std::string open;
+  int next = 1;
+};
+
+bool AllFieldsRead(const HeaderFields& fields) {
+  return fields.next > kHeaderFields;
 }
 
-// Header fields 1 to 18 are the first 18 NUL-ended runs of `header`;
-// elements past the last NUL keep what they held.
-void SplitHeaderFields(const std::string& header, OverlayReader& overlay) {
-  std::size_t from = 0;
-  for (int j = 1; j <= kHeaderFields; ++j) {
-    std::size_t nul = header.find('\0', from);
-    if (nul == std::string::npos) return;
-    overlay.Header[j] = header.substr(from, nul - from);
+// Element j becomes `length` bytes at `text`. A header read again usually
+// holds what it held before, and comparing costs less than copying.
+void SetField(std::string& field, const char* text, std::size_t length) {
+  if (field.size() != length || std::memcmp(field.data(), text, length) != 0)
+    field.assign(text, length);
+}
+
+// Reads header block i into BlockBuf and cuts its 64 characters into
+// fields: each NUL ends the open field, which goes to its element.
+void ReadHeaderBlock(OverlayReader& overlay, std::int64_t i,
+                     HeaderFields& fields) {
+  ReadOverlayAt(overlay, HeaderBlockPosition(overlay, i), overlay.BlockBuf,
+                sizeof overlay.BlockBuf);
+  char text[64];
+  UnpackText(overlay.BlockBuf, text);
+  const char* from = text;
+  const char* const end = text + sizeof text;
+  while (!AllFieldsRead(fields)) {
+    const char* nul = static_cast<const char*>(
+        std::memchr(from, '\0', static_cast<std::size_t>(end - from)));
+    if (nul == nullptr) break;
+    std::string& field = overlay.Header[fields.next++];
+    const std::size_t length = static_cast<std::size_t>(nul - from);
+    if (fields.open.empty()) {
+      SetField(field, from, length);
+    } else {
+      fields.open.append(from, length);
+      field.swap(fields.open);
+      fields.open.clear();
+    }
     from = nul + 1;
   }
+  if (!AllFieldsRead(fields))
+    fields.open.append(from, static_cast<std::size_t>(end - from));
+}
+
+// Every read into EntryBuf replaces the entry the search found.
+void ReadIndexEntryBytes(OverlayReader& overlay, std::int32_t EntryNo) {
+  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
+                sizeof overlay.EntryBuf);
+  overlay.FoundInEntryBuf = 0;
 }
 
 }  // namespace
@@ -49,12 +82,14 @@ void AttachOverlayFile(OverlayReader& overlay, FileHandle file) {
   overlay.File = file;
   overlay.Bytes = nullptr;
   overlay.Size = Os().FileSize(file);
+  overlay.FoundInEntryBuf = 0;
 }
 
 void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes) {
   overlay.File = kNoFile;
   overlay.Bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
   overlay.Size = static_cast<std::int64_t>(bytes.size());
+  overlay.FoundInEntryBuf = 0;
 }
 
 // A view of an empty file has no bytes at all; a non-null pointer still
@@ -64,12 +99,14 @@ void AttachOverlayView(OverlayReader& overlay, const MappedView& view) {
   overlay.File = kNoFile;
   overlay.Bytes = view.bytes ? view.bytes : &kNothing;
   overlay.Size = view.bytes ? view.size : 0;
+  overlay.FoundInEntryBuf = 0;
 }
 
 void CloseOverlay(OverlayReader& overlay) {
   Os().Close(overlay.File);
   overlay.File = kNoFile;
   overlay.Bytes = nullptr;
+  overlay.FoundInEntryBuf = 0;
 }
 
 void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay) {
@@ -94,11 +131,12 @@ void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
                            static_cast<std::int64_t>(count), size - offset));
   char* out = static_cast<char*>(buffer);
   if (held > 0) std::memcpy(out, overlay.Bytes + offset, held);
-  std::memset(out + held, 0, count - held);
+  if (held < count) std::memset(out + held, 0, count - held);
 }
 
 // The header is blocks 0 to HeaderLast from block HeaderBase on, joined and
-// cut at NULs. The catalogue's values are not to be trusted, so the loop
+// cut at NULs (as each block arrives: nothing is joined but the pieces of a
+// field that straddles blocks). The catalogue's values are not to be trusted, so the loop
 // stops as soon as further blocks can no longer change a field, leaving
 // the fields and BlockBuf as reading every block would:
 //  - a block lying wholly past the end reads as 64 NULs, as would every
@@ -113,15 +151,14 @@ void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
 // A HeaderLast below 0 reads nothing, as -1 does.
 void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
   const std::int64_t last = HeaderLast;
-  std::string header;
-  std::ptrdiff_t nuls = 0;
+  HeaderFields fields;
   int repeats_before_start = 0;
   for (std::int64_t i = 0; i <= last;) {
     const std::int64_t position = HeaderBlockPosition(overlay, i);
-    nuls += AppendHeaderBlock(overlay, i, header);
+    ReadHeaderBlock(overlay, i, fields);
     if (i == last) break;
     if (position - 1 >= overlay.Size) break;
-    if (nuls >= kHeaderFields) {
+    if (AllFieldsRead(fields)) {
       ReadOverlayAt(overlay, HeaderBlockPosition(overlay, last),
                     overlay.BlockBuf, sizeof overlay.BlockBuf);
       break;
@@ -133,22 +170,27 @@ void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
     }
     ++i;
   }
-  SplitHeaderFields(header, overlay);
 }
 
 void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                     std::string& Key, std::string& Full,
                     std::int32_t& MarkerPos, std::string& Marker) {
-  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
-                sizeof overlay.EntryBuf);
+  ReadIndexEntryBytes(overlay, EntryNo);
   DecodeIndexEntry(overlay.EntryBuf, overlay.CharBase, Key, Full, MarkerPos,
                    Marker);
+}
+
+void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+                           const std::string& Call, int& Order) {
+  ReadIndexEntryBytes(overlay, EntryNo);
+  Order = CompareWithEntryKey(overlay.EntryBuf, overlay.CharBase, Call);
 }
 
 std::int32_t CharBaseOf(const std::string& field) {
   const std::size_t start = field.find_first_not_of(" \t\n");
   std::int32_t value = 0;
-  if (start != std::string::npos) ReadNumber(field.substr(start), value);
+  if (start != std::string::npos)
+    ReadNumber(std::string_view(field).substr(start), value);
   return value;
 }
 

@@ -53,6 +53,12 @@ struct OverlayReader {
   std::uint8_t EntryBuf[13] = {};
   std::uint8_t BlockBuf[56] = {};
   std::uint8_t ShortBuf[9] = {};
+
+  // The entry FindIndexEntry found, while EntryBuf still holds it; 0 once
+  // anything else is read into EntryBuf, the composer has taken it, or the
+  // overlay is attached or closed. Lets the composer start from the found
+  // entry without reading it again.
+  std::int32_t FoundInEntryBuf = 0;
 };
 
 // Takes `file` as the open overlay and its size from the file system.
@@ -88,6 +94,14 @@ void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast);
 void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                     std::string& Key, std::string& Full,
                     std::int32_t& MarkerPos, std::string& Marker);
+
+// Reads index entry EntryNo into EntryBuf, as ReadIndexEntry does, and
+// compares `Call` with its key in key order, decoding only as far as the
+// first difference and building no text: `Order` is negative when Call
+// sorts before the key, 0 when they are equal, positive when it sorts
+// after. The search's probe.
+void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+                           const std::string& Call, int& Order);
 
 // The character base that header field 15 gives: the field as a number,
 // after any leading blanks, TABs and LFs.

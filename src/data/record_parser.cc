@@ -34,26 +34,25 @@ std::int64_t BlockNumberAfter(const OverlayReader& overlay,
 void ReadEntryText(OverlayReader& overlay, const std::string& Full,
                    const std::string& Marker, std::int32_t MarkerPos,
                    std::string& Text) {
-  // Built aside and assigned last, so that Text may be one of the inputs.
-  std::string text;
+  // Text may be one of the inputs: each branch has taken all it needs from
+  // them before Text is written.
   if (Marker == "=") {
-    text = CharactersAfter(Full, MarkerPos, std::string::npos);
+    Text = CharactersAfter(Full, MarkerPos, std::string::npos);
   } else if (Marker == ">") {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
                   overlay.BlockBuf, sizeof overlay.BlockBuf);
-    std::string block;
+    char block[64];
     UnpackText(overlay.BlockBuf, block);
-    text = block.substr(1);  // character 1 is not part of the text
+    Text.assign(block + 1, sizeof block - 1);  // character 1 is not part of the text
   } else if (Marker == "<" || Marker == "@" || Marker == "?") {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kShortSize * (n + overlay.ShortBase - 1),
                   overlay.ShortBuf, sizeof overlay.ShortBuf);
-    UnpackShortText(overlay.ShortBuf, overlay.CharBase, text);
+    UnpackShortText(overlay.ShortBuf, overlay.CharBase, Text);
   } else {
-    text = kUnknownRecord;
+    Text = kUnknownRecord;
   }
-  Text = text;
 }
 
 }  // namespace korva

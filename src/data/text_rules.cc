@@ -6,8 +6,12 @@
 namespace korva {
 
 std::string TrimBlanks(const std::string& text) {
+  return std::string(BlanksTrimmed(text));
+}
+
+std::string_view BlanksTrimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
+  if (first == std::string_view::npos) return std::string_view();
   const std::size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
 }

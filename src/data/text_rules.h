@@ -5,12 +5,16 @@
 #define KORVA_DATA_TEXT_RULES_H_
 
 #include <string>
+#include <string_view>
 
 namespace korva {
 
 // `text` without blanks (byte 32) at either end; nothing else is trimmed,
 // a TAB is an ordinary character.
 std::string TrimBlanks(const std::string& text);
+
+// The same rule as a view into `text`, for readers that copy nothing.
+std::string_view BlanksTrimmed(std::string_view text);
 
 // "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
 // n-tilde, a-ring and c-cedilla become their capitals; no other byte

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "data/index_entry.h"
 #include "data/overlay_reader.h"
-#include "data/text_rules.h"
 #include "lookup/index_range.h"
 
 namespace korva {
@@ -23,7 +23,9 @@ std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
 // clamped into the index and read; the search ends on an equal key or when
 // a probe repeats the one before it, which happens once neither bound
 // moves, so it ends for any keys, ordered or not. The bounds are 64-bit:
-// EntryCount + 19 does not fit 32 bits for the largest counts.
+// EntryCount + 19 does not fit 32 bits for the largest counts. A probe
+// compares Call with the entry's packed key and builds no text; the marker
+// is decoded once, for the entry read last, into LastMarker.
 void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key) {
   EntryNo = 0;
@@ -34,22 +36,27 @@ void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
   std::int64_t low = kFirstIndexEntry - 1;
   std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
   std::int64_t previous = 0;
-  std::string key, full;
-  std::int32_t marker_pos = 0;
   for (;;) {
     std::int64_t probe = EvenMidpoint(low, high);
     probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
     probe = std::min(probe, last);
     const std::int32_t entry = static_cast<std::int32_t>(probe);
-    ReadIndexEntry(overlay, entry, key, full, marker_pos, overlay.LastMarker);
-    if (key == Call) {
+    int order = 0;
+    CompareWithIndexEntry(overlay, entry, Call, order);
+    if (order == 0) {
+      DecodeEntryMarker(overlay.EntryBuf, overlay.CharBase, overlay.LastMarker);
+      overlay.FoundInEntryBuf = entry;
       EntryNo = entry;
-      Key = overlay.LastMarker == ">" ? ">" + key : key;
+      if (overlay.LastMarker == ">") Key = ">";
+      Key += Call;
       return;
     }
-    if (probe == previous) return;
+    if (probe == previous) {
+      DecodeEntryMarker(overlay.EntryBuf, overlay.CharBase, overlay.LastMarker);
+      return;
+    }
     previous = probe;
-    if (CompareKeys(Call, key) > 0)
+    if (order > 0)
       low = probe;
     else
       high = probe;

@@ -41,11 +41,20 @@ bool AsksForFullLookup(const char* Answer) {
   return true;
 }
 
+// CR LF pairs in `text`, found by memchr, which takes the bytes many at a
+// time.
 std::size_t CountLineEnds(const std::string& text) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(kLineEnd); at != std::string::npos;
-       at = text.find(kLineEnd, at + 2))
-    ++count;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(
+            std::memchr(at, '\r', static_cast<std::size_t>(end - at))));) {
+    ++at;
+    if (at != end && *at == '\n') {
+      ++count;
+      ++at;
+    }
+  }
   return count;
 }
 
@@ -178,7 +187,16 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
   ComposeRouteText(overlay, QueryCall, Key, EntryNo, Lines);
   ApplyDashRule(FullMode, Lines, CountFlag);
 
-  Answer = kAnswerTitle + IssueText + ", " + IssueLabel + kLineEnd + Lines;
+  // Built in place: one allocation for the whole answer.
+  Answer.clear();
+  Answer.reserve(sizeof kAnswerTitle + IssueText.size() + 2 + IssueLabel.size() + 2 +
+                 Lines.size());
+  Answer += kAnswerTitle;
+  Answer += IssueText;
+  Answer += ", ";
+  Answer += IssueLabel;
+  Answer += kLineEnd;
+  Answer += Lines;
   if (EntryNo == 0) return 0;
   const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;
   if (n == 1 && !CountFlag) return -1;

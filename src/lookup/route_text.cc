@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
+#include "data/index_entry.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
@@ -24,23 +26,33 @@ const char kLineEnd[] = "\r\n";
 // from the first "CB)" on. The rule needs those three characters in front
 // of "CB)"; with fewer there is nothing to keep in their place, so the text
 // is left as it stands rather than cut at a position before its start.
-void RewriteBureauYear(std::string& text) {
+// The new text is made in `rewritten`, which `text` then views.
+void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
   const std::size_t at = text.find("CB)");
-  if (at == std::string::npos || at < 3) return;
-  text = text.substr(0, at - 3) + ": " + text.substr(at - 2, 2) +
-         " or later CBA";
+  if (at == std::string_view::npos || at < 3) return;
+  rewritten.assign(text.substr(0, at - 3));
+  rewritten += ": ";
+  rewritten += text.substr(at - 2, 2);
+  rewritten += " or later CBA";
+  text = rewritten;
 }
 
-// The route shown for entry text `text` of the entry with key `key`: the
-// fixed rewrites, in this order.
-std::string RouteOf(std::string text, const std::string& key) {
-  const std::string trimmed = TrimBlanks(text);
+// Appends the route shown for entry text `text` of the entry with key
+// `key`: the fixed rewrites, in this order. Nothing is copied but the
+// route itself, unless "CB)" asks for a new text.
+void AppendRoute(std::string_view text, const std::string& key,
+                 std::string& Lines) {
+  const std::string_view trimmed = BlanksTrimmed(text);
   if (trimmed == "H") text = "Home Call";
   if (trimmed == "PIRATE") text = "PIRATE named Brak.  Sorry about that!";
-  RewriteBureauYear(text);
-  text = TrimBlanks(text);
-  if (text.compare(0, 2, "- ") == 0) text = key + " " + text;
-  return text;
+  std::string rewritten;
+  RewriteBureauYear(text, rewritten);
+  text = BlanksTrimmed(text);
+  if (text.substr(0, 2) == "- ") {
+    Lines += key;
+    Lines += ' ';
+  }
+  Lines += text;
 }
 
 void AppendNotFound(const std::string& QueryCall, std::string& Lines) {
@@ -59,21 +71,34 @@ struct Entry {
   std::string marker;  // a copy of LastMarker right after the read
 };
 
+// Reads entry `number`; the entry the search found, still in EntryBuf, is
+// decoded from there instead of read again.
 void ReadEntry(OverlayReader& overlay, std::int64_t number, Entry& entry) {
-  ReadIndexEntry(overlay, static_cast<std::int32_t>(number), entry.key,
-                 entry.full, entry.marker_pos, overlay.LastMarker);
+  if (overlay.FoundInEntryBuf != 0 && overlay.FoundInEntryBuf == number) {
+    overlay.FoundInEntryBuf = 0;
+    DecodeIndexEntry(overlay.EntryBuf, overlay.CharBase, entry.key,
+                     entry.full, entry.marker_pos, overlay.LastMarker);
+  } else {
+    ReadIndexEntry(overlay, static_cast<std::int32_t>(number), entry.key,
+                   entry.full, entry.marker_pos, overlay.LastMarker);
+  }
   entry.marker = overlay.LastMarker;
 }
 
-void AppendLine(OverlayReader& overlay, const Entry& entry,
+// `text` is the caller's, kept from line to line so that its room is
+// reused.
+void AppendLine(OverlayReader& overlay, const Entry& entry, std::string& text,
                 std::string& Lines) {
-  std::string text;
   ReadEntryText(overlay, entry.full, entry.marker, entry.marker_pos, text);
-  const std::string route = RouteOf(text, entry.key);
-  if (entry.marker == "@")
-    Lines += " " + entry.key + " is NOT via " + route + ".";
-  else
-    Lines += route;
+  if (entry.marker == "@") {
+    Lines += ' ';
+    Lines += entry.key;
+    Lines += " is NOT via ";
+    AppendRoute(text, entry.key, Lines);
+    Lines += '.';
+  } else {
+    AppendRoute(text, entry.key, Lines);
+  }
   Lines += kLineEnd;
 }
 
@@ -92,9 +117,10 @@ bool LiesPastEndOfOverlay(const OverlayReader& overlay, std::int64_t number) {
 
 // The found entry and every entry directly after it whose key is the
 // callsign, or the callsign and one ":" (a continuation), each give one
-// line. The entry that ends the scan is read once, to learn its key; when
-// it does continue the callsign, that read is used for its line instead of
-// reading it again.
+// line. The found entry comes from EntryBuf when the search has just read
+// it there. The entry that ends the scan is read once, to learn its key;
+// when it does continue the callsign, that read is used for its line
+// instead of reading it again.
 void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
                       const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines) {
@@ -109,13 +135,14 @@ void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
   std::int64_t number = EntryNo;
   Entry entry;
   ReadEntry(overlay, number, entry);
+  std::string text;
   for (;;) {
-    AppendLine(overlay, entry, Lines);
+    AppendLine(overlay, entry, text, Lines);
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
     ReadEntry(overlay, number, entry);
-    std::string next = entry.key;
-    if (!next.empty() && next.back() == ':') next.pop_back();
+    std::string_view next = entry.key;
+    if (!next.empty() && next.back() == ':') next.remove_suffix(1);
     if (next != QueryCall) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <cstring>
+
 namespace korva {
 
 namespace {
@@ -18,11 +20,14 @@ std::string FileSystemName(const std::string& name) {
 }
 
 bool IsPattern(const std::string& name) {
-  // Every file name of every lookup passes here: a plain loop, not
-  // find_first_of's search of the two-character set at each byte.
-  for (char c : name)
-    if (c == '*' || c == '?') return true;
-  return false;
+  return HasPatternCharacter(name.data(), name.size());
+}
+
+// Every file name of every lookup passes here: two memchr scans, which
+// take the bytes many at a time, rather than a test of each byte.
+bool HasPatternCharacter(const char* name, std::size_t length) {
+  return std::memchr(name, '*', length) != nullptr ||
+         std::memchr(name, '?', length) != nullptr;
 }
 
 }  // namespace korva

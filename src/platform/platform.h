@@ -161,6 +161,9 @@ std::string FileSystemName(const std::string& name);
 // True when `name` holds "*" or "?", which no open accepts.
 bool IsPattern(const std::string& name);
 
+// True when the `length` bytes at `name` hold "*" or "?".
+bool HasPatternCharacter(const char* name, std::size_t length);
+
 }  // namespace korva
 
 #endif  // KORVA_PLATFORM_PLATFORM_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "data/overlay_reader.h"
@@ -284,6 +285,37 @@ TEST_F(ReadCatalogueTest, ValuesSpanningReadsReadAsOne) {
     ParseCatalogueText(text, parsed);
     EXPECT_EQ(parsed.EntryCount, 12);
     EXPECT_EQ(parsed.IssueLabel, long_label);
+  }
+}
+
+// The file is parsed where each piece read lies; values, labels, quotes and
+// the dropped TABs and LFs may straddle the pieces anywhere. Random
+// catalogues of the grammar's own characters, read in the usual pieces and
+// a byte at a time, give exactly what the whole text parsed at once gives.
+TEST_F(ReadCatalogueTest, PiecesReadAsTheWholeText) {
+  const std::string alphabet = std::string("0123456789-+.Ee&Hh ,,,\"\"\r\n\t\x1a") + "AB";
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(40, 1400);
+  for (int round = 0; round < 600; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    CatalogueValues whole;
+    ParseCatalogueText(text, whole);
+    for (bool one_byte : {false, true}) {
+      fs.files[path] = text;
+      CountingReads counting(one_byte);
+      bool usable = false;
+      std::int32_t issue = -5, header_last = -5;
+      std::string label = "stale";
+      ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+      ASSERT_TRUE(usable);
+      EXPECT_EQ(issue, whole.IssueNumber) << ::testing::PrintToString(text);
+      EXPECT_EQ(label, whole.IssueLabel) << ::testing::PrintToString(text);
+      EXPECT_EQ(header_last, whole.HeaderLast) << ::testing::PrintToString(text);
+      ExpectReaderValues(whole.EntryCount, whole.TextBase, whole.ShortBase,
+                         whole.HeaderBase);
+    }
   }
 }
 

@@ -329,6 +329,28 @@ TEST_F(DriverTest, StateAcrossCalls) {
   EXPECT_EQ(Library.QueryCall, "");
 }
 
+// The composer starts from the entry the search found without reading it
+// again: each entry is read once, and the answer is the same.
+TEST_F(DriverTest, FoundEntryIsReadOnce) {
+  fs_.reads.clear();
+  EXPECT_EQ(Run("K1A").answer, std::string(kTitle) + "ONE\r\nTWO\r\nTHREE\r\n");
+  // Probes 23, 20 and 22 (found), then the continuations and the entry
+  // that ends them.
+  EXPECT_EQ(testing::EntriesRead(fs_.reads),
+            (std::vector<std::int32_t>{23, 20, 22, 23, 24, 25}));
+  EXPECT_EQ(Library.Overlay.LastMarker, "=");
+  EXPECT_EQ(Library.Overlay.FoundInEntryBuf, 0);
+
+  // Not found: the search's last entry gives LastMarker, and the next
+  // lookup of a found callsign still reads its entries afresh.
+  EXPECT_EQ(Run("K1B").result, 0);
+  EXPECT_EQ(Library.Overlay.LastMarker, "=");
+  fs_.reads.clear();
+  EXPECT_EQ(Run("G4X").result, 1);
+  EXPECT_EQ(testing::EntriesRead(fs_.reads), (std::vector<std::int32_t>{23, 20, 21}));
+  EXPECT_EQ(Library.Overlay.LastMarker, ">");
+}
+
 // The answer is written whole with one NUL after it and nothing beyond.
 TEST_F(DriverTest, AnswerEndsWithOneNul) {
   std::vector<char> buffer(4096, '\x5A');

@@ -61,6 +61,17 @@ TEST(ReadNumber, NotationsAndRounding) {
       {"0E9999999999999999999999", 0},
       {"0.000000005E9", 5},
       {"123456789012E-3", 123456789},
+      // Whole numbers of up to nine digits are read directly; from ten
+      // digits on, or with anything after them, the general way.
+      {"999999999", 999999999},
+      {"-999999999", -999999999},
+      {"+000000001", 1},
+      {"-0", 0},
+      {"+", 0},
+      {"1234567890", 1234567890},
+      {"12345678.5", 12345678},
+      {"123456789E1", 1234567890},
+      {"-000000000000", 0},
       // The 32-bit range and what lies outside it.
       {"2147483647", 2147483647},
       {"-2147483648", kMin},

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data/overlay_reader.h"
 #include "data/field_packing.h"
+#include "data/index_entry.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
@@ -354,6 +356,67 @@ TEST_F(OverlayTest, IndexEntriesFromHandWrittenBytes) {
     EXPECT_EQ(fs.reads[0].position, 248) << "entry 19 starts at byte 248";
     EXPECT_EQ(fs.reads[0].count, 13u);
   }
+}
+
+// The search's probe compares the callsign with the packed key as it
+// decodes it. It must order every callsign exactly as the decoded key does:
+// checked on entries of random bytes under character bases that reach the
+// markers, wrap past 255 and go negative, against callsigns made from each
+// entry's own key (equal, a prefix, longer, one byte off either way).
+TEST_F(OverlayTest, ProbeOrdersTheCallsignAsTheDecodedKeyDoes) {
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const std::int32_t bases[] = {32, 0, 1, 50, 60, 64, 200, 250, -3, -64, kMax};
+  for (std::int32_t base : bases) {
+    for (int round = 0; round < 400; ++round) {
+      std::string entry(13, '\0');
+      for (char& b : entry) b = static_cast<char>(byte(random));
+      OpenOverlay(std::string(13 * 19, '\0') + entry);
+      overlay_.CharBase = base;
+      std::string key, full, marker;
+      std::int32_t marker_pos = 0;
+      ReadIndexEntry(overlay_, 19, key, full, marker_pos, marker);
+
+      std::vector<std::string> calls = {key, key + "A", key + '\xff', "A", "\xff"};
+      for (std::size_t cut = 0; cut < key.size(); ++cut) {
+        calls.push_back(key.substr(0, cut));
+        for (int step : {-1, 1}) {
+          std::string near = key.substr(0, cut + 1);
+          near[cut] = static_cast<char>(static_cast<unsigned char>(near[cut]) + step);
+          calls.push_back(near);
+          calls.push_back(near + key.substr(cut + 1));
+        }
+      }
+      for (const std::string& call : calls) {
+        const int want = call.compare(key);  // unsigned bytes, shorter first
+        int order = 99;
+        CompareWithIndexEntry(overlay_, 19, call, order);
+        EXPECT_EQ(order < 0, want < 0) << "base " << base << " key " << key << " call " << call;
+        EXPECT_EQ(order == 0, want == 0) << "base " << base << " key " << key << " call " << call;
+        EXPECT_EQ(std::memcmp(overlay_.EntryBuf, entry.data(), 13), 0);
+      }
+      std::string decoded = "stale";
+      DecodeEntryMarker(overlay_.EntryBuf, overlay_.CharBase, decoded);
+      EXPECT_EQ(decoded, marker) << "base " << base;
+    }
+  }
+}
+
+// What the probe reads is what ReadIndexEntry reads: entry n at 13n + 1,
+// zeros past the end, and before the start the bytes EntryBuf held.
+TEST_F(OverlayTest, ProbeReadsLikeReadIndexEntry) {
+  OpenOverlay(std::string(13 * 19, '\0') + std::string(1, 33) + std::string(12, '\0'));
+  overlay_.CharBase = 32;  // entry 19: "A" and fifteen blanks, no marker
+  int order = 99;
+  CompareWithIndexEntry(overlay_, 19, "A" + std::string(15, ' '), order);
+  EXPECT_EQ(order, 0);
+  EXPECT_EQ(fs.reads.back().position, 248);
+  EXPECT_EQ(fs.reads.back().count, 13u);
+  CompareWithIndexEntry(overlay_, 20, std::string(16, ' '), order);
+  EXPECT_EQ(order, 0) << "past the end: sixteen characters of code CharBase";
+  overlay_.EntryBuf[0] = 29;  // "=" once the probe before the start keeps it
+  CompareWithIndexEntry(overlay_, -1, "", order);
+  EXPECT_EQ(order, 0) << "a marker in place 1: the empty key";
 }
 
 TEST_F(OverlayTest, IndexEntriesOutsideTheFile) {

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -88,16 +89,28 @@ std::string PathFor(const std::string& name) {
   return ResolveName(cut);
 }
 
+// A name handed to the file system as it is written: cut to 255 bytes,
+// slashes for backslashes, NUL-ended, on the stack.
+struct DirectPath {
+  char text[256];
+  std::size_t length = 0;
+};
+
 // The name as written, with slashes for backslashes and nothing looked
-// up; "" when the name is refused. Opens try it first: it is the usual
+// up; false when the name is refused. Opens try it first: it is the usual
 // case and costs nothing beyond the open itself, while matching the letter
 // case costs a look at every directory on the way.
-std::string DirectPathFor(const std::string& name) {
-  std::string path = FileSystemName(name);
-  if (path.empty() || IsPattern(path)) return "";
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
+bool DirectPathFor(const std::string& name, DirectPath& path) {
+  const std::size_t length = std::min<std::size_t>(name.size(), kMaxFileNameBytes);
+  if (length == 0 || HasPatternCharacter(name.data(), length)) return false;
+  std::memcpy(path.text, name.data(), length);
+  path.text[length] = '\0';
+  path.length = length;
+  char* const end = path.text + length;
+  for (char* p = path.text;
+       (p = static_cast<char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p))));)
+    *p++ = '/';
+  return true;
 }
 
 // True when the last call failed because the name names nothing, so that
@@ -111,10 +124,10 @@ bool NamedNothing() { return errno == ENOENT || errno == ENOTDIR; }
 // bytes, which every caller treats as a file with nothing in it, so it
 // ends as an absent one would, and the open costs no extra fstat. `absent`
 // tells whether the open failed because the name names nothing.
-FileHandle OpenLocked(const std::string& path, int flags, int lock,
+FileHandle OpenLocked(const char* path, int flags, int lock,
                       bool& absent) {
   absent = false;
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     absent = NamedNothing();
     return kNoFile;
@@ -127,40 +140,40 @@ FileHandle OpenLocked(const std::string& path, int flags, int lock,
 }
 
 FileHandle OpenExistingExclusive(const std::string& name) {
-  std::string path = DirectPathFor(name);
-  if (path.empty()) return kNoFile;
+  DirectPath path;
+  if (!DirectPathFor(name, path)) return kNoFile;
   bool absent = false;
-  FileHandle file = OpenLocked(path, O_RDONLY, LOCK_EX, absent);
+  FileHandle file = OpenLocked(path.text, O_RDONLY, LOCK_EX, absent);
   if (file == kNoFile && absent)
-    file = OpenLocked(PathFor(name), O_RDONLY, LOCK_EX, absent);
+    file = OpenLocked(PathFor(name).c_str(), O_RDONLY, LOCK_EX, absent);
   return file;
 }
 
 // The exact name is opened without O_CREAT first, so that a file whose
 // name differs only in letter case is found before an empty one is made.
 FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
-  std::string path = DirectPathFor(name);
-  if (path.empty()) return kNoFile;
+  DirectPath direct;
+  if (!DirectPathFor(name, direct)) return kNoFile;
   int lock = share_read_write ? LOCK_SH : LOCK_EX;
   bool absent = false;
-  FileHandle file = OpenLocked(path, O_RDWR, lock, absent);
+  FileHandle file = OpenLocked(direct.text, O_RDWR, lock, absent);
   if (file == kNoFile && !absent)
-    file = OpenLocked(path, O_RDONLY, lock, absent);
+    file = OpenLocked(direct.text, O_RDONLY, lock, absent);
   if (file != kNoFile || !absent) return file;
-  path = PathFor(name);
-  file = OpenLocked(path, O_RDWR | O_CREAT, lock, absent);
-  if (file == kNoFile) file = OpenLocked(path, O_RDONLY | O_CREAT, lock, absent);
+  const std::string path = PathFor(name);
+  file = OpenLocked(path.c_str(), O_RDWR | O_CREAT, lock, absent);
+  if (file == kNoFile) file = OpenLocked(path.c_str(), O_RDONLY | O_CREAT, lock, absent);
   return file;
 }
 
 // No flock, so that a list held open for a long time never keeps a
 // lookup of the exports (in this process or another) from its files.
 FileHandle OpenShared(const std::string& name) {
-  std::string path = DirectPathFor(name);
-  if (path.empty()) return kNoFile;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  DirectPath direct;
+  if (!DirectPathFor(name, direct)) return kNoFile;
+  int fd = open(direct.text, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && NamedNothing()) {
-    path = PathFor(name);
+    const std::string path = PathFor(name);
     if (!path.empty()) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   return fd < 0 ? kNoFile : fd;
@@ -199,7 +212,7 @@ void ReadAt(FileHandle file, std::int64_t position, void* buffer,
     done += static_cast<std::size_t>(got);
   }
   // Past the end of the file (or after a failed read) the bytes are zeros.
-  std::memset(out + done, 0, count - done);
+  if (done < count) std::memset(out + done, 0, count - done);
 }
 
 void Close(FileHandle file) {
@@ -301,19 +314,21 @@ bool PatternHasFile(const std::string& pattern) {
 // True when the absolute `path` names the current directory as getcwd
 // spells it (no symbolic link, "." or ".." on the way, one trailing slash
 // or none): asking costs about half of what changing the directory does.
-bool IsCurrentDir(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
-  std::string wanted = path;
-  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+bool IsCurrentDir(const DirectPath& path) {
+  if (path.length == 0 || path.text[0] != '/') return false;
+  std::size_t wanted = path.length;
+  while (wanted > 1 && path.text[wanted - 1] == '/') --wanted;
   char current[4096];
-  return getcwd(current, sizeof current) != nullptr && wanted == current;
+  return getcwd(current, sizeof current) != nullptr &&
+         std::strlen(current) == wanted &&
+         std::memcmp(current, path.text, wanted) == 0;
 }
 
 // Every lookup makes the data directory current; usually it already is.
 bool SetCurrentDir(const std::string& directory) {
-  std::string path = DirectPathFor(directory);
-  if (path.empty()) return false;
-  if (IsCurrentDir(path) || chdir(path.c_str()) == 0) return true;
+  DirectPath path;
+  if (!DirectPathFor(directory, path)) return false;
+  if (IsCurrentDir(path) || chdir(path.text) == 0) return true;
   return NamedNothing() && chdir(PathFor(directory).c_str()) == 0;
 }
 
