@@ -1,7 +1,8 @@
-// The POSIX system-services backend on real files in a fresh directory:
-// Windows-style names (either separator, any letter case), "no sharing"
-// as exclusive flock, zero-filled positioned reads, protected deletes and
-// pattern tests.
+// What only the POSIX system-services backend does, on real files in a
+// fresh directory: Windows-style names (either separator, any letter case),
+// "no sharing" as an exclusive flock, special files, the shared open and
+// the mapping, pread and its own pattern matching. The contract both
+// backends keep is platform_contract_test.cc.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,27 +97,11 @@ TEST_F(PosixPlatform, WindowsNamesResolveWithEitherSeparatorAndAnyCase) {
   Posix().Close(either);
 }
 
+// The exclusive open is an exclusive flock: another program that takes a
+// lock of its own is kept out, and let in again once it lets go.
 TEST_F(PosixPlatform, NoSharingIsAnExclusiveLock) {
   const std::string name = Windows("KORMAN.REC");
   Make("KORMAN.REC", std::string(40, 'x'));
-
-  FileHandle held = Posix().OpenExistingExclusive(name);
-  ASSERT_NE(held, kNoFile);
-  EXPECT_EQ(Posix().OpenExistingExclusive(name), kNoFile);
-  EXPECT_EQ(Posix().OpenOrCreate(name, true), kNoFile);
-  EXPECT_EQ(Posix().OpenOrCreate(name, false), kNoFile);
-  Posix().Close(held);
-
-  // Shared opens may overlap each other, and keep an exclusive one out.
-  FileHandle a = Posix().OpenOrCreate(name, true);
-  FileHandle b = Posix().OpenOrCreate(name, true);
-  EXPECT_NE(a, kNoFile);
-  EXPECT_NE(b, kNoFile);
-  EXPECT_EQ(Posix().OpenExistingExclusive(name), kNoFile);
-  Posix().Close(a);
-  Posix().Close(b);
-
-  // Another program that takes flock is kept out the same way.
   int other = open((dir_ + "/KORMAN.REC").c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_SH), 0);
@@ -127,16 +112,7 @@ TEST_F(PosixPlatform, NoSharingIsAnExclusiveLock) {
   Posix().Close(again);
 }
 
-TEST_F(PosixPlatform, OpenOrCreateMakesAnEmptyFileOnlyWhereItCan) {
-  FileHandle created = Posix().OpenOrCreate(Windows("KV1.OVL"), false);
-  ASSERT_NE(created, kNoFile);
-  EXPECT_EQ(Posix().FileSize(created), 0);
-  Posix().Close(created);
-  EXPECT_TRUE(Exists("KV1.OVL"));
-
-  EXPECT_EQ(Posix().OpenOrCreate(Windows("NONE\\KV1.OVL"), false), kNoFile);
-  EXPECT_EQ(Posix().OpenOrCreate(Windows("KV?.OVL"), true), kNoFile);
-  EXPECT_FALSE(Exists("KV?.OVL"));
+TEST_F(PosixPlatform, OpenOrCreateTakesWhatIsThereUnderTheName) {
   ASSERT_EQ(mkdir((dir_ + "/KV2.OVL").c_str(), 0755), 0);
   FileHandle directory = Posix().OpenOrCreate(Windows("KV2.OVL"), false);
   EXPECT_EQ(Posix().FileSize(directory), 0) << "a directory is no overlay";
@@ -242,101 +218,32 @@ TEST_F(PosixPlatform, MapForReadingShowsTheWholeFileAfterItIsClosed) {
   EXPECT_FALSE(Posix().MapForReading(kNoFile, none));
 }
 
-TEST_F(PosixPlatform, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {
+// pread: a positioned read leaves the sequential read where it was.
+TEST_F(PosixPlatform, ReadAtLeavesTheSequentialReadAlone) {
   Make("DATA.BIN", "abcdef");
   FileHandle file = Posix().OpenExistingExclusive(Windows("DATA.BIN"));
   ASSERT_NE(file, kNoFile);
-  EXPECT_EQ(Posix().FileSize(file), 6);
-  const struct {
-    std::int64_t position;
-    std::size_t count;
-    std::string want;  // of an 8-byte buffer that starts as "########"
-  } kCases[] = {
-      {1, 3, "abc#####"},
-      {4, 6, std::string("def\0\0\0##", 8)},
-      {7, 4, std::string("\0\0\0\0####", 8)},
-      {5000000000LL, 3, std::string("\0\0\0#####", 8)},
-      {0, 4, "########"},
-      {-3, 4, "########"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.position);
-    char buffer[8];
-    std::memset(buffer, '#', sizeof buffer);
-    Posix().ReadAt(file, c.position, buffer, c.count);
-    EXPECT_EQ(std::string(buffer, 8), c.want);
-  }
+  char buffer[8];
+  Posix().ReadAt(file, 4, buffer, 6);
   EXPECT_EQ(Contents(file), "abcdef") << "ReadAt moved the sequential read";
   Posix().Close(file);
-
-  char untouched[4] = {'#', '#', '#', '#'};
-  Posix().ReadAt(kNoFile, 1, untouched, 4);
-  EXPECT_EQ(std::string(untouched, 4), "####");
-  EXPECT_EQ(Posix().FileSize(kNoFile), 0);
 }
 
-TEST_F(PosixPlatform, LongNamesAreCutTo255Bytes) {
-  std::string leaf(255 - dir_.size() - 1, 'N');
-  Make(leaf, "cut");
-  FileHandle file = Posix().OpenExistingExclusive(Windows(leaf + "TAIL"));
-  ASSERT_NE(file, kNoFile);
-  EXPECT_EQ(Contents(file), "cut");
-  Posix().Close(file);
-}
-
-TEST_F(PosixPlatform, DeleteUnprotectedKeepsReadOnlyFilesAndDirectories) {
-  Make("PLAIN.REC", "");
-  Make("RO.REC", "");
-  ASSERT_EQ(chmod((dir_ + "/RO.REC").c_str(), 0444), 0);
-  ASSERT_EQ(mkdir((dir_ + "/DIR.REC").c_str(), 0755), 0);
-  Posix().DeleteUnprotected(Windows("plain.rec"));  // any case, as on Windows
-  Posix().DeleteUnprotected(Windows("RO.REC"));
-  Posix().DeleteUnprotected(Windows("DIR.REC"));
-  Posix().DeleteUnprotected(Windows("NONE.REC"));
-  EXPECT_FALSE(Exists("PLAIN.REC"));
-  EXPECT_TRUE(Exists("RO.REC"));
-  EXPECT_TRUE(Exists("DIR.REC"));
-}
-
-TEST_F(PosixPlatform, PatternHasFileCountsFilesButNotDirectories) {
-  ASSERT_EQ(mkdir((dir_ + "/KORMAN.RED").c_str(), 0755), 0);
-  EXPECT_FALSE(Posix().PatternHasFile(Windows("KORMAN.RE?")));
+// Patterns are matched by the backend itself: the letters must all be
+// matched, and many stars against a long name end promptly.
+TEST_F(PosixPlatform, PatternMatchingIsExactAndPrompt) {
   Make("korman.rec", "");
-  const struct {
-    std::string pattern;
-    bool want;
-  } kCases[] = {
-      {Windows("KORMAN.RE?"), true},
-      {Windows("K*N.*"), true},
-      {Windows("*"), true},
-      {Windows("KORMAN.REC?"), false},
-      {Windows("*.OVL"), false},
-      {Windows("NONE\\*"), false},
-      // Many stars against a long name end promptly.
-      {Windows(std::string(60, '*') + "X"), false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(Posix().PatternHasFile(c.pattern), c.want);
-  }
+  EXPECT_FALSE(Posix().PatternHasFile(Windows("KORMAN.REC?")));
+  EXPECT_FALSE(Posix().PatternHasFile(Windows(std::string(60, '*') + "X")));
   Make(std::string(200, 'a'), "");
   EXPECT_FALSE(Posix().PatternHasFile(
       Windows("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b")));
 }
 
-TEST_F(PosixPlatform, SetCurrentDirStaysOnFailure) {
-  // Start from a directory known to exist, whatever earlier tests left.
-  char before[4096];
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  EXPECT_FALSE(Posix().SetCurrentDir(Windows("NONE\\")));
-  EXPECT_FALSE(Posix().SetCurrentDir(""));
-  char now[4096];
-  ASSERT_NE(getcwd(now, sizeof now), nullptr);
-  EXPECT_STREQ(now, before);
-
+TEST_F(PosixPlatform, SetCurrentDirMatchesAnyLetterCase) {
   ASSERT_EQ(mkdir((dir_ + "/Sub").c_str(), 0755), 0);
   EXPECT_TRUE(Posix().SetCurrentDir(Windows("SUB\\")));
+  char now[4096];
   ASSERT_NE(getcwd(now, sizeof now), nullptr);
   EXPECT_EQ(std::string(now), dir_ + "/Sub");
   ASSERT_EQ(chdir("/tmp"), 0);  // out of the directory TearDown removes

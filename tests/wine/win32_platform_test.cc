@@ -1,5 +1,8 @@
-// The Win32 system-services backend against the real kernel32 (Wine's):
-// every operation on files made for the test in a fresh directory.
+// What only the Win32 system-services backend does, against the real
+// kernel32 (Wine's), on files made for the test in a fresh directory: share
+// modes against other openers, the shared open and the mapping, file
+// attributes, the file pointer, drives and the error mode. The contract
+// both backends keep is unit/platform_contract_test.cc.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -70,54 +73,21 @@ class Win32Platform : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(Win32Platform, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {
+// ReadNext reads on from where the last read, positioned or not, left the
+// file pointer, and gives 0 at the end.
+TEST_F(Win32Platform, ReadNextGoesOnFromTheLastRead) {
   const std::string path = Make("DATA.BIN", "abcdef");
   FileHandle file = Win32().OpenExistingExclusive(path);
   ASSERT_NE(file, kNoFile);
-  EXPECT_EQ(Win32().FileSize(file), 6);
-
-  const struct {
-    std::int64_t position;
-    std::size_t count;
-    std::string want;  // of an 8-byte buffer that starts as "########"
-  } kCases[] = {
-      {1, 3, "abc#####"},
-      {4, 6, std::string("def\0\0\0##", 8)},
-      {6, 2, std::string("f\0######", 8)},
-      {7, 4, std::string("\0\0\0\0####", 8)},
-      {5000000000LL, 3, std::string("\0\0\0#####", 8)},  // past 4 GiB
-      {0, 4, "########"},
-      {-3, 4, "########"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.position);
-    char buffer[8];
-    std::memset(buffer, '#', sizeof buffer);
-    Win32().ReadAt(file, c.position, buffer, c.count);
-    EXPECT_EQ(std::string(buffer, 8), c.want);
-  }
-  // ReadNext reads on from where the last read left the file pointer, and
-  // gives 0 at the end.
   char next[8] = {};
   Win32().ReadAt(file, 1, next, 2);
   EXPECT_EQ(Win32().ReadNext(file, next, sizeof next), 4u);
   EXPECT_EQ(std::string(next, 4), "cdef");
   EXPECT_EQ(Win32().ReadNext(file, next, sizeof next), 0u);
   Win32().Close(file);
-
-  char untouched[4] = {'#', '#', '#', '#'};
-  Win32().ReadAt(kNoFile, 1, untouched, 4);
-  EXPECT_EQ(std::string(untouched, 4), "####");
-  EXPECT_EQ(Win32().FileSize(kNoFile), 0);
-  EXPECT_EQ(Win32().ReadNext(kNoFile, untouched, 4), 0u);
-  Win32().Close(kNoFile);  // does nothing
 }
 
-TEST_F(Win32Platform, OpenExistingExclusiveNeverCreatesAndIsRefusedWhenHeld) {
-  const std::string missing = dir_ + "KORMAN.REC";
-  EXPECT_EQ(Win32().OpenExistingExclusive(missing), kNoFile);
-  EXPECT_FALSE(Exists(missing));
-
+TEST_F(Win32Platform, OpenExistingExclusiveIsRefusedWhenHeldAndHoldsOthersOut) {
   const std::string path = Make("KORMAN.REC", std::string(40, 'x'));
   // Held by anyone, with any sharing: refused.
   for (DWORD share : {0ul, static_cast<unsigned long>(FILE_SHARE_READ |
@@ -138,59 +108,9 @@ TEST_F(Win32Platform, OpenExistingExclusiveNeverCreatesAndIsRefusedWhenHeld) {
             INVALID_HANDLE_VALUE);
   Win32().Close(ours);
 
-  // Read-only files open (reading is all that is asked); directories and
-  // patterns do not.
-  const std::string read_only =
-      Make("RO.REC", "data", FILE_ATTRIBUTE_READONLY);
-  FileHandle ro = Win32().OpenExistingExclusive(read_only);
-  EXPECT_NE(ro, kNoFile);
-  Win32().Close(ro);
+  // A directory does not open at all.
   ASSERT_TRUE(CreateDirectoryA((dir_ + "SUB").c_str(), nullptr));
   EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "SUB"), kNoFile);
-  EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "KORMAN.RE?"), kNoFile);
-  EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "*"), kNoFile);
-}
-
-TEST_F(Win32Platform, LongNamesAreCutTo255Bytes) {
-  // A file whose full name is exactly 255 bytes, reached by a longer name.
-  std::string leaf(255 - dir_.size(), 'N');
-  const std::string path = Make(leaf, "cut");
-  ASSERT_EQ(path.size(), 255u);
-  FileHandle file = Win32().OpenExistingExclusive(path + "TAIL.REC");
-  ASSERT_NE(file, kNoFile);
-  EXPECT_EQ(Win32().FileSize(file), 3);
-  Win32().Close(file);
-}
-
-TEST_F(Win32Platform, OpenOrCreateCreatesSharesAndFallsBackToReading) {
-  const std::string path = dir_ + "KV1.OVL";
-  FileHandle created = Win32().OpenOrCreate(path, false);
-  ASSERT_NE(created, kNoFile);
-  EXPECT_TRUE(Exists(path));
-  EXPECT_EQ(Win32().FileSize(created), 0);
-  // Unshared: a second open of either kind is refused while it is held.
-  EXPECT_EQ(Win32().OpenOrCreate(path, false), kNoFile);
-  EXPECT_EQ(Win32().OpenOrCreate(path, true), kNoFile);
-  Win32().Close(created);
-
-  FileHandle a = Win32().OpenOrCreate(path, true);
-  FileHandle b = Win32().OpenOrCreate(path, true);
-  EXPECT_NE(a, kNoFile);
-  EXPECT_NE(b, kNoFile) << "shared opens may overlap";
-  Win32().Close(a);
-  Win32().Close(b);
-
-  // Writing refused: opened for reading instead.
-  const std::string read_only = Make("RO.OVL", "12345", FILE_ATTRIBUTE_READONLY);
-  FileHandle ro = Win32().OpenOrCreate(read_only, false);
-  ASSERT_NE(ro, kNoFile);
-  EXPECT_EQ(Win32().FileSize(ro), 5);
-  Win32().Close(ro);
-
-  // A missing directory or a pattern: nothing opens, nothing is made.
-  EXPECT_EQ(Win32().OpenOrCreate(dir_ + "NONE\\KV1.OVL", true), kNoFile);
-  EXPECT_EQ(Win32().OpenOrCreate(dir_ + "KV?.OVL", true), kNoFile);
-  EXPECT_FALSE(Exists(dir_ + "NONE"));
 }
 
 // The handle interface's open and view: never creates; the publisher may
@@ -241,7 +161,9 @@ TEST_F(Win32Platform, OpenSharedAndMapForReadingLetThePublisherAndTheExportsIn) 
   EXPECT_FALSE(Win32().MapForReading(kNoFile, nothing));
 }
 
-TEST_F(Win32Platform, DeleteUnprotectedKeepsProtectedEntries) {
+// Hidden and system files are protected as read-only ones are; the archive
+// bit protects nothing.
+TEST_F(Win32Platform, DeleteUnprotectedKeepsHiddenAndSystemFiles) {
   const struct {
     const char* name;
     DWORD attributes;
@@ -259,36 +181,12 @@ TEST_F(Win32Platform, DeleteUnprotectedKeepsProtectedEntries) {
     Win32().DeleteUnprotected(path);
     EXPECT_EQ(Exists(path), c.stays);
   }
-  ASSERT_TRUE(CreateDirectoryA((dir_ + "EMPTYDIR").c_str(), nullptr));
-  Win32().DeleteUnprotected(dir_ + "EMPTYDIR");
-  EXPECT_TRUE(Exists(dir_ + "EMPTYDIR"));
-  Win32().DeleteUnprotected(dir_ + "NOTHERE.REC");  // quietly nothing
 }
 
-TEST_F(Win32Platform, PatternHasFileCountsFilesOfEveryKindButNotDirectories) {
-  ASSERT_TRUE(CreateDirectoryA((dir_ + "KORMAN.RED").c_str(), nullptr));
-  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "KORMAN.RE?"))
-      << "a directory alone does not count";
+TEST_F(Win32Platform, PatternHasFileCountsHiddenSystemFiles) {
   Make("KORMAN.REC", "", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   EXPECT_TRUE(Win32().PatternHasFile(dir_ + "KORMAN.RE?"))
       << "an empty hidden system file counts";
-  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "*.OVL"));
-  EXPECT_FALSE(Win32().PatternHasFile(dir_ + "NONE\\*"));
-}
-
-TEST_F(Win32Platform, SetCurrentDirStaysOnFailure) {
-  char before[MAX_PATH + 1];
-  GetCurrentDirectoryA(sizeof before, before);
-  EXPECT_FALSE(Win32().SetCurrentDir(dir_ + "NONE\\"));
-  EXPECT_FALSE(Win32().SetCurrentDir(""));
-  char now[MAX_PATH + 1];
-  GetCurrentDirectoryA(sizeof now, now);
-  EXPECT_STREQ(now, before);
-
-  EXPECT_TRUE(Win32().SetCurrentDir(dir_));
-  GetCurrentDirectoryA(sizeof now, now);
-  EXPECT_EQ(std::string(now) + "\\", dir_);
-  SetCurrentDirectoryA(before);
 }
 
 TEST(Win32System, HostPathDrivesAndErrorMode) {

@@ -1,0 +1,48 @@
+// A fresh directory of real files for the tests of a system-services
+// backend. It is made, filled and looked at with the system's own calls,
+// never with the backend under test, and removed with everything in it
+// (protected files too) when it goes.
+#ifndef KORVA_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
+#define KORVA_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
+
+#include <string>
+
+namespace korva {
+namespace testing {
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // The directory as the system names it, without a final separator.
+  const std::string& path() const { return path_; }
+  // `leaf` in the directory as the library builds names: the directory, a
+  // backslash and the leaf.
+  std::string Name(const std::string& leaf) const { return path_ + "\\" + leaf; }
+
+  // Makes (or replaces) the file `leaf` holding `bytes`; read-only when
+  // asked.
+  void MakeFile(const std::string& leaf, const std::string& bytes,
+                bool read_only = false) const;
+  void MakeDirectory(const std::string& leaf) const;
+  // True when anything, file or directory, has the name `leaf` exactly.
+  bool Exists(const std::string& leaf) const;
+  // `leaf` as the system names it, with the system's separator.
+  std::string SystemPath(const std::string& leaf) const;
+
+ private:
+  std::string path_;
+};
+
+// The process's current directory as the system reports it, without a
+// final separator, and a way back to one.
+std::string CurrentDirectory();
+void ChangeDirectory(const std::string& directory);
+
+}  // namespace testing
+}  // namespace korva
+
+#endif  // KORVA_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_

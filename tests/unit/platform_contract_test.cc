@@ -1,0 +1,191 @@
+// The contract of the system-services table, held against whichever backend
+// this build has (POSIX natively, Win32 under Wine) on real files in a fresh
+// directory: what the readers, the discovery and the path setting rely on
+// from either. What only one backend does is tested beside it
+// (posix_platform_test.cc, wine/win32_platform_test.cc).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/scratch_directory.h"
+
+namespace korva {
+namespace {
+
+using ::korva::testing::ChangeDirectory;
+using ::korva::testing::CurrentDirectory;
+using ::korva::testing::ScratchDirectory;
+
+const Platform& Backend() { return NativePlatform(); }
+
+std::string Contents(FileHandle file) {
+  char buffer[64];
+  const std::size_t got = Backend().ReadNext(file, buffer, sizeof buffer);
+  return std::string(buffer, got);
+}
+
+class PlatformContract : public ::testing::Test {
+ protected:
+  ScratchDirectory dir_;
+};
+
+TEST_F(PlatformContract, ReadAtFillsPastTheEndAndKeepsTheBufferBelowOne) {
+  dir_.MakeFile("DATA.BIN", "abcdef");
+  FileHandle file = Backend().OpenExistingExclusive(dir_.Name("DATA.BIN"));
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Backend().FileSize(file), 6);
+  const struct {
+    std::int64_t position;
+    std::size_t count;
+    std::string want;  // of an 8-byte buffer that starts as "########"
+  } kCases[] = {
+      {1, 3, "abc#####"},
+      {4, 6, std::string("def\0\0\0##", 8)},
+      {6, 2, std::string("f\0######", 8)},
+      {7, 4, std::string("\0\0\0\0####", 8)},
+      {5000000000LL, 3, std::string("\0\0\0#####", 8)},  // past 4 GiB
+      {0, 4, "########"},
+      {-3, 4, "########"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.position);
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    Backend().ReadAt(file, c.position, buffer, c.count);
+    EXPECT_EQ(std::string(buffer, 8), c.want);
+  }
+  Backend().Close(file);
+
+  char untouched[4] = {'#', '#', '#', '#'};
+  Backend().ReadAt(kNoFile, 1, untouched, 4);
+  EXPECT_EQ(std::string(untouched, 4), "####");
+  EXPECT_EQ(Backend().FileSize(kNoFile), 0);
+  EXPECT_EQ(Backend().ReadNext(kNoFile, untouched, 4), 0u);
+  Backend().Close(kNoFile);  // does nothing
+}
+
+TEST_F(PlatformContract, OpenExistingExclusiveNeverCreatesAndKeepsOthersOut) {
+  EXPECT_EQ(Backend().OpenExistingExclusive(dir_.Name("KORMAN.REC")), kNoFile);
+  EXPECT_FALSE(dir_.Exists("KORMAN.REC")) << "an existing-only open created";
+
+  dir_.MakeFile("KORMAN.REC", std::string(40, 'x'));
+  const std::string name = dir_.Name("KORMAN.REC");
+  FileHandle held = Backend().OpenExistingExclusive(name);
+  ASSERT_NE(held, kNoFile);
+  EXPECT_EQ(Backend().OpenExistingExclusive(name), kNoFile);
+  EXPECT_EQ(Backend().OpenOrCreate(name, true), kNoFile);
+  EXPECT_EQ(Backend().OpenOrCreate(name, false), kNoFile);
+  Backend().Close(held);
+
+  // Read-only files open (reading is all that is asked); patterns do not.
+  dir_.MakeFile("RO.REC", "data", true);
+  FileHandle read_only = Backend().OpenExistingExclusive(dir_.Name("RO.REC"));
+  EXPECT_NE(read_only, kNoFile);
+  EXPECT_EQ(Contents(read_only), "data");
+  Backend().Close(read_only);
+  EXPECT_EQ(Backend().OpenExistingExclusive(dir_.Name("KORMAN.RE?")), kNoFile);
+  EXPECT_EQ(Backend().OpenExistingExclusive(dir_.Name("*")), kNoFile);
+}
+
+TEST_F(PlatformContract, OpenOrCreateCreatesSharesAndFallsBackToReading) {
+  const std::string name = dir_.Name("KV1.OVL");
+  FileHandle created = Backend().OpenOrCreate(name, false);
+  ASSERT_NE(created, kNoFile);
+  EXPECT_TRUE(dir_.Exists("KV1.OVL"));
+  EXPECT_EQ(Backend().FileSize(created), 0);
+  // Unshared: a second open of any kind is refused while it is held.
+  EXPECT_EQ(Backend().OpenOrCreate(name, false), kNoFile);
+  EXPECT_EQ(Backend().OpenOrCreate(name, true), kNoFile);
+  EXPECT_EQ(Backend().OpenExistingExclusive(name), kNoFile);
+  Backend().Close(created);
+
+  // Shared opens may overlap each other, and keep an exclusive one out.
+  FileHandle a = Backend().OpenOrCreate(name, true);
+  FileHandle b = Backend().OpenOrCreate(name, true);
+  EXPECT_NE(a, kNoFile);
+  EXPECT_NE(b, kNoFile) << "shared opens may overlap";
+  EXPECT_EQ(Backend().OpenExistingExclusive(name), kNoFile);
+  Backend().Close(a);
+  Backend().Close(b);
+  FileHandle again = Backend().OpenExistingExclusive(name);
+  EXPECT_NE(again, kNoFile);
+  Backend().Close(again);
+
+  // Writing refused: opened for reading instead.
+  dir_.MakeFile("RO.OVL", "12345", true);
+  FileHandle read_only = Backend().OpenOrCreate(dir_.Name("RO.OVL"), false);
+  ASSERT_NE(read_only, kNoFile);
+  EXPECT_EQ(Backend().FileSize(read_only), 5);
+  Backend().Close(read_only);
+
+  // A missing directory or a pattern: nothing opens, nothing is made.
+  EXPECT_EQ(Backend().OpenOrCreate(dir_.Name("NONE\\KV1.OVL"), true), kNoFile);
+  EXPECT_EQ(Backend().OpenOrCreate(dir_.Name("NONE\\KV1.OVL"), false), kNoFile);
+  EXPECT_EQ(Backend().OpenOrCreate(dir_.Name("KV?.OVL"), true), kNoFile);
+  EXPECT_FALSE(dir_.Exists("NONE"));
+  EXPECT_FALSE(dir_.Exists("KV?.OVL"));
+}
+
+TEST_F(PlatformContract, LongNamesAreCutTo255Bytes) {
+  // A file whose full name is exactly 255 bytes, reached by a longer name.
+  const std::string leaf(kMaxFileNameBytes - dir_.path().size() - 1, 'N');
+  dir_.MakeFile(leaf, "cut");
+  ASSERT_EQ(dir_.Name(leaf).size(), kMaxFileNameBytes);
+  FileHandle file = Backend().OpenExistingExclusive(dir_.Name(leaf + "TAIL.REC"));
+  ASSERT_NE(file, kNoFile);
+  EXPECT_EQ(Backend().FileSize(file), 3);
+  EXPECT_EQ(Contents(file), "cut");
+  Backend().Close(file);
+}
+
+TEST_F(PlatformContract, DeleteUnprotectedKeepsReadOnlyFilesAndDirectories) {
+  dir_.MakeFile("PLAIN.REC", "");
+  dir_.MakeFile("RO.REC", "", true);
+  dir_.MakeDirectory("DIR.REC");
+  Backend().DeleteUnprotected(dir_.Name("plain.rec"));  // any letter case
+  Backend().DeleteUnprotected(dir_.Name("RO.REC"));
+  Backend().DeleteUnprotected(dir_.Name("DIR.REC"));
+  Backend().DeleteUnprotected(dir_.Name("NONE.REC"));  // quietly nothing
+  EXPECT_FALSE(dir_.Exists("PLAIN.REC"));
+  EXPECT_TRUE(dir_.Exists("RO.REC"));
+  EXPECT_TRUE(dir_.Exists("DIR.REC"));
+}
+
+TEST_F(PlatformContract, PatternHasFileCountsFilesButNotDirectories) {
+  dir_.MakeDirectory("KORMAN.RED");
+  EXPECT_FALSE(Backend().PatternHasFile(dir_.Name("KORMAN.RE?")))
+      << "a directory alone does not count";
+  dir_.MakeFile("korman.rec", "");
+  const struct {
+    std::string pattern;
+    bool want;
+  } kCases[] = {
+      {dir_.Name("KORMAN.RE?"), true},  // any letter case, an empty file too
+      {dir_.Name("K*N.*"), true},
+      {dir_.Name("*"), true},
+      {dir_.Name("*.OVL"), false},
+      {dir_.Name("NONE\\*"), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Backend().PatternHasFile(c.pattern), c.want);
+  }
+}
+
+TEST_F(PlatformContract, SetCurrentDirStaysOnFailure) {
+  // Start from a directory known to exist, whatever earlier tests left.
+  ChangeDirectory(dir_.path());
+  const std::string before = CurrentDirectory();
+  EXPECT_FALSE(Backend().SetCurrentDir(dir_.Name("NONE\\")));
+  EXPECT_FALSE(Backend().SetCurrentDir(""));
+  EXPECT_EQ(CurrentDirectory(), before);
+
+  dir_.MakeDirectory("Sub");
+  EXPECT_TRUE(Backend().SetCurrentDir(dir_.Name("Sub\\")));
+  EXPECT_EQ(CurrentDirectory(), dir_.SystemPath("Sub"));
+}
+
+}  // namespace
+}  // namespace korva
