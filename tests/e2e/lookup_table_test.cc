@@ -14,7 +14,7 @@
 
 #include "api/korva_list.h"
 #include "tests/support/library_binding.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 
 namespace korva {
 namespace {

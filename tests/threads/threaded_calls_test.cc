@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/korva_list.h"
+#include "tests/support/hand_packed_overlay.h"
 #include "tests/support/library_binding.h"
 
 namespace {
@@ -29,28 +30,17 @@ using korva::testing::Korva;
 
 const int kCharBase = 32;
 
-// A header block holding `text` (at most 56 characters below 128) in the
-// top seven bits of its bytes; the characters the lowest bits would hold
-// are NULs.
-std::string HeaderBlock(const std::string& text) {
-  std::string block(56, '\0');
-  for (std::size_t k = 0; k < text.size() && k < 56; ++k)
-    block[k] = static_cast<char>(static_cast<unsigned char>(text[k]) << 1);
-  return block;
+// A header block holding `text` (at most 56 characters below 128); the
+// characters the lowest bits would hold are NULs.
+std::string HeaderBlock(std::string text) {
+  text.resize(64, '\0');
+  return korva::testing::SevenBitBlock(text);
 }
 
-// An index entry of sixteen characters (blank-padded) in the 6-bit
-// packing: values 1 to 12 in the low six bits of bytes 1 to 12, values 13
-// to 16 in the top bits of each triple, first byte lowest.
-std::string Entry(std::string sixteen) {
-  sixteen.resize(16, ' ');
-  std::string bytes(13, '\0');
-  for (int k = 0; k < 12; ++k) {
-    unsigned low = static_cast<unsigned char>(sixteen[k]) - kCharBase;
-    unsigned extra = static_cast<unsigned char>(sixteen[12 + k / 3]) - kCharBase;
-    bytes[k] = static_cast<char>(low | (((extra >> (2 * (k % 3))) & 3) << 6));
-  }
-  return bytes;
+// An index entry of sixteen characters (blank-padded); byte 13 is 0.
+std::string Entry(const std::string& sixteen) {
+  return korva::testing::SixBitBytes(korva::testing::ValuesOf(sixteen, 16, kCharBase), 12) +
+         std::string(1, '\0');
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

@@ -12,7 +12,7 @@
 #include "pack/callsign_generator.h"
 #include "pack/data_files.h"
 #include "tests/support/memory_platform.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
 
 namespace korva {

@@ -19,13 +19,19 @@
 #include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
 #include "lookup/route_text.h"
+#include "tests/support/hand_packed_overlay.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
 namespace {
 
+using testing::Digits;
+using testing::EntryBytes;
 using testing::MemoryFileSystem;
 using testing::MemoryPlatform;
+using testing::PutBytes;
+using testing::SevenBitBlock;
+using testing::ShortBlockBytes;
 
 const char kDir[] = "C:\\DATA\\";
 const char kCatalogue[] = "C:\\DATA\\KORMAN.REC";
@@ -34,45 +40,8 @@ const std::int32_t kCharBase = 32;
 
 // --- The fixture's bytes ----------------------------------------------------
 
-// 64 characters into a 56-byte 7-bit block: characters 1 to 56 in the top
-// seven bits of each byte, 57 to 64 in the lowest bits of bytes 2 to 56.
-std::string SevenBitBlock(std::string text) {
-  text.resize(64, ' ');
-  std::string block(56, '\0');
-  for (int k = 0; k < 56; ++k)
-    block[k] = static_cast<char>(static_cast<unsigned char>(text[k]) << 1);
-  int next = 1;
-  for (int j = 0; j < 8; ++j)
-    for (int bit = 0; bit < 7 && next < 56; ++bit, ++next)
-      block[next] = static_cast<char>(block[next] |
-                                      ((static_cast<unsigned char>(text[56 + j]) >> bit) & 1));
-  return block;
-}
-
-// n + n/3 characters of codes kCharBase to kCharBase + 63 (blank-padded)
-// into n bytes of the 6-bit packing.
-std::string SixBitBytes(std::string chars, std::size_t n) {
-  chars.resize(n + n / 3, ' ');
-  std::string bytes(n, '\0');
-  for (std::size_t k = 0; k < n; ++k) {
-    unsigned low = static_cast<unsigned char>(chars[k]) - kCharBase;
-    unsigned extra = static_cast<unsigned char>(chars[n + k / 3]) - kCharBase;
-    unsigned top = (extra >> (2 * (k % 3))) & 3;
-    bytes[k] = static_cast<char>(low | (top << 6));
-  }
-  return bytes;
-}
-
-// An index entry from its sixteen characters (blank-padded); byte 13 is
-// never read.
-std::string Entry(std::string sixteen) {
-  sixteen.resize(16, ' ');
-  return SixBitBytes(sixteen, 12) + "\xEE";
-}
-
 // Block number 1 as three base-64 digit characters.
-const std::string kBlockOne = {static_cast<char>(kCharBase), static_cast<char>(kCharBase),
-                               static_cast<char>(kCharBase + 1)};
+const std::string kBlockOne = Digits(1, kCharBase);
 
 // Header text: field 1 "KORVA", field 2 the issue "7", fields 3 to 14
 // empty, field 15 the character base; NULs to the end of the block.
@@ -83,11 +52,6 @@ std::string HeaderText(const std::string& field15) {
   return text;
 }
 
-void Put(std::string& file, std::size_t offset, const std::string& bytes) {
-  if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
-  file.replace(offset, bytes.size(), bytes);
-}
-
 // Layout: header block 0 at offset 0; entries 19 to 22 from offset 247;
 // text block 1 at 1-based position 56 x TextBase = 336; short block 1 at
 // 9 x ShortBase = 396. 404 bytes in all.
@@ -96,13 +60,13 @@ const std::int32_t kShortBase = 44;
 
 std::string GoodOverlay(const std::string& field15 = "32") {
   std::string file;
-  Put(file, 0, SevenBitBlock(HeaderText(field15)));
-  Put(file, 247 + 13 * 0, Entry("DL1ABC=VIA DK2XY"));
-  Put(file, 247 + 13 * 1, Entry("G4XYZ>" + kBlockOne));
-  Put(file, 247 + 13 * 2, Entry("K1ABC<" + kBlockOne));
-  Put(file, 247 + 13 * 3, Entry("W1AW=H"));
-  Put(file, 56 * kTextBase - 1, SevenBitBlock(" VIA G3ABC"));
-  Put(file, 9 * kShortBase - 1, SixBitBytes("VIA K2XX", 9));
+  PutBytes(file, 0, SevenBitBlock(HeaderText(field15)));
+  PutBytes(file, 247 + 13 * 0, EntryBytes("DL1ABC=VIA DK2XY", kCharBase));
+  PutBytes(file, 247 + 13 * 1, EntryBytes("G4XYZ>" + kBlockOne, kCharBase));
+  PutBytes(file, 247 + 13 * 2, EntryBytes("K1ABC<" + kBlockOne, kCharBase));
+  PutBytes(file, 247 + 13 * 3, EntryBytes("W1AW=H", kCharBase));
+  PutBytes(file, 56 * kTextBase - 1, SevenBitBlock(" VIA G3ABC"));
+  PutBytes(file, 9 * kShortBase - 1, ShortBlockBytes("VIA K2XX", kCharBase));
   return file;
 }
 

@@ -15,7 +15,7 @@
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 
 namespace korva {
 namespace {

@@ -10,7 +10,7 @@
 #include "api/library_instance.h"
 #include "lookup/route_text.h"
 #include "tests/support/memory_platform.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 
 namespace korva {
 namespace {

@@ -12,7 +12,7 @@
 #include "data/overlay_reader.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 
 namespace korva {
 namespace testing {

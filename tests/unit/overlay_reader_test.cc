@@ -10,6 +10,7 @@
 #include "data/overlay_reader.h"
 #include "data/field_packing.h"
 #include "data/index_entry.h"
+#include "tests/support/hand_packed_overlay.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
@@ -22,21 +23,11 @@ const std::int32_t kMin = -2147483647 - 1;
 const std::int32_t kMax = 2147483647;
 const char kOverlay[] = "KV123.OVL";
 
-// 56 bytes holding the 64 seven-bit characters of `text` (padded with
-// "."; the 64th must be below 64): characters 1 to 56 in the top seven bits of each byte, 57 to 64 in
-// the lowest bits of bytes 2 to 56. Written here rather than taken from the
-// packer so that the reader is not checked only against its own mirror.
+// 56 bytes holding the 64 seven-bit characters of `text`, padded with "."
+// (the 64th must be below 64), as the tests' own writer packs them.
 std::string PackedBlock(std::string text) {
   text.resize(64, '.');
-  std::string bytes(56, '\0');
-  for (int k = 0; k < 56; ++k)
-    bytes[k] = static_cast<char>(static_cast<unsigned char>(text[k]) << 1);
-  for (int j = 0; j < 8; ++j)
-    for (int bit = 0; bit < 7; ++bit) {
-      int byte = 1 + 7 * j + bit;  // 0-based: bytes 2 to 56
-      if (byte < 56 && ((text[56 + j] >> bit) & 1)) bytes[byte] |= 1;
-    }
-  return bytes;
+  return testing::SevenBitBlock(text);
 }
 
 // 64 characters that fit a block: the 64th has no bit 6, so it is a digit.

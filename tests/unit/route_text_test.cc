@@ -8,7 +8,7 @@
 
 #include "data/overlay_reader.h"
 #include "tests/support/memory_platform.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
 
 namespace korva {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "tests/support/library_binding.h"
-#include "tests/unit/hand_packed_overlay.h"
+#include "tests/support/hand_packed_overlay.h"
 
 namespace korva {
 namespace {

@@ -1,12 +1,15 @@
-// Small overlays and catalogues written byte by byte for the lookup tests.
+// Small overlays and catalogues written byte by byte for the tests: the one
+// writer of test data besides the packer, used by the unit, end-to-end,
+// Wine and tool tests alike.
 //
 // The packings here are worked out directly from the file layout rather
 // than taken from the library's encoders, so that the readers are not
-// checked only against their own mirror image. The character base is 32:
+// checked only against their own mirror image. The character base is 32
+// unless a routine is given another:
 // 6-bit values 0 to 63 then stand for the codes 32 to 95 (blank, digits,
 // capitals, the five markers "<=>?@" at 60 to 64, ":" at 58).
-#ifndef KORVA_TESTS_UNIT_HAND_PACKED_OVERLAY_H_
-#define KORVA_TESTS_UNIT_HAND_PACKED_OVERLAY_H_
+#ifndef KORVA_TESTS_SUPPORT_HAND_PACKED_OVERLAY_H_
+#define KORVA_TESTS_SUPPORT_HAND_PACKED_OVERLAY_H_
 
 #include <cstdint>
 #include <string>
@@ -48,14 +51,16 @@ inline std::string EntryBytes(const std::string& sixteen,
 }
 
 // A 9-byte short block of twelve characters (blank-padded).
-inline std::string ShortBlockBytes(const std::string& twelve) {
-  return SixBitBytes(ValuesOf(twelve, 12), 9);
+inline std::string ShortBlockBytes(const std::string& twelve,
+                                   int base = kHandCharBase) {
+  return SixBitBytes(ValuesOf(twelve, 12, base), 9);
 }
 
-// Block number n as three base-64 digit characters.
+// Block number n as three base-64 digit characters, the lowest 18 bits of
+// n (blocks 0 to 262143).
 inline std::string Digits(int n, int base = kHandCharBase) {
-  return {static_cast<char>(base + n / 4096), static_cast<char>(base + n / 64 % 64),
-          static_cast<char>(base + n % 64)};
+  return {static_cast<char>(base + (n >> 12 & 63)), static_cast<char>(base + (n >> 6 & 63)),
+          static_cast<char>(base + (n & 63))};
 }
 
 // A 56-byte block of the 7-bit packing holding 64 characters (codes below
@@ -148,4 +153,4 @@ inline std::string CatalogueBytes(const std::string& issue,
 }  // namespace testing
 }  // namespace korva
 
-#endif  // KORVA_TESTS_UNIT_HAND_PACKED_OVERLAY_H_
+#endif  // KORVA_TESTS_SUPPORT_HAND_PACKED_OVERLAY_H_

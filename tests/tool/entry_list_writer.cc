@@ -1,14 +1,13 @@
 // Writes a small data directory entry by entry, exactly as an entry list
 // says: in the given order, with the kind of entry given, and with no
-// checks. The build uses it to lay the sample list beside the programs;
-// the tool's tests use it to lay out directories no packer would write
+// checks. The tool's tests use it to lay out directories no packer would write
 // (keys out of order, a continuation away from its callsign, a block
 // number past the end of the file, a header with the wrong issue or
 // character base).
 //
-// The packings are written here from their definitions, independently of
-// the packer's encoders, so the tool's tests do not lean on the code they
-// are meant to check.
+// The packings come from the tests' own writer (hand_packed_overlay.h),
+// independent of the packer's encoders, so the tool's tests do not lean on
+// the code they are meant to check.
 //
 // Entry list, one item per line ("#" starts a comment line):
 //   issue N           catalogue issue and header field 2 (default 7)
@@ -30,7 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hand_packed_overlay.h"
+
 namespace {
+
+using korva::testing::Digits;
+using korva::testing::PutBytes;
+using korva::testing::SevenBitBlock;
+using korva::testing::SixBitBytes;
 
 struct Item {
   std::string key, marker, text;
@@ -83,60 +89,13 @@ Description ReadDescription(const std::string& path) {
   return d;
 }
 
-// 6-bit packing: value k in the low six bits of byte k; the values after
-// the first n are spread over the top two bits of each triple of bytes,
-// the first byte of the triple holding the lowest two bits.
-std::string PackSixBit(const std::vector<int>& values, std::size_t n) {
-  std::string bytes(n, '\0');
-  for (std::size_t k = 0; k < n; ++k) {
-    int v = values[k];
-    int extra = values[n + k / 3];
-    int top = (extra >> (2 * (k % 3))) & 3;
-    bytes[k] = static_cast<char>((v & 63) | (top << 6));
-  }
-  return bytes;
-}
-
+// The characters' 6-bit values; each must lie in the alphabet.
 std::vector<int> SixBitValues(const std::string& chars, int char_base) {
-  std::vector<int> values;
   for (char c : chars) {
     int v = static_cast<unsigned char>(c) - char_base;
     if (v < 0 || v > 63) Fail(std::string("character '") + c + "' not in the 6-bit alphabet");
-    values.push_back(v);
   }
-  return values;
-}
-
-// 7-bit packing: character k (1 to 56) in the top seven bits of byte k;
-// characters 57 to 64 in the lowest bits of bytes 2 to 56, seven each,
-// least significant first (character 64 has six).
-std::string PackSevenBit(const std::string& chars) {
-  std::string bytes(56, '\0');
-  std::vector<int> low(57, 0);  // low[k] for 1-based byte k
-  for (int j = 1; j <= 8; ++j) {
-    int code = static_cast<unsigned char>(chars[55 + j]);
-    for (int b = 0; b < 7; ++b) {
-      int k = 7 * j - 5 + b;
-      if (k <= 56) low[k] = (code >> b) & 1;
-    }
-  }
-  for (int k = 1; k <= 56; ++k)
-    bytes[k - 1] = static_cast<char>(((static_cast<unsigned char>(chars[k - 1]) & 127) << 1) | low[k]);
-  return bytes;
-}
-
-std::string Digits(int number, int char_base) {
-  std::string d;
-  d += static_cast<char>(char_base + ((number >> 12) & 63));
-  d += static_cast<char>(char_base + ((number >> 6) & 63));
-  d += static_cast<char>(char_base + (number & 63));
-  return d;
-}
-
-void Put(std::string& file, std::int64_t offset, const std::string& bytes) {
-  if (file.size() < static_cast<std::size_t>(offset) + bytes.size())
-    file.resize(offset + bytes.size(), '\0');
-  file.replace(offset, bytes.size(), bytes);
+  return korva::testing::ValuesOf(chars, chars.size(), char_base);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -179,7 +138,7 @@ int main(int argc, char** argv) {
   header += '\0';
   header += "\0\0\0";
   header.resize(64, '\0');
-  Put(overlay, 0, PackSevenBit(header));
+  PutBytes(overlay, 0, SevenBitBlock(header));
 
   int next_text = 0, next_short = 0;
   for (std::int64_t i = 0; i < n_entries; ++i) {
@@ -196,18 +155,19 @@ int main(int argc, char** argv) {
     }
     if (chars.size() > 16) Fail("entry too long: " + item.key);
     chars.resize(16, static_cast<char>(cb));
-    Put(overlay, 13 * (19 + i), PackSixBit(SixBitValues(chars, cb), 12) + std::string(1, '\0'));
+    PutBytes(overlay, 13 * (19 + i), SixBitBytes(SixBitValues(chars, cb), 12) + std::string(1, '\0'));
   }
   for (std::size_t t = 0; t < text_blocks.size(); ++t) {
     std::string chars = " " + text_blocks[t];
     chars.resize(64, ' ');
-    Put(overlay, 56 * (static_cast<std::int64_t>(t) + 1 + text_base - 1) - 1, PackSevenBit(chars));
+    PutBytes(overlay, 56 * (static_cast<std::int64_t>(t) + 1 + text_base - 1) - 1,
+             SevenBitBlock(chars));
   }
   for (std::size_t s = 0; s < short_blocks.size(); ++s) {
     std::string chars = short_blocks[s];
     chars.resize(12, ' ');
-    Put(overlay, 9 * (static_cast<std::int64_t>(s) + 1 + short_base - 1) - 1,
-        PackSixBit(SixBitValues(chars, cb), 9));
+    PutBytes(overlay, 9 * (static_cast<std::int64_t>(s) + 1 + short_base - 1) - 1,
+             SixBitBytes(SixBitValues(chars, cb), 9));
   }
   (void)next_short;
   (void)next_text;
