@@ -243,12 +243,7 @@ bool BenchList(const Options& o, const std::string& given_dir) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--pack") == 0) {
-#if KORVA_BENCH_PACK
     return korva::bench::PackBenchList(static_cast<std::size_t>(std::atol(argv[2])), argv[3]);
-#else
-    std::fprintf(stderr, "korva_bench: this build has no packer\n");
-    return 2;
-#endif
   }
   korva::bench::Options options;
   if (!korva::bench::ParseOptions(argc, argv, options)) return 2;

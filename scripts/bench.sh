@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmark natively (build-hard) and for Windows (build-hard-win)
+# Builds the benchmark natively (build/bench-native) and for Windows
+# (build/bench-win32)
 # and runs it on packed lists of 1,000, 100,000 and 1,000,000 fictional
 # callsigns: `korva pack` of each list timed beside sort, then the native
 # library and KORVA32.DLL under Wine, each beside the floor of the same file
@@ -11,7 +12,7 @@
 #                    [--no-instructions]
 #
 # --no-pack reuses lists packed by an earlier run instead of timing the
-# packer again.
+# packer again. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,14 +30,16 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
 done
 
-native=$root/build-hard
-win=$root/build-hard-win
+builds=${KORVA_BUILD_ROOT:-build}
+case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
+native=$builds/bench-native
+win=$builds/bench-win32
 data=$native/bench-data
 [ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$native" -j"$(nproc)" --target korva_bench korva_tool >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build-fuzz and runs them.
+# UndefinedBehaviorSanitizer) in build/fuzz and runs them.
 #
 #   scripts/fuzz.sh                 brief: the committed regression inputs,
 #                                   then each harness for a bounded number
@@ -11,12 +11,15 @@
 #   scripts/fuzz.sh --runs N        brief, with N runs per harness
 #
 # The brief form exits non-zero on the first finding. Findings of the long
-# form are kept in build-fuzz/findings/<harness>/; a crash that is fixed
+# form are kept in build/fuzz/findings/<harness>/; a crash that is fixed
 # goes into fuzz/regressions/<harness>/ so that every brief run replays it.
+# KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build-fuzz
+builds=${KORVA_BUILD_ROOT:-build}
+case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
+build=$builds/fuzz
 harnesses=(catalogue_fuzzer overlay_fuzzer lookup_fuzzer)
 
 mode=brief

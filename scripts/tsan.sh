@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the native library and the threaded-call tests with clang's
-# ThreadSanitizer in build-tsan and runs them: many threads calling the
+# ThreadSanitizer in build/tsan and runs them: many threads calling the
 # exports at once must meet no data race and get every answer right.
 #
 #   scripts/tsan.sh          build and run the threads suite
 #   scripts/tsan.sh --help   this text
+#
+# KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
-  -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "tsan.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
 esac
-build=build-tsan
+build=${KORVA_BUILD_ROOT:-build}/tsan
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DKORVA_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
