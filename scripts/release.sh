@@ -33,6 +33,12 @@ if [ "$system" -eq 1 ] && [ "$check" -eq 0 ]; then
   echo "release.sh: --system goes with --check" >&2; exit 2
 fi
 
+# A relative KORVA_BUILD_ROOT is taken from the caller's directory, as
+# any path given in a shell is.
+case "${KORVA_BUILD_ROOT:-}" in
+  ''|/*) ;;
+  *) KORVA_BUILD_ROOT=$PWD/$KORVA_BUILD_ROOT; export KORVA_BUILD_ROOT ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 release=${KORVA_BUILD_ROOT:-build}/release
@@ -60,9 +66,12 @@ tree native -DCMAKE_INSTALL_PREFIX=/usr
 tree win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 tree win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
 
-rm -rf "$dist" && mkdir -p "$dist"
+# The files are gathered in dist.new and take dist's place only when all
+# are there: a run that fails or is stopped leaves the last dist as it was.
+incoming=$release/dist.new
+rm -rf "$incoming" && mkdir -p "$incoming"
 cp "$release"/native/packages/*.deb "$release"/win32/packages/*.zip \
-   "$release"/win64/packages/*.zip "$dist/"
+   "$release"/win64/packages/*.zip "$incoming/"
 
 echo "== release: source"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
@@ -71,9 +80,13 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release.sh: note: uncommitted changes are not in the source archive" >&2
 fi
 git archive --format=tar.gz --prefix="korva-$version/" \
-  -o "$dist/korva-$version.tar.gz" HEAD
+  -o "$incoming/korva-$version.tar.gz" HEAD
 
-(cd "$dist" && sha256sum -- * >SHA256SUMS)
+(cd "$incoming" && sha256sum -- * >SHA256SUMS)
+rm -rf "$release/dist.old"
+if [ -e "$dist" ]; then mv "$dist" "$release/dist.old"; fi
+mv "$incoming" "$dist"
+rm -rf "$release/dist.old"
 echo "== release: files in $dist"
 (cd "$dist" && ls -l)
 

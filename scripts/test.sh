@@ -26,6 +26,12 @@ for arg in "$@"; do
   esac
 done
 
+# A relative KORVA_BUILD_ROOT is taken from the caller's directory, as
+# any path given in a shell is.
+case "${KORVA_BUILD_ROOT:-}" in
+  ''|/*) ;;
+  *) KORVA_BUILD_ROOT=$PWD/$KORVA_BUILD_ROOT; export KORVA_BUILD_ROOT ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 jobs=$(nproc 2>/dev/null || echo 4)
