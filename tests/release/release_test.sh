@@ -106,6 +106,10 @@ for bits in 32 64; do
   else
     fail "win$bits zip used as installed" "$out"
   fi
+  # As the README tells a user to try it: from the unpacked folder.
+  if [ "$bits" = 64 ]; then tool=korva64.exe; else tool=korva.exe; fi
+  out=$(cd "$top" && "$tree/wine-run.sh" "bin/$tool" lookup --dir sample QA5HH 2>&1 | tr -d '\r')
+  check "win$bits zip: bin/$tool lookup --dir sample, from its folder (got '$out')" "[ \"\$out\" = \"\$want\" ]"
   "$tree/wine-prefix.sh" stop >/dev/null 2>&1 || true
 done
 
