@@ -4,7 +4,9 @@
 # list, so that the guide cannot drift from the library:
 #   native   korva_native.c (pkg-config), korva_host.py (ctypes),
 #            korva_host.pas (Free Pascal), KorvaHost.cs with its dllmap
-#            (mono); a compiler that is not installed skips its sample
+#            (mono); the Delphi fragment in Free Pascal's Delphi mode with
+#            the Linux library, and the Windows C# declarations compiled by
+#            mcs; a compiler that is not installed skips its sample
 #   windows  korva_runtime.c (LoadLibraryA) and korva_linked.c (the
 #            import library), built with the tree's mingw compiler and run
 #            under Wine
@@ -104,9 +106,35 @@ print("ok" if (result, answer.value.decode()) == (301, want) else (result, answe
     fi
   fi
 
-  if has_sample KorvaHost.cs && has_sample KorvaHost.exe.config; then
+  # The Delphi fragment in a program of Free Pascal's Delphi mode, with the
+  # Linux library and convention for the Windows ones; the sample data
+  # beside the program, where KvFindPath looks first.
+  if has_sample korva_delphi.pas; then
+    if ! command -v fpc >/dev/null 2>&1; then
+      skip "Delphi sample: no fpc"
+    else
+      mkdir -p "$work/delphi"
+      cp "$sample/KORMAN.REC" "$sample/KV1.OVL" "$work/delphi/"
+      { echo 'program korva_delphi;'
+        echo '{$mode delphi}'
+        sed "s/stdcall; external 'KORVA32.DLL'/cdecl; external 'korva'/" "$samples/korva_delphi.pas"
+        printf 'begin\n  ShowRoute(%s);\nend.\n' "'qa5hh'"
+      } >"$work/delphi/korva_delphi.pas"
+      if out=$(cd "$work/delphi" && fpc -v0 -Fl"$prefix/lib" korva_delphi.pas 2>&1) &&
+         [ -x "$work/delphi/korva_delphi" ]; then
+        expect "Delphi, in Free Pascal's Delphi mode" "$(printf -- '-1: %s\nQA5MGR' "$title")" \
+          "$work/delphi/korva_delphi"
+      else
+        fail "Delphi sample compiles in Delphi mode" "$out"
+      fi
+    fi
+  fi
+
+  if has_sample KorvaHost.cs && has_sample KorvaHost.exe.config && has_sample Korva.cs; then
     if ! command -v mcs >/dev/null 2>&1 || ! command -v mono >/dev/null 2>&1; then
       skip "C# sample: no mcs or mono"
+    elif ! out=$(mcs -target:library -out:"$work/Korva.dll" "$samples/Korva.cs" 2>&1); then
+      fail "the Windows C# declarations compile with mcs" "$out"
     elif out=$(mcs -out:"$work/KorvaHost.exe" "$samples/KorvaHost.cs" 2>&1); then
       cp "$samples/KorvaHost.exe.config" "$work/"
       expect "C# under mono, through the dllmap" "$(printf '3 lines\n%s\nQA6MGR\nQA6ALT\nLOTW ONLY' "$title")" \
