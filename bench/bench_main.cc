@@ -1,6 +1,7 @@
-// korva_bench: lookups per second through the library's exports, beside
-// the floor (the file operations one lookup must make, by a minimal loop)
-// and, where SQLite is available, SQLite point lookups on the same list.
+// korva_bench: lookups per second through the library's exports and
+// through a list of the handle interface, beside the floor (the file
+// operations one lookup must make, by a minimal loop) and, where SQLite is
+// available, SQLite point lookups on the same list.
 //
 //   korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] [--no-sqlite]
 //               LISTDIR...
@@ -16,6 +17,7 @@
 // method made in all (for instruction counts taken from outside), and the
 // memory in use after each list.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include <system_error>
 #include <vector>
 
+#include "api/korva_list.h"
 #include "bench/bench_system.h"
 #include "bench/read_recorder.h"
 #include "bench/sqlite_points.h"
@@ -120,6 +123,20 @@ std::size_t LibraryBatch(const std::vector<std::string>& calls, char* answer) {
   return found;
 }
 
+// Through one list opened before the rounds, as a batch host keeps it.
+std::size_t HandleBatch(korva_list* list, const std::vector<std::string>& calls,
+                        std::vector<char>& answer) {
+  std::size_t found = 0;
+  for (const std::string& call : calls) {
+    std::int32_t result = 0;
+    if (korva_lookup(list, call.c_str(), KORVA_BRIEF, answer.data(), answer.size(),
+                     nullptr, &result) == KORVA_OK &&
+        result != 0 && result != KORVA_RESULT_NOCALLSIGN)
+      ++found;
+  }
+  return found;
+}
+
 std::size_t FloorBatch(const PackedList& list, const Sample& sample) {
   std::size_t bytes = 0;
   for (const std::vector<PlannedRead>& reads : sample.reads)
@@ -183,11 +200,37 @@ bool BenchList(const Options& o, const std::string& given_dir) {
   }
   PrintReads(sample, list.entries.size());
 
+  // The list's own memory: what opening it adds outside the mapping.
+  const std::size_t private_before_open = PrivateMemoryKiB();
+  korva_list* handle = nullptr;
+  const int opened = korva_open(dir.c_str(), &handle);
+  if (opened != KORVA_OK) {
+    std::fprintf(stderr, "korva_bench: %s: korva_open: %s\n", dir.c_str(),
+                 korva_errstr(opened));
+    return false;
+  }
+  struct HandleCloser {
+    korva_list* list;
+    ~HandleCloser() { korva_close(list); }
+  } closer{handle};
+  if (HandleBatch(handle, sample.calls, answer) != sample.calls.size()) {
+    std::fprintf(stderr, "korva_bench: %s: not every key is found through a list\n",
+                 dir.c_str());
+    return false;
+  }
+  if (private_before_open != kNotMeasured)
+    std::printf("  private memory a list adds, after its first %zu lookups: %td KiB\n",
+                sample.calls.size(),
+                static_cast<std::ptrdiff_t>(PrivateMemoryKiB()) -
+                    static_cast<std::ptrdiff_t>(private_before_open));
+
   std::vector<Method> methods;
   methods.push_back({"library", [&] { return LibraryBatch(sample.calls, answer.data()); }});
   methods.push_back({"floor", [&] { return FloorBatch(list, sample); }});
   methods.push_back({"floor + cwd + sharing",
                      [&] { return ContractFloorBatch(dir, list, sample); }});
+  methods.push_back({"handle (open list)",
+                     [&] { return HandleBatch(handle, sample.calls, answer); }});
   std::string db;
   if (SqliteAvailable() && o.sqlite) {
     db = (o.sqlite_dir.empty() ? given_dir : o.sqlite_dir) + "/routes-" +
@@ -229,10 +272,18 @@ bool BenchList(const Options& o, const std::string& given_dir) {
                 per_method / m.seconds, 1e6 * m.seconds / per_method,
                 m.seconds / floor_seconds, m.seconds / contract_seconds);
   if (!SqliteAvailable()) std::printf("  (no SQLite in this build)\n");
-  // The library's count includes the check of every key before the rounds.
-  std::printf("  lookups made: library %zu, floor %zu, floor + cwd + sharing %zu\n",
+  // The handle against what a batch host would otherwise use.
+  const Method& through_handle = methods[3];
+  std::printf("  handle: %.2fx as fast as the exports", methods[0].seconds / through_handle.seconds);
+  if (methods.size() > 5)
+    std::printf(", %.2fx as fast as sqlite's open connection",
+                methods[5].seconds / through_handle.seconds);
+  std::printf("\n");
+  // The library's and the handle's counts include the check of every key
+  // before the rounds.
+  std::printf("  lookups made: library %zu, floor %zu, floor + cwd + sharing %zu, handle %zu\n",
               (methods[0].batches + 1) * o.lookups, methods[1].batches * o.lookups,
-              methods[2].batches * o.lookups);
+              methods[2].batches * o.lookups, (methods[3].batches + 1) * o.lookups);
   std::printf("  memory in use after this list: %zu KiB\n", CurrentMemoryKiB());
   return true;
 }

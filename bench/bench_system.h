@@ -38,6 +38,13 @@ std::size_t ContractFloorLookup(const std::string& directory,
 std::size_t CurrentMemoryKiB();
 std::size_t PeakMemoryKiB();
 
+// The part of the resident memory that no file backs (heap, stacks), in
+// KiB: what a list holds apart from the overlay the system maps for it.
+// kNotMeasured where the system does not tell the two apart (Windows
+// under Wine counts a mapped view in its private usage).
+const std::size_t kNotMeasured = static_cast<std::size_t>(-1);
+std::size_t PrivateMemoryKiB();
+
 // Runs `argv` (argv[0] a path or a name found on PATH) as a child process
 // with `environment` added to this process's, and waits for it. True when
 // it ran and exited with status 0; `seconds` is its wall time, `peak_kib`

@@ -82,6 +82,17 @@ std::size_t CurrentMemoryKiB() {
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
 }
 
+// statm's third field counts the resident pages that files back.
+std::size_t PrivateMemoryKiB() {
+  unsigned long pages = 0, resident = 0, file_backed = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%lu %lu %lu", &pages, &resident, &file_backed) != 3)
+    resident = file_backed = 0;
+  std::fclose(f);
+  return (resident - file_backed) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
 std::size_t PeakMemoryKiB() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);

@@ -55,6 +55,8 @@ std::size_t CurrentMemoryKiB() {
   return counters.WorkingSetSize / 1024;
 }
 
+std::size_t PrivateMemoryKiB() { return kNotMeasured; }
+
 std::size_t PeakMemoryKiB() {
   PROCESS_MEMORY_COUNTERS counters;
   if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;

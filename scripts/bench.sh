@@ -3,9 +3,12 @@
 # (build/bench-win32)
 # and runs it on packed lists of 1,000, 100,000 and 1,000,000 fictional
 # callsigns: `korva pack` of each list timed beside sort, then the native
-# library and KORVA32.DLL under Wine, each beside the floor of the same file
+# library and KORVA32.DLL under Wine, each through the five exports and
+# through a list of the handle interface, beside the floor of the same file
 # operations, and natively SQLite point lookups; with valgrind present, the
-# instructions of one lookup (callgrind) natively.
+# instructions of one lookup (callgrind) natively. The handle's figure at
+# 10^7 callsigns: --sizes "1000 100000 1000000 10000000" (packing that list
+# takes minutes and gigabytes).
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
 #                    [--lookups K] [--native-only] [--no-pack]
@@ -30,7 +33,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -66,16 +69,18 @@ if [ "$instructions" = 1 ] && command -v valgrind >/dev/null; then
   for d in "${dirs[@]}"; do
     out=$native/callgrind.bench.out
     report=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
-      --toggle-collect=KvFindMgr --toggle-collect='korva::bench::ContractFloorLookup*' \
+      --toggle-collect=KvFindMgr --toggle-collect=korva_lookup \
+      --toggle-collect='korva::bench::ContractFloorLookup*' \
       "$native/bin/korva_bench" --rounds 1 --lookups 500 --no-sqlite "$d" 2>/dev/null)
-    made=$(sed -n 's/.*lookups made: library \([0-9]*\), floor [0-9]*, floor + cwd + sharing \([0-9]*\).*/\1 \2/p' <<<"$report")
+    made=$(sed -n 's/.*lookups made: library \([0-9]*\), floor [0-9]*, floor + cwd + sharing \([0-9]*\), handle \([0-9]*\).*/\1 \2 \3/p' <<<"$report")
     callgrind_annotate --inclusive=yes "$out" 2>/dev/null | awk -v made="$made" -v list="$d" '
       BEGIN { split(made, m, " ") }
       /KvFindMgr/ && !lib { gsub(",", "", $1); lib = $1 }
       /ContractFloorLookup/ && !flo { gsub(",", "", $1); flo = $1 }
+      /korva_lookup/ && !hdl { gsub(",", "", $1); hdl = $1 }
       END {
-        printf "  %s: library %.0f, floor + cwd + sharing %.0f per lookup\n",
-               list, lib / m[1], flo / m[2]
+        printf "  %s: library %.0f, floor + cwd + sharing %.0f, handle %.0f per lookup\n",
+               list, lib / m[1], flo / m[2], hdl / m[3]
       }'
     rm -f "$out"
   done
