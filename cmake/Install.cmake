@@ -17,9 +17,9 @@ include(CMakePackageConfigHelpers)
 # this list.
 set(KORVA_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/src/api/korva.h)
-# The handle interface is in the native library only: KORVA32.DLL keeps its
-# five exports.
-if(NOT WIN32)
+# The handle interface is in the native library and KORVA64.DLL:
+# KORVA32.DLL keeps its five exports.
+if(NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 8)
   list(APPEND KORVA_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/src/api/korva_list.h)
 endif()
 

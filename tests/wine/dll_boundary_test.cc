@@ -136,8 +136,27 @@ TEST(DllExports, EveryNameResolvesToTheAddressOfItsOrdinal) {
     ASSERT_NE(by_name, nullptr);
     EXPECT_EQ(by_name, ExportByOrdinal(e.ordinal));
   }
-  // No ordinal beyond the five, and no decorated name.
+#if defined(_WIN64)
+  // KORVA64.DLL: the handle interface after the five, and nothing beyond.
+  const struct {
+    const char* name;
+    int ordinal;
+  } kHandleExports[] = {{"korva_open", 6},   {"korva_reopen", 7},
+                        {"korva_lookup", 8}, {"korva_close", 9},
+                        {"korva_errstr", 10}, {"korva_list_version", 11}};
+  for (const auto& e : kHandleExports) {
+    SCOPED_TRACE(e.name);
+    void* by_name = Export(e.name);
+    ASSERT_NE(by_name, nullptr);
+    EXPECT_EQ(by_name, ExportByOrdinal(e.ordinal));
+  }
+  EXPECT_EQ(ExportByOrdinal(12), nullptr);
+#else
+  // KORVA32.DLL: no ordinal beyond the five.
   EXPECT_EQ(ExportByOrdinal(6), nullptr);
+  EXPECT_EQ(Export("korva_open"), nullptr);
+#endif
+  // No decorated name.
   EXPECT_EQ(Export("_KvSetPath@4"), nullptr);
   EXPECT_EQ(Export("KvSetPath@4"), nullptr);
 }

@@ -88,6 +88,26 @@ else
   fail "lld-link host links against $name.lib" "$out"
 fi
 
+# KORVA64.DLL carries the handle interface: the hosting guide's C sample,
+# as a host author copies it, linked by mingw through lib<name>.dll.a
+# against the installed header. KORVA32.DLL has neither the header
+# installed nor the functions.
+if [ "$bits" = 64 ]; then
+  section=$(sed -n '/^## New hosts: the handle interface/,$p' "$src/../../../docs/hosting.md")
+  printf '%s\n' "$section" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/list_sample.c"
+  title=$(printf '%s\n' "$want" | head -1)
+  want_c=$(printf 'QA5HH: result -1\n%s\nQA5MGR\nZZ9ZZ: result 0\n%s\nA route for ZZ9ZZ was not found.' "$title" "$title")
+  if out=$("$cc" -Wall -Werror -O1 -static-libgcc -I"$prefix/include" -o "$run/list_host.exe" \
+           "$work/list_sample.c" "$prefix/lib/lib$lower.dll.a" 2>&1); then
+    out=$(cd "$run" && "${wine_run[@]}" list_host.exe "$sample" QA5HH ZZ9ZZ 2>&1 | tr -d '\r' | head -6)
+    check "hosting guide's C sample answers through $name.DLL (got '$out')" "[ \"\$out\" = \"\$want_c\" ]"
+  else
+    fail "hosting guide's C sample links against lib$lower.dll.a" "$out"
+  fi
+else
+  check "no handle interface header beside KORVA32.DLL" "[ ! -e '$prefix/include/korva_list.h' ]"
+fi
+
 # The installed tool, started from another directory.
 out=$(cd "$work/elsewhere" && "${wine_run[@]}" "$prefix/bin/$tool" lookup --dir "$sample" QA5HH 2>&1 | tr -d '\r')
 check "installed $tool lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
