@@ -50,6 +50,16 @@ void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
     Marker.assign(1, full[marker_pos - 1]);
 }
 
+std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                           char (&key)[16]) {
+  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
+    const std::int64_t code = EntryCode(bytes, CharBase, k);
+    if (IsMarkerCode(code)) return k;
+    key[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
+  }
+  return kEntryCharacters;
+}
+
 int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                         const std::string& Call) {
   const std::size_t length = Call.size();
@@ -78,7 +88,7 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
   Marker.clear();
 }
 
-void EncodeIndexEntry(const std::string& characters, std::int32_t CharBase,
+void EncodeIndexEntry(std::string_view characters, std::int32_t CharBase,
                       std::uint8_t (&bytes)[13]) {
   std::uint8_t values[kEntryCharacters] = {};
   for (std::size_t k = 0; k < kEntryCharacters && k < characters.size(); ++k)

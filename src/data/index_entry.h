@@ -5,8 +5,10 @@
 #ifndef KORVA_DATA_INDEX_ENTRY_H_
 #define KORVA_DATA_INDEX_ENTRY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -16,6 +18,11 @@ namespace korva {
 void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                       std::string& Key, std::string& Full,
                       std::int32_t& MarkerPos, std::string& Marker);
+
+// The key alone, as DecodeIndexEntry gives it: its characters go to
+// `key`, and its length is returned.
+std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                           char (&key)[16]);
 
 // Key order (unsigned bytes, then the shorter is the smaller) of `Call`
 // against the entry's key: below 0, 0 or above 0 as Call sorts before, with
@@ -31,7 +38,7 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
 // The 13 bytes of an entry whose characters are `characters` (at most 16;
 // missing ones are value 0), each taken as its code minus CharBase, low six
 // bits kept. The 13th byte is 0.
-void EncodeIndexEntry(const std::string& characters, std::int32_t CharBase,
+void EncodeIndexEntry(std::string_view characters, std::int32_t CharBase,
                       std::uint8_t (&bytes)[13]);
 
 }  // namespace korva

@@ -37,7 +37,7 @@ std::string LookedUpCallsign(const std::string& callsign) {
   return call;
 }
 
-int CompareKeys(const std::string& a, const std::string& b) {
+int CompareKeys(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
     const unsigned char x = static_cast<unsigned char>(a[i]);

@@ -28,7 +28,7 @@ std::string LookedUpCallsign(const std::string& callsign);
 // Key order of the index: unsigned bytes over the common length, then the
 // shorter text is the smaller. Below 0, 0 or above 0 as `a` sorts before,
 // with or after `b`.
-int CompareKeys(const std::string& a, const std::string& b);
+int CompareKeys(std::string_view a, std::string_view b);
 
 }  // namespace korva
 

@@ -115,6 +115,11 @@ bool LiesPastEndOfOverlay(const OverlayReader& overlay, std::int64_t number) {
 
 }  // namespace
 
+bool ContinuesRoutesOf(std::string_view key, std::string_view QueryCall) {
+  if (!key.empty() && key.back() == ':') key.remove_suffix(1);
+  return key == QueryCall;
+}
+
 // The found entry and every entry directly after it whose key is the
 // callsign, or the callsign and one ":" (a continuation), each give one
 // line. The found entry comes from EntryBuf when the search has just read
@@ -141,9 +146,7 @@ void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
     ReadEntry(overlay, number, entry);
-    std::string_view next = entry.key;
-    if (!next.empty() && next.back() == ':') next.remove_suffix(1);
-    if (next != QueryCall) break;
+    if (!ContinuesRoutesOf(entry.key, QueryCall)) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the
   // driver asks no more than whether EntryNo is 0.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/overlay_reader.h"
 
@@ -19,6 +20,11 @@ extern const char PublisherWebAddress[];
 void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
                       const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines);
+
+// True when an entry with key `key` carries a further route of QueryCall,
+// so that the walk of ComposeRouteText goes on over it: its key is the
+// callsign, or the callsign and one ":".
+bool ContinuesRoutesOf(std::string_view key, std::string_view QueryCall);
 
 }  // namespace korva
 

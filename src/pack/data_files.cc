@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "data/field_packing.h"
+#include "data/index_entry.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
+#include "data/text_rules.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
 #include "pack/entry_encoding.h"
@@ -38,22 +41,50 @@ class Builder {
 
   bool Run() {
     CheckSettings();
-    std::vector<std::string> calls;
-    std::vector<std::size_t> order;
-    CheckRoutes(calls, order);
-    PlanEntries(calls, order);
+    {
+      std::vector<std::size_t> order;
+      CheckRoutes(order);
+      PlanEntries(order);
+    }
     if (!errors_.empty()) return false;
-    if (!LayOutIndex(planned_, callsigns_, list_.char_base, index_)) {
+    const PlannedKey key_of = [this](std::int64_t planned) {
+      return KeyOf(planned_[static_cast<std::size_t>(planned)]);
+    };
+    if (!LayOutIndex(callsigns_, key_of, list_.char_base, index_, filler_keys_)) {
       Error(0, "no index layout found that the search can use");
       return false;
     }
     if (!AssignBlocks() || !PlaceRegions()) return false;
     WriteOverlay();
     WriteCatalogue();
-    return Verify(calls, order);
+    return Verify();
   }
 
  private:
+  // One planned route: which route of the list, how it is stored, and
+  // whether its key is the callsign and ":" (a continuation) rather than
+  // the callsign. Kept small: a list has a million of them.
+  struct PlannedRoute {
+    std::uint32_t route = 0;
+    EntryKind kind = EntryKind::kFiller;
+    bool continuation = false;
+    std::int32_t block = 0;
+  };
+
+  // The callsign of route `route`, upper-cased.
+  const std::string& Call(std::size_t route) const {
+    return calls_.empty() ? list_.routes[route].callsign : calls_[route];
+  }
+  const std::string& CallOf(const PlannedRoute& planned) const {
+    return Call(planned.route);
+  }
+  std::string KeyOf(const PlannedRoute& planned) const {
+    return planned.continuation ? CallOf(planned) + ":" : CallOf(planned);
+  }
+  const std::string& TextOf(const PlannedRoute& planned) const {
+    return list_.routes[planned.route].text;
+  }
+
   // Reports progress at the start of a stage and every 4096 items.
   void Report(const char* stage, std::size_t done, std::size_t total) const {
     if (progress_ && *progress_ && (done % 4096 == 0 || done == total))
@@ -84,39 +115,99 @@ class Builder {
 
   // Upper-cases the callsigns, checks them and the route texts, and sorts
   // the routes by callsign, keeping the list's order within one callsign.
-  void CheckRoutes(std::vector<std::string>& calls, std::vector<std::size_t>& order) {
+  void CheckRoutes(std::vector<std::size_t>& order) {
     if (!errors_.empty()) return;  // the character base decides the rest
-    calls.resize(list_.routes.size());
+    if (list_.routes.size() > std::numeric_limits<std::uint32_t>::max()) {
+      Error(0, "the list has more routes than the index can hold");
+      return;
+    }
+    // Upper-cased copies are made only when some callsign needs one; a
+    // list written in capitals is used as it stands.
+    for (const Route& route : list_.routes) {
+      if (std::any_of(route.callsign.begin(), route.callsign.end(),
+                      [](char c) { return c >= 'a' && c <= 'z'; })) {
+        calls_.resize(list_.routes.size());
+        for (std::size_t i = 0; i < list_.routes.size(); ++i)
+          calls_[i] = UpperCaseCallsign(list_.routes[i].callsign);
+        break;
+      }
+    }
     for (std::size_t i = 0; i < list_.routes.size(); ++i) {
       Report("routes checked", i, list_.routes.size());
       const Route& route = list_.routes[i];
-      calls[i] = UpperCaseCallsign(route.callsign);
-      std::string problem = CallsignProblem(calls[i], list_.char_base);
+      std::string problem = CallsignProblem(Call(i), list_.char_base);
       if (!problem.empty()) {
         RouteError(i, problem);
-        bad_callsigns_.insert(calls[i]);
+        bad_callsigns_.insert(Call(i));
       }
       if (route.text.empty() || route.text.front() == ' ' || route.text.back() == ' ')
         RouteError(i, "route of '" + route.callsign + "' is empty or not trimmed");
     }
-    order.resize(calls.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // std::string orders bytes as unsigned values, shorter first: the
-    // library's key order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return calls[a] < calls[b]; });
+    SortByCallsign(order);
+  }
+
+  // The routes in key order of their callsigns (unsigned bytes, shorter
+  // first: the library's key order), the list's order kept within a
+  // callsign. The sort compares the first sixteen bytes of each callsign as
+  // two numbers (zeros past its end) and then its length, which orders
+  // callsigns of up to sixteen bytes exactly; only longer ones with the same
+  // sixteen bytes are compared as texts.
+  void SortByCallsign(std::vector<std::size_t>& order) const {
+    struct Sorted {
+      std::uint64_t high, low;
+      std::uint32_t length, route;
+    };
+    std::vector<Sorted> sorted(list_.routes.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      const std::string& call = Call(i);
+      std::uint64_t words[2] = {0, 0};
+      for (std::size_t k = 0; k < 16; ++k)
+        words[k / 8] = (words[k / 8] << 8) |
+                       (k < call.size() ? static_cast<unsigned char>(call[k]) : 0u);
+      const std::size_t length = std::min<std::size_t>(call.size(), 0xFFFFFFFFu);
+      sorted[i] = {words[0], words[1], static_cast<std::uint32_t>(length),
+                   static_cast<std::uint32_t>(i)};
+    }
+    const auto before = [this](const Sorted& a, const Sorted& b) {
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      if (a.length > 16 || b.length > 16) {
+        const int order = Call(a.route).compare(Call(b.route));
+        if (order != 0) return order < 0;
+      } else if (a.length != b.length) {
+        return a.length < b.length;
+      }
+      return a.route < b.route;
+    };
+    // A counting pass by the first two bytes puts every route into its
+    // bucket in one sweep; each bucket, a few routes as a rule, is then
+    // sorted on its own.
+    std::vector<std::uint32_t> starts((1u << 16) + 1, 0);
+    for (const Sorted& entry : sorted) ++starts[(entry.high >> 48) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<Sorted> bucketed(sorted.size());
+    {
+      std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+      for (const Sorted& entry : sorted) bucketed[next[entry.high >> 48]++] = entry;
+    }
+    std::vector<Sorted>().swap(sorted);
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
+      if (starts[b + 1] - starts[b] > 1)
+        std::sort(bucketed.begin() + starts[b], bucketed.begin() + starts[b + 1], before);
+    order.resize(bucketed.size());
+    for (std::size_t i = 0; i < bucketed.size(); ++i) order[i] = bucketed[i].route;
   }
 
   // Plans the entries of each callsign under continuation keys where they
   // stay beside the callsign's first entry, else under equal keys.
-  void PlanEntries(const std::vector<std::string>& calls, const std::vector<std::size_t>& order) {
-    if (calls.empty() && !errors_.empty()) return;  // the settings were refused
+  void PlanEntries(const std::vector<std::size_t>& order) {
+    if (order.empty() && !errors_.empty()) return;  // the settings were refused
     planned_.reserve(order.size());
     for (std::size_t begin = 0; begin < order.size();) {
-      const std::string& call = calls[order[begin]];
+      const std::string& call = Call(order[begin]);
       std::size_t end = begin + 1;
-      while (end < order.size() && calls[order[end]] == call) ++end;
-      if (bad_callsigns_.count(call)) {  // already reported
+      while (end < order.size() && Call(order[end]) == call) ++end;
+      if (!bad_callsigns_.empty() && bad_callsigns_.count(call)) {  // already reported
         begin = end;
         continue;
       }
@@ -132,7 +223,7 @@ class Builder {
         continue;
       }
       const std::string continuation = call + ":";
-      bool adjacent = end == order.size() || !(calls[order[end]] < continuation);
+      bool adjacent = end == order.size() || !(Call(order[end]) < continuation);
       // A NOT-via line and a route beginning "- " show the entry's key; under
       // equal keys they read "K1A is NOT via ..." whatever else is in the
       // list, where a continuation key would show as "K1A: is NOT via ...".
@@ -165,29 +256,37 @@ class Builder {
                     std::size_t end, bool report) {
     bool ok = true;
     for (std::size_t i = begin; i < end; ++i) {
-      PlannedEntry entry;
-      std::string problem =
-          PlanRouteEntry(i == begin ? call : further, list_.routes[order[i]],
-                         list_.char_base, entry);
+      const bool continuation = i != begin && further.size() != call.size();
+      EntryKind kind = EntryKind::kFiller;
+      std::string problem = ChooseEntryKind(continuation ? further : call,
+                                            list_.routes[order[i]], list_.char_base, kind);
       if (!problem.empty()) {
         ok = false;
         if (!report) return false;
         RouteError(order[i], problem);
         continue;
       }
-      entry.planned_at = static_cast<std::int64_t>(planned_.size());
-      planned_.push_back(entry);
+      PlannedRoute planned;
+      planned.route = static_cast<std::uint32_t>(order[i]);
+      planned.kind = kind;
+      planned.continuation = continuation;
+      planned_.push_back(planned);
     }
     return ok;
   }
 
+  // Identical blocks are written once. A block's bytes follow from its
+  // route text alone (texts are trimmed, so no two pad to the same block),
+  // so the texts themselves number the blocks, in index order.
   bool AssignBlocks() {
-    std::unordered_map<std::string, std::int32_t> text_numbers, short_numbers;
-    for (PlannedEntry& entry : index_) {
-      if (entry.kind == EntryKind::kTextBlock)
-        entry.block = Number(text_numbers, text_blocks_, entry.payload);
-      else if (entry.kind == EntryKind::kShortBlock || entry.kind == EntryKind::kNotVia)
-        entry.block = Number(short_numbers, short_blocks_, entry.payload);
+    std::unordered_map<std::string_view, std::int32_t> text_numbers, short_numbers;
+    for (IndexSlot slot : index_) {
+      if (slot < 0) continue;
+      PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
+      if (planned.kind == EntryKind::kTextBlock)
+        planned.block = Number(text_numbers, text_blocks_, planned);
+      else if (planned.kind == EntryKind::kShortBlock || planned.kind == EntryKind::kNotVia)
+        planned.block = Number(short_numbers, short_blocks_, planned);
     }
     bool ok = true;
     if (static_cast<std::int64_t>(text_blocks_.size()) > kMaxBlocks) {
@@ -206,11 +305,10 @@ class Builder {
     return ok;
   }
 
-  static std::int32_t Number(std::unordered_map<std::string, std::int32_t>& numbers,
-                             std::vector<std::string>& blocks,
-                             const std::string& payload) {
-    auto found = numbers.emplace(payload, static_cast<std::int32_t>(blocks.size()));
-    if (found.second) blocks.push_back(payload);
+  std::int32_t Number(std::unordered_map<std::string_view, std::int32_t>& numbers,
+                      std::vector<std::uint32_t>& blocks, const PlannedRoute& planned) const {
+    auto found = numbers.emplace(TextOf(planned), static_cast<std::int32_t>(blocks.size()));
+    if (found.second) blocks.push_back(planned.route);
     return found.first->second;
   }
 
@@ -267,6 +365,23 @@ class Builder {
     std::memcpy(&files_.overlay[static_cast<std::size_t>(offset)], bytes, count);
   }
 
+  // The entry in `slot` with its key and what the encoder needs of it.
+  void EntryAt(IndexSlot slot, PlannedEntry& entry) const {
+    if (slot < 0) {
+      entry = FillerEntry(filler_keys_[static_cast<std::size_t>(-(slot + 1))]);
+      return;
+    }
+    const PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
+    entry.key = CallOf(planned);
+    if (planned.continuation) entry.key += ':';
+    entry.kind = planned.kind;
+    entry.block = planned.block;
+    if (planned.kind == EntryKind::kInline)
+      EntryPayload(planned.kind, entry.key.size(), TextOf(planned), entry.payload);
+    else
+      entry.payload.clear();
+  }
+
   void WriteOverlay() {
     files_.overlay.assign(static_cast<std::size_t>(file_size_), '\0');
     std::string header = HeaderText();
@@ -279,20 +394,25 @@ class Builder {
                block);
       Put(kBlockSize * i, block, sizeof block);
     }
+    PlannedEntry entry;
     for (std::size_t k = 0; k < index_.size(); ++k) {
-      std::uint8_t entry[kEntrySize];
-      EncodeEntry(index_[k], list_.char_base, entry);
-      Put(kEntrySize * (kFirstEntry + static_cast<std::int64_t>(k)), entry, sizeof entry);
+      EntryAt(index_[k], entry);
+      std::uint8_t bytes[kEntrySize];
+      EncodeEntry(entry, list_.char_base, bytes);
+      Put(kEntrySize * (kFirstEntry + static_cast<std::int64_t>(k)), bytes, sizeof bytes);
     }
+    std::string payload;
     for (std::size_t n = 0; n < text_blocks_.size(); ++n) {
       std::uint8_t block[kBlockSize];
-      PackText(text_blocks_[n], block);
+      EntryPayload(EntryKind::kTextBlock, 0, list_.routes[text_blocks_[n]].text, payload);
+      PackText(payload, block);
       Put(kBlockSize * (static_cast<std::int64_t>(n) + files_.values.TextBase - 1) - 1, block,
           sizeof block);
     }
     for (std::size_t n = 0; n < short_blocks_.size(); ++n) {
       std::uint8_t block[kShortSize];
-      PackShortText(short_blocks_[n], list_.char_base, block);
+      EntryPayload(EntryKind::kShortBlock, 0, list_.routes[short_blocks_[n]].text, payload);
+      PackShortText(payload, list_.char_base, block);
       Put(kShortSize * (static_cast<std::int64_t>(n) + files_.values.ShortBase - 1) - 1, block,
           sizeof block);
     }
@@ -318,9 +438,15 @@ class Builder {
   }
 
   // Reads back what was written the way the library reads it: the
-  // catalogue's values, the header, and for every callsign the library's
-  // own search and composition over the overlay's bytes.
-  bool Verify(const std::vector<std::string>& calls, const std::vector<std::size_t>& order) {
+  // catalogue's values, the header, and the index in one pass in order,
+  // each entry decoded as the library decodes it. The pass shows that the
+  // keys are in key order, that each callsign's first entry holds its key
+  // and is the first entry with that key, that a run of equal keys lies
+  // within the probe range of its first entry (so the bisection meets that
+  // entry first), and that the walk from there takes exactly the
+  // callsign's entries. The library's own search and walk are run besides
+  // for every callsign under equal keys and a spread of the others.
+  bool Verify() {
     CatalogueValues read;
     ParseCatalogueText(files_.catalogue, read);
     const CatalogueValues& v = files_.values;
@@ -341,29 +467,76 @@ class Builder {
       Error(0, "internal error: the overlay header written does not read back");
       return false;
     }
-    for (std::size_t k = 0; k < callsigns_.size(); ++k) {
-      Report("callsigns verified", k, callsigns_.size());
-      const CallsignEntries& callsign = callsigns_[k];
-      const std::string& call = calls[order[callsign.first]];
-      if (!FoundWithAllRoutes(overlay, call, callsign)) {
-        RouteError(order[callsign.first],
-                   "internal error: callsign '" + call + "' would not be found with all its routes");
+
+    std::vector<std::int64_t> high;
+    ProbeRangeEnds(static_cast<std::int64_t>(index_.size()), high);
+    char keys[2][kEntryCharacters];
+    std::string_view previous;
+    std::size_t next = 0;            // the callsign whose first entry comes next
+    std::size_t open = kNone;        // the callsign whose walk is under way
+    std::size_t walked = 0;          // its entries met so far
+    for (std::size_t n = 0; n < index_.size(); ++n) {
+      std::uint8_t bytes[kEntrySize];
+      std::memcpy(bytes, &files_.overlay[static_cast<std::size_t>(kEntrySize) * (kFirstEntry + n)],
+                  sizeof bytes);
+      char(&characters)[kEntryCharacters] = keys[n % 2];
+      const std::string_view key(characters,
+                                 DecodeEntryKey(bytes, overlay.CharBase, characters));
+      if (n > 0 && CompareKeys(previous, key) > 0) {
+        Error(0, "internal error: index entry " + std::to_string(kFirstEntry + n) +
+                     " is out of key order");
         return false;
       }
+      if (open != kNone) {
+        const CallsignEntries& callsign = callsigns_[open];
+        const std::string& call = CallOf(planned_[callsign.first]);
+        const bool walks_on = ContinuesRoutesOf(key, call);
+        if (walked < callsign.count ? !walks_on : walks_on)
+          return NotFoundWhole(callsign);
+        if (++walked > callsign.count) open = kNone;
+      }
+      if (next < callsigns_.size() && index_[n] >= 0 &&
+          static_cast<std::size_t>(index_[n]) == callsigns_[next].first) {
+        Report("callsigns verified", next, callsigns_.size());
+        const CallsignEntries& callsign = callsigns_[next];
+        const std::string& call = CallOf(planned_[callsign.first]);
+        const std::int64_t number = kFirstEntry + static_cast<std::int64_t>(n);
+        if (key != call || (n > 0 && CompareKeys(previous, key) >= 0) ||
+            (callsign.equal_keys &&
+             number + static_cast<std::int64_t>(callsign.count) - 1 >= high[n]))
+          return NotFoundWhole(callsign);
+        if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns_.size()) {
+          if (!FoundWithAllRoutes(overlay, call, callsign, number))
+            return NotFoundWhole(callsign);
+        }
+        open = next;
+        walked = 1;
+        ++next;
+      }
+      previous = key;
     }
+    if (next != callsigns_.size() ||
+        (open != kNone && walked < callsigns_[open].count))
+      return NotFoundWhole(callsigns_[open != kNone ? open : next]);
+    Report("callsigns verified", callsigns_.size(), callsigns_.size());
     return true;
   }
 
-  // The search finds the callsign's first entry, and the composition shows
-  // its routes and no more.
+  bool NotFoundWhole(const CallsignEntries& callsign) {
+    const PlannedRoute& first = planned_[callsign.first];
+    RouteError(first.route, "internal error: callsign '" + CallOf(first) +
+                                "' would not be found with all its routes");
+    return false;
+  }
+
+  // The library's search finds the callsign's first entry, entry `number`,
+  // and its walk shows the callsign's routes and no more.
   bool FoundWithAllRoutes(OverlayReader& overlay, const std::string& call,
-                          const CallsignEntries& callsign) const {
+                          const CallsignEntries& callsign, std::int64_t number) const {
     std::int32_t found = 0;
     std::string key;
     FindIndexEntry(overlay, call, found, key);
-    if (found == 0 || index_[static_cast<std::size_t>(found - kFirstEntry)].planned_at !=
-                          static_cast<std::int64_t>(callsign.first))
-      return false;
+    if (found != number) return false;
     key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
     std::int32_t after = found;
     std::string lines;
@@ -371,17 +544,22 @@ class Builder {
     return std::int64_t{after} - found == static_cast<std::int64_t>(callsign.count);
   }
 
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   const RouteList& list_;
   const std::string& source_;
   PackedFiles& files_;
   std::vector<std::string>& errors_;
   const PackProgress* progress_;
 
+  std::vector<std::string> calls_;  // the routes' callsigns, upper-cased
   std::unordered_set<std::string> bad_callsigns_;
-  std::vector<PlannedEntry> planned_;
+  std::vector<PlannedRoute> planned_;
   std::vector<CallsignEntries> callsigns_;
-  std::vector<PlannedEntry> index_;
-  std::vector<std::string> text_blocks_, short_blocks_;
+  std::vector<IndexSlot> index_;
+  std::vector<std::string> filler_keys_;
+  // The route whose text each text block and short block holds.
+  std::vector<std::uint32_t> text_blocks_, short_blocks_;
   std::int64_t file_size_ = 0;
 };
 

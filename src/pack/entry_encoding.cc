@@ -35,14 +35,12 @@ std::string FirstOutside(const std::string& text, std::int32_t char_base) {
   return "";
 }
 
-// A text padded with blanks to `width`, when it is shorter and the blank
-// is a character of the alphabet; "" when it cannot be.
-bool PadSixBit(const std::string& text, std::size_t width, std::int32_t char_base,
-               std::string& padded) {
+// True when `text` padded with blanks fills `width` characters of the
+// alphabet: it is no longer, holds only the alphabet's characters, and is
+// either exactly as long or the blank is a character of the alphabet.
+bool FitsSixBit(const std::string& text, std::size_t width, std::int32_t char_base) {
   if (text.size() > width || !AllSixBit(text, char_base)) return false;
-  if (text.size() < width && !InSixBitAlphabet(' ', char_base)) return false;
-  padded = text + std::string(width - text.size(), ' ');
-  return true;
+  return text.size() == width || InSixBitAlphabet(' ', char_base);
 }
 
 std::string Quote(const std::string& text) { return ShownText(text); }
@@ -67,7 +65,7 @@ std::string NonAsciiRoute(const char* what, const std::string& text, std::size_t
 }
 
 std::string PlanNotVia(const std::string& key, const Route& route,
-                       std::int32_t char_base, PlannedEntry& entry) {
+                       std::int32_t char_base, EntryKind& kind) {
   if (key.size() > kMaxBlockKey)
     return "key " + Quote(key) + " has " + std::to_string(key.size()) +
            " characters; a NOT-via entry holds at most " + std::to_string(kMaxBlockKey);
@@ -81,11 +79,10 @@ std::string PlanNotVia(const std::string& key, const Route& route,
   if (text.size() > kShortCharacters)
     return "NOT-via route " + Quote(text) + " has " + std::to_string(text.size()) +
            " characters; a short block holds at most 12";
-  if (!PadSixBit(text, kShortCharacters, char_base, entry.payload))
+  if (!FitsSixBit(text, kShortCharacters, char_base))
     return "NOT-via route " + Quote(text) + " must have exactly 12 characters: " +
            Alphabet(char_base) + " has no blank to pad it with";
-  entry.key = key;
-  entry.kind = EntryKind::kNotVia;
+  kind = EntryKind::kNotVia;
   return "";
 }
 
@@ -121,17 +118,15 @@ std::string CallsignProblem(const std::string& callsign, std::int32_t char_base)
   return "";
 }
 
-std::string PlanRouteEntry(const std::string& key, const Route& route,
-                           std::int32_t char_base, PlannedEntry& entry) {
-  entry = PlannedEntry();
-  if (route.not_via) return PlanNotVia(key, route, char_base, entry);
-  entry.key = key;
+std::string ChooseEntryKind(const std::string& key, const Route& route,
+                            std::int32_t char_base, EntryKind& kind) {
+  if (route.not_via) return PlanNotVia(key, route, char_base, kind);
   const std::string& text = route.text;
 
   // Inline: the route runs from after the marker to the end of the entry.
   if (key.size() <= kMaxInlineKey &&
-      PadSixBit(text, kEntryCharacters - key.size() - 1, char_base, entry.payload)) {
-    entry.kind = EntryKind::kInline;
+      FitsSixBit(text, kEntryCharacters - key.size() - 1, char_base)) {
+    kind = EntryKind::kInline;
     return "";
   }
   if (key.size() > kMaxBlockKey)
@@ -141,8 +136,8 @@ std::string PlanRouteEntry(const std::string& key, const Route& route,
            " does not fit in the entry itself (at most " +
            std::to_string(kEntryCharacters - 1 - key.size()) + " characters of " +
            Alphabet(char_base) + ")";
-  if (PadSixBit(text, kShortCharacters, char_base, entry.payload)) {
-    entry.kind = EntryKind::kShortBlock;
+  if (FitsSixBit(text, kShortCharacters, char_base)) {
+    kind = EntryKind::kShortBlock;
     return "";
   }
   const std::size_t non_ascii = FirstNonAscii(text);
@@ -156,9 +151,31 @@ std::string PlanRouteEntry(const std::string& key, const Route& route,
            " has 63 characters and ends in " + DescribeCharacter(text.back()) +
            "; the 63rd character of a text block must be below '@' (a digit, blank "
            "or punctuation), so shorten the route by one";
-  entry.kind = EntryKind::kTextBlock;
-  entry.payload = " " + text + std::string(kTextCharacters - text.size(), ' ');
+  kind = EntryKind::kTextBlock;
   return "";
+}
+
+void EntryPayload(EntryKind kind, std::size_t key_size, const std::string& text,
+                  std::string& payload) {
+  std::size_t width = 0;
+  payload.clear();
+  switch (kind) {
+    case EntryKind::kInline:
+      width = kEntryCharacters - key_size - 1;
+      break;
+    case EntryKind::kShortBlock:
+    case EntryKind::kNotVia:
+      width = kShortCharacters;
+      break;
+    case EntryKind::kTextBlock:
+      width = kBlockCharacters;
+      payload = ' ';
+      break;
+    case EntryKind::kFiller:
+      return;
+  }
+  payload += text;
+  if (payload.size() < width) payload.append(width - payload.size(), ' ');
 }
 
 PlannedEntry FillerEntry(const std::string& key) {
@@ -170,9 +187,10 @@ PlannedEntry FillerEntry(const std::string& key) {
 
 void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
                  std::uint8_t (&bytes)[13]) {
-  std::string characters;
+  char characters[kEntryCharacters];
+  std::size_t count = 0;
   auto put = [&](int code) {
-    if (characters.size() < kEntryCharacters) characters += static_cast<char>(code);
+    if (count < kEntryCharacters) characters[count++] = static_cast<char>(code);
   };
   for (unsigned char c : entry.key) put(c);
   switch (entry.kind) {
@@ -192,11 +210,11 @@ void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
     case EntryKind::kFiller:
       // Nothing after the marker: shown, if ever found, as an empty line.
       put(kMarkerInline);
-      while (characters.size() < kEntryCharacters) put(InSixBitAlphabet(' ', char_base) ? ' ' : char_base);
+      while (count < kEntryCharacters) put(InSixBitAlphabet(' ', char_base) ? ' ' : char_base);
       break;
   }
   // What is left after a block number is never read.
-  EncodeIndexEntry(characters, char_base, bytes);
+  EncodeIndexEntry(std::string_view(characters, count), char_base, bytes);
 }
 
 }  // namespace pack

@@ -19,7 +19,7 @@
 namespace korva {
 namespace pack {
 
-enum class EntryKind {
+enum class EntryKind : std::uint8_t {
   kInline,      // "=": the route follows the key in the entry
   kShortBlock,  // "<": the route is in a short block
   kTextBlock,   // ">": the route is in a text block
@@ -27,6 +27,7 @@ enum class EntryKind {
   kFiller,      // no route: keeps the index positions the search needs
 };
 
+// One index entry as the encoder takes it.
 struct PlannedEntry {
   std::string key;
   EntryKind kind = EntryKind::kFiller;
@@ -35,8 +36,6 @@ struct PlannedEntry {
   // the first of which is not part of the text.
   std::string payload;
   std::int32_t block = 0;  // block number, for the block kinds
-  // The entry's place among the planned entries; -1 for a filler.
-  std::int64_t planned_at = -1;
 };
 
 // Longest key an entry with a block number can carry: the marker at 13.
@@ -45,12 +44,19 @@ const std::size_t kMaxBlockKey = 12;
 // character after the marker.
 const std::size_t kMaxInlineKey = 14;
 
-// Plans the entry for `route` under `key` (the callsign, or the callsign
-// and ":" for a further route). Prefers inline, then a short block, then a
-// text block; a NOT-via route must fit a short block. Returns "" on
-// success, else the reason the route cannot be stored under that key.
-std::string PlanRouteEntry(const std::string& key, const Route& route,
-                           std::int32_t char_base, PlannedEntry& entry);
+// How the route is stored under `key` (the callsign, or the callsign and
+// ":" for a further route): inline if it fits, then a short block, then a
+// text block; a NOT-via route must fit a short block. Returns "" with
+// `kind` set, else the reason the route cannot be stored under that key.
+std::string ChooseEntryKind(const std::string& key, const Route& route,
+                            std::int32_t char_base, EntryKind& kind);
+
+// The characters (into `payload`, whose room is reused) an entry of `kind`
+// whose key has `key_size` characters stores for route text `text`: the text padded with blanks to what the
+// entry or block holds (a text block's first character a blank too). Only
+// for a route ChooseEntryKind gave that kind.
+void EntryPayload(EntryKind kind, std::size_t key_size, const std::string& text,
+                  std::string& payload);
 
 // A filler entry with `key`: an inline entry with nothing after the marker,
 // or, for a 16-character key, the key alone.

@@ -10,11 +10,20 @@ namespace pack {
 namespace {
 
 // The key of a filler put after `index`'s last entry.
-std::string NextFillerKey(const std::vector<PlannedEntry>& index, std::int32_t char_base) {
+std::string NextFillerKey(const std::vector<IndexSlot>& index,
+                          const std::vector<std::string>& filler_keys,
+                          const PlannedKey& key_of, std::int32_t char_base) {
   if (index.empty()) return std::string(1, static_cast<char>(char_base));
-  const PlannedEntry& last = index.back();
-  if (last.kind == EntryKind::kFiller) return last.key;
-  return last.key + static_cast<char>(char_base);
+  const IndexSlot last = index.back();
+  if (last < 0) return filler_keys[static_cast<std::size_t>(-(last + 1))];
+  return key_of(last) + static_cast<char>(char_base);
+}
+
+void AddFiller(std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys,
+               const PlannedKey& key_of, std::int32_t char_base) {
+  std::string key = NextFillerKey(index, filler_keys, key_of, char_base);
+  filler_keys.push_back(std::move(key));
+  index.push_back(-static_cast<IndexSlot>(filler_keys.size()));
 }
 
 }  // namespace
@@ -35,10 +44,12 @@ void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high) {
   }
 }
 
-bool LayOutIndex(const std::vector<PlannedEntry>& planned,
-                 const std::vector<CallsignEntries>& callsigns,
-                 std::int32_t char_base, std::vector<PlannedEntry>& index) {
-  const std::int64_t real = static_cast<std::int64_t>(planned.size());
+bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
+                 const PlannedKey& key_of, std::int32_t char_base,
+                 std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys) {
+  std::int64_t real = 0;
+  for (const CallsignEntries& callsign : callsigns)
+    real += static_cast<std::int64_t>(callsign.count);
   std::int64_t count = real;
   std::vector<std::int64_t> high;
   // The tree depends on the entry count, and the fillers on the tree: try
@@ -46,8 +57,8 @@ bool LayOutIndex(const std::vector<PlannedEntry>& planned,
   for (int attempt = 0; attempt < 64; ++attempt) {
     ProbeRangeEnds(count, high);
     index.clear();
+    filler_keys.clear();
     index.reserve(static_cast<std::size_t>(count));
-    std::int64_t fillers = 0;
     bool fits = true;
     for (const CallsignEntries& callsign : callsigns) {
       const std::int64_t run = static_cast<std::int64_t>(callsign.count);
@@ -59,8 +70,7 @@ bool LayOutIndex(const std::vector<PlannedEntry>& planned,
             break;
           }
           if (start + run - 1 < high[static_cast<std::size_t>(start - kFirstEntry)]) break;
-          index.push_back(FillerEntry(NextFillerKey(index, char_base)));
-          ++fillers;
+          AddFiller(index, filler_keys, key_of, char_base);
         }
         if (!fits) break;
       }
@@ -68,16 +78,17 @@ bool LayOutIndex(const std::vector<PlannedEntry>& planned,
         fits = false;
         break;
       }
-      index.insert(index.end(), planned.begin() + static_cast<std::ptrdiff_t>(callsign.first),
-                   planned.begin() + static_cast<std::ptrdiff_t>(callsign.first + callsign.count));
+      for (std::size_t k = 0; k < callsign.count; ++k)
+        index.push_back(static_cast<IndexSlot>(callsign.first + k));
     }
     if (fits) {
       while (static_cast<std::int64_t>(index.size()) < count)
-        index.push_back(FillerEntry(NextFillerKey(index, char_base)));
+        AddFiller(index, filler_keys, key_of, char_base);
       return true;
     }
     // Fillers run short only by a few as a rule: grow the count slowly, so
     // that few fillers are left over to pad the end.
+    const std::int64_t fillers = static_cast<std::int64_t>(filler_keys.size());
     count = std::max(count + (std::int64_t{1} << std::min(attempt, 20)), real + fillers);
   }
   return false;

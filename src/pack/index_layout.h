@@ -31,11 +31,11 @@
 #define KORVA_PACK_INDEX_LAYOUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "data/overlay_layout.h"
-#include "pack/entry_encoding.h"
 
 namespace korva {
 namespace pack {
@@ -54,12 +54,21 @@ struct CallsignEntries {
 // entry is probed: element n - 19 for entry n.
 void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high);
 
+// One entry of the laid-out index: a planned entry, by its place among the
+// planned entries (0 or more), or filler k, written -(k + 1).
+typedef std::int64_t IndexSlot;
+
+// The key of planned entry `planned`.
+typedef std::function<std::string(std::int64_t planned)> PlannedKey;
+
 // Lays the planned entries out in index order, with fillers where runs of
-// equal keys need them. `planned` is in key order, callsign by callsign.
-// False only when no layout was found (not expected).
-bool LayOutIndex(const std::vector<PlannedEntry>& planned,
-                 const std::vector<CallsignEntries>& callsigns,
-                 std::int32_t char_base, std::vector<PlannedEntry>& index);
+// equal keys need them: `index` gets a slot per entry, `filler_keys` the
+// key of each filler. The planned entries are in key order, callsign by
+// callsign, as `callsigns` gives them. False only when no layout was found
+// (not expected).
+bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
+                 const PlannedKey& key_of, std::int32_t char_base,
+                 std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys);
 
 }  // namespace pack
 }  // namespace korva

@@ -120,7 +120,7 @@ class Parser {
       return;
     }
     route.text = rest;
-    list_.routes.push_back(route);
+    list_.routes.push_back(std::move(route));
   }
 
   const std::string& source_;
