@@ -1,8 +1,9 @@
 #include "pack/route_list.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "pack/list_rules.h"
@@ -155,26 +156,88 @@ void UpperCaseNotVia(RouteList& list) {
   }
 }
 
+// A callsign's byte as UpperCaseCallsign makes it: a to z upper-cased.
+char CallsignByte(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// What makes two routes the same: the callsign upper-cased, the NOT-via
+// mark and the text.
+bool SameRoute(const Route& a, const Route& b) {
+  if (a.not_via != b.not_via || a.text != b.text || a.callsign.size() != b.callsign.size())
+    return false;
+  for (std::size_t k = 0; k < a.callsign.size(); ++k)
+    if (CallsignByte(a.callsign[k]) != CallsignByte(b.callsign[k])) return false;
+  return true;
+}
+
+std::uint64_t HashOfRoute(const Route& route) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  auto add = [&hash](unsigned char c) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  };
+  for (char c : route.callsign) add(static_cast<unsigned char>(CallsignByte(c)));
+  add(route.not_via ? 1 : 0);
+  for (char c : route.text) add(static_cast<unsigned char>(c));
+  return hash;
+}
+
 // The same route given twice for one callsign would be shown twice: the
-// later lines are dropped, each with a warning naming the first.
+// later lines are dropped, each with a warning naming the first. Routes
+// are brought together by a hash of what makes them the same, sorted with
+// their numbers, so a list of a million routes is merged without a copy of
+// any of its texts.
 void MergeRepeatedRoutes(RouteList& list, const std::string& source) {
-  std::unordered_map<std::string, int> first_line;
-  std::vector<Route> kept;
-  kept.reserve(list.routes.size());
-  for (Route& route : list.routes) {
-    std::string key = UpperCaseCallsign(route.callsign) + (route.not_via ? "\n@" : "\n") +
-                      route.text;
-    auto found = first_line.emplace(std::move(key), route.line);
-    if (found.second) {
-      kept.push_back(std::move(route));
-      continue;
+  struct Hashed {
+    std::uint64_t hash;
+    std::size_t route;
+  };
+  std::vector<Hashed> hashed(list.routes.size());
+  for (std::size_t i = 0; i < hashed.size(); ++i) hashed[i] = {HashOfRoute(list.routes[i]), i};
+  std::sort(hashed.begin(), hashed.end(), [](const Hashed& a, const Hashed& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.route < b.route;
+  });
+  // Each repeat with the first route it repeats, found among the routes of
+  // its hash (in list order there).
+  std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  for (std::size_t begin = 0; begin < hashed.size();) {
+    std::size_t end = begin + 1;
+    while (end < hashed.size() && hashed[end].hash == hashed[begin].hash) ++end;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      const Route& route = list.routes[hashed[i].route];
+      for (std::size_t j = begin; j < i; ++j) {
+        if (SameRoute(list.routes[hashed[j].route], route)) {
+          // The earliest equal route is the first; a repeat of a repeat
+          // names it too.
+          repeats.emplace_back(hashed[i].route, hashed[j].route);
+          break;
+        }
+      }
     }
+    begin = end;
+  }
+  if (repeats.empty()) return;
+  std::vector<Hashed>().swap(hashed);
+  std::sort(repeats.begin(), repeats.end());
+  for (const auto& repeat : repeats) {
+    const Route& route = list.routes[repeat.first];
     list.warnings.push_back(source + ":" + std::to_string(route.line) + ": route " +
                             ShownText((route.not_via ? "@ " : "") + route.text) + " of " +
                             ShownText(route.callsign) + " repeats line " +
-                            std::to_string(found.first->second) + "; kept once");
+                            std::to_string(list.routes[repeat.second].line) + "; kept once");
   }
-  list.routes = std::move(kept);
+  // The routes kept, in list order, moved down in place.
+  std::size_t kept = 0, next_repeat = 0;
+  for (std::size_t i = 0; i < list.routes.size(); ++i) {
+    if (next_repeat < repeats.size() && repeats[next_repeat].first == i) {
+      ++next_repeat;
+      continue;
+    }
+    if (kept != i) list.routes[kept] = std::move(list.routes[i]);
+    ++kept;
+  }
+  list.routes.erase(list.routes.begin() + static_cast<std::ptrdiff_t>(kept), list.routes.end());
 }
 
 }  // namespace
