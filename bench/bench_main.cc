@@ -39,6 +39,7 @@ namespace korva {
 namespace bench {
 
 int PackBenchList(std::size_t n, const std::string& dir);
+int MakeBenchList(std::size_t n, const std::string& list_file);
 
 namespace {
 
@@ -293,8 +294,11 @@ bool BenchList(const Options& o, const std::string& given_dir) {
 }  // namespace korva
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--pack") == 0) {
-    return korva::bench::PackBenchList(static_cast<std::size_t>(std::atol(argv[2])), argv[3]);
+  if (argc == 4 && (std::strcmp(argv[1], "--pack") == 0 ||
+                    std::strcmp(argv[1], "--make-list") == 0)) {
+    const std::size_t n = static_cast<std::size_t>(std::atol(argv[2]));
+    return std::strcmp(argv[1], "--pack") == 0 ? korva::bench::PackBenchList(n, argv[3])
+                                                : korva::bench::MakeBenchList(n, argv[3]);
   }
   korva::bench::Options options;
   if (!korva::bench::ParseOptions(argc, argv, options)) return 2;

@@ -1,5 +1,6 @@
 // korva_bench --pack N DIR: makes a list of N fictional callsigns with the
-// packer's generator (DIR/list-N.txt, kept for later runs) and times
+// packer's generator (DIR/list-N.txt, kept for later runs, made by a child
+// process `korva_bench --make-list N FILE`) and times
 // `korva pack` of it beside `LC_ALL=C sort --parallel=1` of the same file,
 // each as a process of its own, three times in turn, in the same run.
 // Printed: the median wall time and the peak resident memory of each, the
@@ -67,13 +68,23 @@ bool RunInto(const std::vector<std::string>& argv,
 
 }  // namespace
 
+int MakeBenchList(std::size_t n, const std::string& list_file) {
+  if (WriteListFile(n, list_file)) return 0;
+  std::fprintf(stderr, "korva_bench: cannot write %s\n", list_file.c_str());
+  return 1;
+}
+
 int PackBenchList(std::size_t n, const std::string& dir) {
   const std::string list_file = dir + "/list-" + std::to_string(n) + ".txt";
-  if (!WriteListFile(n, list_file)) {
-    std::fprintf(stderr, "korva_bench: cannot write %s\n", list_file.c_str());
-    return 1;
-  }
   std::error_code error;
+  // The list is made by a process of its own: a child's peak memory counts
+  // its parent's as it was at the start, so this process must stay small.
+  if (!std::filesystem::exists(list_file, error)) {
+    Measured making;
+    if (!RunInto({ProgramDirectory() + "korva_bench", "--make-list", std::to_string(n), list_file},
+                 {}, making))
+      return 1;
+  }
   const auto text_bytes = std::filesystem::file_size(list_file, error);
   const std::string korva = ProgramDirectory() + "korva";
   const std::string target = dir + "/" + std::to_string(n);
