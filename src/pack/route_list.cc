@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "pack/list_rules.h"
@@ -14,14 +15,17 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& text) {
+// A view of `text` without blanks and TABs at either end: a list of a
+// million lines is cut into views, and only what a route keeps is copied.
+std::string_view Trim(std::string_view text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && IsSpace(text[begin])) ++begin;
   while (end > begin && IsSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
 
-std::string Lower(std::string text) {
+std::string Lower(std::string_view view) {
+  std::string text(view);
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -46,16 +50,16 @@ class Parser {
   Parser(const std::string& source, RouteList& list, std::vector<std::string>& errors)
       : source_(source), list_(list), errors_(errors) {}
 
-  void Line(const std::string& raw, int number) {
+  void Line(std::string_view raw, int number) {
     line_ = number;
-    std::string text = Trim(raw);
+    const std::string_view text = Trim(raw);
     if (text.empty() || text[0] == '#') return;
     std::size_t word_end = 0;
     while (word_end < text.size() && !IsSpace(text[word_end])) ++word_end;
-    std::string word = text.substr(0, word_end);
+    const std::string_view word = text.substr(0, word_end);
     std::size_t colon = word.find(':');
-    if (colon != std::string::npos) {
-      Setting(Lower(word.substr(0, colon)), Trim(text.substr(colon + 1)));
+    if (colon != std::string_view::npos) {
+      Setting(Lower(word.substr(0, colon)), std::string(Trim(text.substr(colon + 1))));
       return;
     }
     RouteLine(word, Trim(text.substr(word_end)));
@@ -104,9 +108,10 @@ class Parser {
     }
   }
 
-  void RouteLine(const std::string& callsign, std::string rest) {
+  void RouteLine(std::string_view word, std::string_view rest) {
     Route route;
-    route.callsign = callsign;
+    route.callsign.assign(word);
+    const std::string& callsign = route.callsign;
     route.line = line_;
     if (!rest.empty() && rest[0] == '@') {
       route.not_via = true;
@@ -247,15 +252,23 @@ bool ParseRouteList(const std::string& text, const std::string& source,
   list = RouteList();
   std::size_t errors_before = errors.size();
   Parser parser(source, list, errors);
+  // Room for a route per line, so that a long list's routes are not moved
+  // (and held twice) as they grow.
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (lines == 0) lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  list.routes.reserve(lines + 1);
   // A byte-order mark that an editor put in front of the first line is
   // not part of it.
   std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
   // Lines end in LF, CR LF or CR alone.
+  const std::string_view all(text);
   while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    parser.Line(text.substr(start, end - start), ++number);
+    // A plain scan: find_first_of would search the two line-end bytes at
+    // every byte of the list.
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    parser.Line(all.substr(start, end - start), ++number);
     start = end + 1;
     if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
       ++start;
