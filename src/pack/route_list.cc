@@ -189,42 +189,34 @@ std::uint64_t HashOfRoute(const Route& route) {
 }
 
 // The same route given twice for one callsign would be shown twice: the
-// later lines are dropped, each with a warning naming the first. Routes
-// are brought together by a hash of what makes them the same, sorted with
-// their numbers, so a list of a million routes is merged without a copy of
-// any of its texts.
+// later lines are dropped, each with a warning naming the first. The routes
+// seen are kept in an open-addressed table of route numbers by a hash of
+// what makes two routes the same, so a list of a million routes is merged
+// in one pass without a copy of any of its texts.
 void MergeRepeatedRoutes(RouteList& list, const std::string& source) {
-  struct Hashed {
-    std::uint64_t hash;
-    std::size_t route;
-  };
-  std::vector<Hashed> hashed(list.routes.size());
-  for (std::size_t i = 0; i < hashed.size(); ++i) hashed[i] = {HashOfRoute(list.routes[i]), i};
-  std::sort(hashed.begin(), hashed.end(), [](const Hashed& a, const Hashed& b) {
-    return a.hash != b.hash ? a.hash < b.hash : a.route < b.route;
-  });
-  // Each repeat with the first route it repeats, found among the routes of
-  // its hash (in list order there).
+  std::size_t size = 16;
+  while (size < 2 * list.routes.size()) size <<= 1;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint32_t> table(size, 0);  // route number + 1; 0 is empty
+  // Each repeat with the first route it repeats, in list order.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
-  for (std::size_t begin = 0; begin < hashed.size();) {
-    std::size_t end = begin + 1;
-    while (end < hashed.size() && hashed[end].hash == hashed[begin].hash) ++end;
-    for (std::size_t i = begin + 1; i < end; ++i) {
-      const Route& route = list.routes[hashed[i].route];
-      for (std::size_t j = begin; j < i; ++j) {
-        if (SameRoute(list.routes[hashed[j].route], route)) {
-          // The earliest equal route is the first; a repeat of a repeat
-          // names it too.
-          repeats.emplace_back(hashed[i].route, hashed[j].route);
-          break;
-        }
+  for (std::size_t i = 0; i < list.routes.size(); ++i) {
+    const Route& route = list.routes[i];
+    std::size_t at = static_cast<std::size_t>(HashOfRoute(route)) & mask;
+    for (;; at = (at + 1) & mask) {
+      if (table[at] == 0) {
+        table[at] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      const std::size_t first = table[at] - 1;
+      if (SameRoute(list.routes[first], route)) {
+        repeats.emplace_back(i, first);
+        break;
       }
     }
-    begin = end;
   }
+  std::vector<std::uint32_t>().swap(table);
   if (repeats.empty()) return;
-  std::vector<Hashed>().swap(hashed);
-  std::sort(repeats.begin(), repeats.end());
   for (const auto& repeat : repeats) {
     const Route& route = list.routes[repeat.first];
     list.warnings.push_back(source + ":" + std::to_string(route.line) + ": route " +
