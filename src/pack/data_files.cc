@@ -231,8 +231,8 @@ class Builder {
         if (ShowsKey(list_.routes[order[i]])) adjacent = false;
 
       CallsignEntries entries;
-      entries.first = planned_.size();
-      entries.count = end - begin;
+      entries.first = static_cast<std::uint32_t>(planned_.size());
+      entries.count = static_cast<std::uint32_t>(end - begin);
       bool planned = false;
       if (adjacent) planned = PlanCallsign(call, continuation, order, begin, end, false);
       if (!planned) {

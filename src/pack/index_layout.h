@@ -44,9 +44,10 @@ namespace pack {
 const std::int64_t kFirstEntry = kFirstIndexEntry;
 
 // The entries of one callsign, in order, planned with their keys.
+// Kept small: a list has a million of them.
 struct CallsignEntries {
-  std::size_t first = 0;       // into the planned entries
-  std::size_t count = 0;
+  std::uint32_t first = 0;     // into the planned entries
+  std::uint32_t count = 0;
   bool equal_keys = false;     // all under the bare callsign
 };
 

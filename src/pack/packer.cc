@@ -66,14 +66,15 @@ void CheckRoutesOfRefusedList(RouteList list, const std::string& source,
 
 }  // namespace
 
-bool PackRouteListText(const std::string& text, const std::string& source,
-                       const std::string& directory, std::vector<std::string>& errors,
-                       PackedFiles* files, const PackProgress* progress,
-                       const PublishOptions* publish, PublishResult* published,
-                       std::vector<std::string>* warnings) {
-  RouteList list;
-  const std::size_t errors_before = errors.size();
-  const bool parsed = ParseRouteList(text, source, list, errors);
+namespace {
+
+// Packs the parsed `list` (`parsed` tells whether the parser accepted it),
+// or checks the routes of a refused one so that every problem is reported.
+bool PackParsedList(const RouteList& list, bool parsed, std::size_t errors_before,
+                    const std::string& source, const std::string& directory,
+                    std::vector<std::string>& errors, PackedFiles* files,
+                    const PackProgress* progress, const PublishOptions* publish,
+                    PublishResult* published, std::vector<std::string>* warnings) {
   if (warnings) warnings->insert(warnings->end(), list.warnings.begin(), list.warnings.end());
   bool packed = false;
   if (parsed)
@@ -82,6 +83,33 @@ bool PackRouteListText(const std::string& text, const std::string& source,
     CheckRoutesOfRefusedList(list, source, errors);
   SortByLine(errors, errors_before, source);
   return packed;
+}
+
+}  // namespace
+
+bool PackRouteListText(const std::string& text, const std::string& source,
+                       const std::string& directory, std::vector<std::string>& errors,
+                       PackedFiles* files, const PackProgress* progress,
+                       const PublishOptions* publish, PublishResult* published,
+                       std::vector<std::string>* warnings) {
+  RouteList list;
+  const std::size_t errors_before = errors.size();
+  const bool parsed = ParseRouteList(text, source, list, errors);
+  return PackParsedList(list, parsed, errors_before, source, directory, errors, files,
+                        progress, publish, published, warnings);
+}
+
+bool PackRouteListText(std::string&& text, const std::string& source,
+                       const std::string& directory, std::vector<std::string>& errors,
+                       PackedFiles* files, const PackProgress* progress,
+                       const PublishOptions* publish, PublishResult* published,
+                       std::vector<std::string>* warnings) {
+  RouteList list;
+  const std::size_t errors_before = errors.size();
+  const bool parsed = ParseRouteList(text, source, list, errors);
+  std::string().swap(text);
+  return PackParsedList(list, parsed, errors_before, source, directory, errors, files,
+                        progress, publish, published, warnings);
 }
 
 }  // namespace pack

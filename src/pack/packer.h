@@ -37,6 +37,16 @@ bool PackRouteListText(const std::string& text, const std::string& source,
                        PublishResult* published = nullptr,
                        std::vector<std::string>* warnings = nullptr);
 
+// The same for text the caller gives up: it is let go once parsed, so that
+// a large list's text is not held through the whole pack.
+bool PackRouteListText(std::string&& text, const std::string& source,
+                       const std::string& directory, std::vector<std::string>& errors,
+                       PackedFiles* files = nullptr,
+                       const PackProgress* progress = nullptr,
+                       const PublishOptions* publish = nullptr,
+                       PublishResult* published = nullptr,
+                       std::vector<std::string>* warnings = nullptr);
+
 }  // namespace pack
 }  // namespace korva
 

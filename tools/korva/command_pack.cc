@@ -1,6 +1,7 @@
 // korva pack: a route list in, the data files of its issue out.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/catalogue.h"
@@ -88,7 +89,7 @@ int RunPack(const std::vector<std::string>& args) {
   };
   pack::PublishResult published = pack::PublishResult::kFailed;
   std::vector<std::string> warnings;
-  const bool packed = pack::PackRouteListText(text, source, directory, errors, &files,
+  const bool packed = pack::PackRouteListText(std::move(text), source, directory, errors, &files,
                                               &progress, &publish, &published, &warnings);
   meter.Finish();
   for (std::size_t i = 0; i < warnings.size() && i < kListed; ++i)
