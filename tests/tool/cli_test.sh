@@ -369,6 +369,38 @@ check_pair text-base "text blocks that header field 5 counts, from the text base
 check_pair overlap "overlap; check the catalogue's bases" '^\([^,]*,[^,]*,[^,]*,[^,]*\),[0-9]*,/\1,5,'
 check_pair short-base "short blocks that header field 6 counts" '^\([^,]*,[^,]*,[^,]*,[^,]*,[^,]*\),[0-9]*,/\1,99999,'
 
+# --- unpack ----------------------------------------------------------------
+# The route list of a pair, packed again, answers every callsign as before:
+# the sample beside the programs, and a hand-made overlay with every marker,
+# text and short blocks and continuations, where what a route list cannot
+# express is reported by entry or callsign.
+sample_dir=$(dirname "${korva[${#korva[@]}-1]}")
+run unpack "$(path_for "$sample_dir")" -o "$(path_for "$work/sample-unpacked.txt")"
+expect_rc "unpack the sample" 0
+expect_contains "unpack the sample" "$err" "packed again, every answer is the same, brief and full"
+run pack "$(path_for "$work/sample-unpacked.txt")" -o "$(path_for "$work/sample-again")"
+expect_rc "pack the unpacked sample" 0
+sample_calls=$(grep -v -e '^#' -e ':' -e '^$' "$work/sample-unpacked.txt" | cut -d' ' -f1 | sort -u | tr '\n' ' ')
+run lookup --dir "$(path_for "$sample_dir")" --full $sample_calls; before=$out
+run lookup --dir "$(path_for "$work/sample-again")" --full $sample_calls
+if [ -n "$before" ] && [ "$out" = "$before" ]; then pass; else fail "the sample packed again answers otherwise" "$(diff <(echo "$before") <(echo "$out"))"; fi
+handmade=$(make_dir handmade "$(damaged d14 'A|=|X' 'B|>|VIA A MANAGER WITH A LONG ADDRESS, SPRINGFIELD' 'B:|<|SHORT ONE' 'B:|?|QUERY' 'C|>|TINY' 'D|@|BUREAU' 'E|none|' 'G |=|BLANK AT END')")
+run unpack "$(path_for "$handmade")" -o "$(path_for "$work/handmade.txt")"
+expect_rc "unpack a hand-made overlay" 1
+expect_contains "unpack: an entry no lookup reaches" "$err" "entry 26 (key 'G '): in no answer"
+expect_contains "unpack: a one-line text block" "$err" "the brief answer for 'C' differs once packed again: result 1 before, -1 after"
+expect_contains "unpack: an entry without marker (its key is all 16 characters)" "$err" "entry 25 (key 'E   "
+if grep -q "^B @ \|^B VIA A MANAGER WITH A LONG ADDRESS, SPRINGFIELD$" "$work/handmade.txt" && grep -q "^B QUERY$" "$work/handmade.txt" &&
+   grep -q "^D @ BUREAU$" "$work/handmade.txt"; then pass; else fail "unpack wrote" "$(cat "$work/handmade.txt")"; fi
+run pack "$(path_for "$work/handmade.txt")" -o "$(path_for "$work/handmade-again")"
+expect_rc "pack the unpacked hand-made list" 0
+run lookup --dir "$(path_for "$handmade")" --full A B D; before=$out
+run lookup --dir "$(path_for "$work/handmade-again")" --full A B D
+if [ -n "$before" ] && [ "$out" = "$before" ]; then pass; else fail "the hand-made list packed again answers otherwise" "$(diff <(echo "$before") <(echo "$out"))"; fi
+run unpack "$(path_for "$work/no-such-dir")" -o "$(path_for "$work/none.txt")"
+expect_rc "unpack a missing directory" 2
+if [ ! -e "$work/none.txt" ]; then pass; else fail "unpack wrote a list for a missing directory"; fi
+
 # A list that cannot be stored is refused with its line, and the files
 # already there stay as they were.
 cp "$packed/KORMAN.REC" "$work/rec.before"; cp "$packed/KV42.OVL" "$work/ovl.before"

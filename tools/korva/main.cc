@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"adif", korva::tool::RunAdif, "set QSL_VIA in an ADIF log from the list"},
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
     {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
+    {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,91 @@
+// The route list read back out of packed data files: the same routes, in
+// the same order within each callsign, and the proof that packing it again
+// answers every callsign as before. Hand-made overlays that a route list
+// cannot express are the tool test's (tests/tool/cli_test.sh).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/overlay_reader.h"
+#include "pack/callsign_generator.h"
+#include "pack/data_files.h"
+#include "pack/list_rules.h"
+#include "pack/list_unpacker.h"
+#include "pack/route_list.h"
+
+namespace korva {
+namespace {
+
+using pack::PackedFiles;
+using pack::RouteList;
+
+// Per callsign (upper-cased), its routes in order: "@TEXT" for NOT via.
+std::map<std::string, std::vector<std::string>> ByCallsign(const RouteList& list) {
+  std::map<std::string, std::vector<std::string>> routes;
+  for (const pack::Route& route : list.routes)
+    routes[pack::UpperCaseCallsign(route.callsign)].push_back((route.not_via ? "@" : "") +
+                                                              route.text);
+  return routes;
+}
+
+struct OpenedPair {
+  OverlayReader overlay;
+  explicit OpenedPair(const PackedFiles& files) {
+    AttachOverlayBytes(overlay, files.overlay);
+    TakeCatalogueRegions(files.values, overlay);
+    ReadOverlayHeader(overlay, files.values.HeaderLast);
+    overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  }
+};
+
+void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) {
+  SCOPED_TRACE(what);
+  PackedFiles files;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::BuildDataFiles(original, what, files, errors)) << errors[0];
+  OpenedPair pair(files);
+  RouteList unpacked;
+  pack::UnpackReport report;
+  pack::UnpackRouteList(pair.overlay, files.values, files.values.EntryCount, unpacked, report);
+  EXPECT_TRUE(report.losses.empty()) << report.losses[0];
+  EXPECT_EQ(unpacked.issue, original.issue);
+  EXPECT_EQ(unpacked.label, original.label);
+  EXPECT_EQ(unpacked.char_base, original.char_base);
+  EXPECT_EQ(ByCallsign(unpacked), ByCallsign(original));
+  EXPECT_EQ(report.fillers, files.fillers);
+
+  EXPECT_TRUE(pack::ProveRouteList(pair.overlay, files.values, unpacked, report))
+      << report.losses[0];
+  EXPECT_EQ(report.compared, files.callsigns + 1);  // and one callsign of neither
+}
+
+TEST(PackUnpack, RandomListsComeBackRouteForRoute) {
+  for (std::uint32_t seed : {1u, 7u, 2024u})
+    ExpectUnpackedAsPacked(pack::GenerateRouteList(1500, seed), "seed " + std::to_string(seed));
+}
+
+TEST(PackUnpack, EveryKindOfEntryComesBack) {
+  // Inline, short and text blocks, NOT-via first and later, the rewritten
+  // texts (H, PIRATE, CB), "- " routes, callsigns whose further routes
+  // stand under equal keys because another callsign sorts between, a
+  // 63-character route, a route that begins with '#', and another base.
+  for (const char* base : {"", "charbase: 31\n"}) {
+    const std::string text =
+        std::string("issue: 77\nlabel: Every kind, with commas\n") + base +
+        "K1ABC W1XYZ\nK1ABC @ BUREAU\nK1ABC direct to P.O. Box 12, Springfield\n"
+        "K1ABC/P QRP ONLY\nK1ABC0 - via the bureau - or direct\n"
+        "K1ABC - only direct\nK2A @ LOTW\nK2A H\nK3B PIRATE\nK4C XYZ(95CB)\n"
+        "K5D " + std::string(62, 'x') + "1\nK6E #1 manager\nVP2E/W1AW VIA K1ABCDE\n"
+        "DL1ABC H\nDL1ABC @ DIRECT\nDL1ABC W9XYZ\n";
+    RouteList list;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(pack::ParseRouteList(text, "every.txt", list, errors)) << errors[0];
+    ExpectUnpackedAsPacked(list, base);
+  }
+}
+
+}  // namespace
+}  // namespace korva
