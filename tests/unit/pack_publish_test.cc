@@ -11,10 +11,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack/data_files_writer.h"
 #include "pack/packer.h"
+#include "platform/platform.h"
 #include "platform/publishing_files.h"
 #include "tests/support/library_binding.h"
 
@@ -269,6 +271,48 @@ TEST_F(PackPublish, ASecondPackWaitsForTheLockAndGivesUpWithAReason) {
 
   errors.clear();
   EXPECT_EQ(Pack(List(8, "list B", 20, "BRAVO"), dir, options, errors), PublishResult::kWritten);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV8.OVL"}));
+}
+
+TEST_F(PackPublish, AFileALookupHoldsIsTriedAgainThenEverythingIsPutBack) {
+  // A lookup holds the catalogue open without sharing. Under Windows the
+  // rename over it is refused for as long as it is held: the pack tries
+  // again for its busy time and then leaves the directory as it was; a
+  // lookup that lets go in time lets the pack finish. POSIX renames do not
+  // wait for readers.
+  const fs::path dir = base_ / "data";
+  PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
+  const auto files = Files(dir);
+  const std::string catalogue = (dir / "KORMAN.REC").string();
+  FileHandle held = Os().OpenExistingExclusive(catalogue);
+  ASSERT_NE(held, kNoFile);
+  PublishOptions options;
+  options.grace_milliseconds = 0;
+  options.busy_milliseconds = 200;
+  std::vector<std::string> errors;
+  const PublishResult result = Pack(List(8, "list B", 20, "BRAVO"), dir, options, errors);
+  Os().Close(held);
+#ifdef _WIN32
+  ASSERT_EQ(result, PublishResult::kFailed);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("held open by another program"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("rolled back, nothing changed"), std::string::npos) << errors[0];
+  EXPECT_EQ(Files(dir), files);
+
+  held = Os().OpenExistingExclusive(catalogue);
+  ASSERT_NE(held, kNoFile);
+  std::thread lookup([&] {
+    publish::SleepMilliseconds(50);
+    Os().Close(held);
+  });
+  options.busy_milliseconds = 5000;
+  errors.clear();
+  EXPECT_EQ(Pack(List(8, "list B", 20, "BRAVO"), dir, options, errors), PublishResult::kWritten)
+      << (errors.empty() ? "" : errors[0]);
+  lookup.join();
+#else
+  EXPECT_EQ(result, PublishResult::kWritten) << (errors.empty() ? "" : errors[0]);
+#endif
   EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV8.OVL"}));
 }
 
