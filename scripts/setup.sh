@@ -19,7 +19,7 @@ packages=(
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
   attr util-linux
-  valgrind
+  valgrind time
   python3
 )
 

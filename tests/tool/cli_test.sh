@@ -183,6 +183,16 @@ check_damaged answer-size "$(damaged d13 "${big_answer[@]}")" "the answer for 'B
 check_sound answer-size-ok "largest answer: " 'A|=|X' 'B|>|VIA A MANAGER'
 check_damaged truncated "$(damaged d11 'A|=|X' 'B|>|TEXT')" "lies outside the file" 'head -c 300 "$dir/KV7.OVL" >"$dir/o" && mv "$dir/o" "$dir/KV7.OVL"'
 
+# A found callsign whose route text lies past the end of a truncated
+# overlay: the answer is printed, with a warning that names korva check.
+cut=$(make_dir cut "$(damaged d13 'A|=|X' 'B|>|TEXT')")
+head -c 274 "$cut/KV7.OVL" >"$cut/o" && mv "$cut/o" "$cut/KV7.OVL"
+run lookup --dir "$(path_for "$cut")" B
+expect_rc "lookup of a route cut off by a truncated overlay" 0
+expect_contains "lookup of a route cut off by a truncated overlay" "$err" "run 'korva check"
+run lookup --dir "$gooddir" K1ABC
+case "$err" in *warning*) fail "lookup warned on a sound answer" "$err" ;; *) pass ;; esac
+
 # --- adif ------------------------------------------------------------------
 log="$work/log.adi"
 cp "$src/fixtures/log.adi" "$log"

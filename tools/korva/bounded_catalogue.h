@@ -18,6 +18,12 @@ namespace tool {
 // whole, however long, and the tool could not bound its answers).
 const std::int64_t kMaxCatalogueBytes = 1 << 20;
 
+// The most index entries the tool reads from one overlay: twice a list of
+// 10,000,000 callsigns. A catalogue counting more, with an overlay that
+// really holds them (a sparse file of gigabytes), is refused rather than
+// read for minutes.
+const std::int64_t kMostIndexEntries = 20000000;
+
 enum class CatalogueRead {
   kRead,      // values parsed
   kMissing,   // does not open (absent, held by another program, refused)

@@ -66,8 +66,9 @@ struct LogRoutes {
 // `calls_only`, only a route that names a manager's callsign counts.
 bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
                      const std::string& bytes, std::size_t record_count,
-                     std::size_t capacity, bool calls_only, LogRoutes& routes,
-                     std::string& error) {
+                     const std::string& directory, std::size_t capacity, bool calls_only,
+                     LogRoutes& routes, std::string& error) {
+  bool warned = false;
   std::unordered_map<std::string, std::uint32_t> route_of_call;
   std::unordered_map<std::string, std::uint32_t> number_of_text;
   ProgressMeter progress("korva adif: " + name, "QSOs",
@@ -85,6 +86,11 @@ bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
     if (cached == route_of_call.end()) {
       Answer answer = LookUp(korva, callsign, false, capacity);
       Outcome outcome = OutcomeOf(answer);
+      const std::string warning = warned ? "" : DamagedAnswerWarning(answer, callsign, directory);
+      if (!warning.empty()) {
+        std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
+        warned = true;
+      }
       if (outcome == Outcome::kNoDatabase || outcome == Outcome::kBadOverlay) {
         std::vector<std::string> lines = AnswerLines(answer.text);
         error = lines.empty() ? std::string("lookup failed") : lines[0];
@@ -162,8 +168,11 @@ int RunAdif(const std::vector<std::string>& args) {
   const LibraryBinding* korva = BindLibrary(error);
   if (!korva) return DataError("adif", error);
   if (parsed.Has("dir")) korva->KvSetPath(directory.c_str());
+  std::size_t capacity = 0;
+  if (!AnswerCapacity(directory, capacity, error))
+    return DataError("adif", error + " (nothing written)");
   LogRoutes routes;
-  if (!RoutesOfRecords(*korva, name, bytes, record_count, AnswerCapacity(directory),
+  if (!RoutesOfRecords(*korva, name, bytes, record_count, directory, capacity,
                        parsed.Has("calls-only"), routes, error))
     return DataError("adif", error + " (nothing written)");
 

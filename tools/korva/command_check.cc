@@ -37,11 +37,13 @@ const char kCheckHelp[] =
 // Problems beyond this many of one kind are counted, not listed.
 const std::size_t kListed = 25;
 
-void PrintList(const char* label, const std::vector<std::string>& items) {
+void PrintList(const char* label, const std::vector<std::string>& items,
+               std::int64_t beyond) {
   for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
     std::printf("%s: %s\n", label, items[i].c_str());
   if (items.size() > kListed)
-    std::printf("%s: ... and %zu more\n", label, items.size() - kListed);
+    std::printf("%s: ... and %lld more\n", label,
+                static_cast<long long>(items.size() - kListed + beyond));
 }
 
 }  // namespace
@@ -60,13 +62,14 @@ int RunCheck(const std::vector<std::string>& args) {
   CheckDataDirectory(directory, report);
   std::printf("korva check: %s\n", directory.c_str());
   for (const std::string& fact : report.facts) std::printf("  %s\n", fact.c_str());
-  PrintList("error", report.errors);
-  PrintList("warning", report.warnings);
-  std::printf("%s: %zu error%s, %zu warning%s, %lld index entries checked\n",
-              report.errors.empty() ? "ok" : "FAILED", report.errors.size(),
-              report.errors.size() == 1 ? "" : "s", report.warnings.size(),
-              report.warnings.size() == 1 ? "" : "s",
-              static_cast<long long>(report.entries_checked));
+  PrintList("error", report.errors, report.errors_beyond);
+  PrintList("warning", report.warnings, report.warnings_beyond);
+  const long long errors = static_cast<long long>(report.errors.size()) + report.errors_beyond;
+  const long long warnings =
+      static_cast<long long>(report.warnings.size()) + report.warnings_beyond;
+  std::printf("%s: %lld error%s, %lld warning%s, %lld index entries checked\n",
+              errors == 0 ? "ok" : "FAILED", errors, errors == 1 ? "" : "s", warnings,
+              warnings == 1 ? "" : "s", static_cast<long long>(report.entries_checked));
   if (!report.errors.empty()) {
     std::fprintf(stderr, "korva check: %s: %s\n", directory.c_str(),
                  report.errors[0].c_str());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "tools/korva/bounded_catalogue.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
@@ -53,14 +54,6 @@ std::string Escaped(const std::string& text) {
   return shown;
 }
 
-std::string ReadAll(FileHandle file) {
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t got; (got = Os().ReadNext(file, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, got);
-  return bytes;
-}
-
 class Dumper {
  public:
   explicit Dumper(const std::string& directory) : shown_dir_(directory), dir_(directory) {
@@ -89,15 +82,11 @@ class Dumper {
 
   bool ReadCatalogueFile() {
     const std::string name = shown_dir_ + kCatalogueName;
-    FileHandle file = Os().OpenExistingExclusive(dir_ + kCatalogueName);
-    if (file == kNoFile) return Fail(name + ": missing, or held open by another program");
-    std::int64_t size = Os().FileSize(file);
-    std::string bytes = ReadAll(file);
-    Os().Close(file);
-    if (size < kCatalogueMinSize)
-      return Fail(name + ": " + std::to_string(size) +
-                  " bytes; a usable catalogue has at least 40");
-    ParseCatalogueText(bytes, values_);
+    CatalogueFile catalogue;
+    ReadCatalogueBounded(dir_ + kCatalogueName, catalogue);
+    if (catalogue.status != CatalogueRead::kRead)
+      return Fail(name + ": " + CatalogueProblem(catalogue));
+    values_ = catalogue.values;
     std::printf("# %s: issue %s, label \"%s\", header blocks 0 to %d from block %d, "
                 "%d index entries, text base %d, short base %d\n",
                 kCatalogueName, IssueTextOf(values_.IssueNumber).c_str(),
@@ -142,6 +131,12 @@ class Dumper {
                 " index entries, but " + overlay_name_ + " holds entries only up to " +
                 std::to_string(in_file < before_first ? before_first : in_file));
       last = in_file;
+    }
+    if (last - 18 > kMostIndexEntries) {
+      ok = Fail(overlay_name_ + ": holds " + std::to_string(last - 18) +
+                " index entries; korva reads lists of up to " +
+                std::to_string(kMostIndexEntries));
+      return;
     }
     std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
     for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) {

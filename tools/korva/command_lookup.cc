@@ -118,15 +118,22 @@ int RunLookup(const std::vector<std::string>& args) {
     directory = AbsoluteUserPath(parsed.Value("dir"));
     korva->KvSetPath(directory.c_str());
   }
-  std::size_t capacity = AnswerCapacity(directory);
+  std::size_t capacity = 0;
+  if (!AnswerCapacity(directory, capacity, error)) return DataError("lookup", error);
   if (options.raw) UseBinaryStdout();
 
   bool any_error = false;
   bool any_missing = false;
   bool any_printed = false;
+  bool warned = false;
   for (size_t i = 0; i < calls.size(); ++i) {
     Answer answer = LookUp(*korva, calls[i], options.full, capacity);
     Outcome outcome = OutcomeOf(answer);
+    const std::string warning = warned ? "" : DamagedAnswerWarning(answer, calls[i], directory);
+    if (!warning.empty()) {
+      std::fprintf(stderr, "korva lookup: warning: %s\n", warning.c_str());
+      warned = true;
+    }
     if (options.json) {
       PrintJson(calls[i], answer, outcome);
     } else if (options.raw) {

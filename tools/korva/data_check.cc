@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "tools/korva/bounded_catalogue.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
@@ -56,14 +57,6 @@ std::string CallOfKey(const std::string& key) {
   return IsContinuation(key) ? key.substr(0, key.size() - 1) : key;
 }
 
-std::string ReadAll(FileHandle file) {
-  std::string bytes;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = Os().ReadNext(file, chunk, sizeof chunk)) > 0) bytes.append(chunk, got);
-  return bytes;
-}
-
 class Checker {
  public:
   Checker(const std::string& directory, CheckReport& report)
@@ -90,26 +83,28 @@ class Checker {
   }
 
  private:
-  void Error(const std::string& text) { report_.errors.push_back(text); }
-  void Warning(const std::string& text) { report_.warnings.push_back(text); }
+  // Kept up to kKeptProblems of each kind, counted beyond, so that a
+  // directory of nothing but faults is reported in small memory.
+  void Error(const std::string& text) { Keep(report_.errors, report_.errors_beyond, text); }
+  void Warning(const std::string& text) {
+    Keep(report_.warnings, report_.warnings_beyond, text);
+  }
+  static void Keep(std::vector<std::string>& kept, std::int64_t& beyond,
+                   const std::string& text) {
+    if (kept.size() < kKeptProblems) kept.push_back(text);
+    else ++beyond;
+  }
   void Fact(const std::string& text) { report_.facts.push_back(text); }
 
   bool CheckCatalogue() {
     std::string name = shown_dir_ + kCatalogueName;
-    FileHandle file = Os().OpenExistingExclusive(dir_ + kCatalogueName);
-    if (file == kNoFile) {
-      Error(name + ": missing, or cannot be opened (held open by another program?)");
+    CatalogueFile catalogue;
+    ReadCatalogueBounded(dir_ + kCatalogueName, catalogue);
+    if (catalogue.status != CatalogueRead::kRead) {
+      Error(name + ": " + CatalogueProblem(catalogue));
       return false;
     }
-    std::int64_t size = Os().FileSize(file);
-    std::string bytes = ReadAll(file);
-    Os().Close(file);
-    if (size < kCatalogueMinSize) {
-      Error(name + ": " + std::to_string(size) +
-            " bytes; a usable catalogue has at least 40 (lookups answer 301)");
-      return false;
-    }
-    ParseCatalogueText(bytes, values_);
+    values_ = catalogue.values;
     Fact(std::string(kCatalogueName) + ": issue " + IssueTextOf(values_.IssueNumber) +
          ", label " + Quoted(values_.IssueLabel) + ", header blocks 0 to " +
          std::to_string(values_.HeaderLast) + " from block " +
@@ -225,6 +220,11 @@ class Checker {
             " index entries, but only " + std::to_string(std::max<std::int64_t>(0, last_in_file)) +
             " lie inside the file");
       count = std::max<std::int64_t>(0, last_in_file);
+    }
+    if (count > kMostIndexEntries) {
+      Error(overlay_name_ + ": holds " + std::to_string(count) +
+            " index entries; korva reads lists of up to " + std::to_string(kMostIndexEntries));
+      return;
     }
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(count));

@@ -20,7 +20,13 @@ struct CheckReport {
   std::vector<std::string> errors;    // lookups go wrong
   std::vector<std::string> warnings;  // lookups work but may surprise
   std::int64_t entries_checked = 0;
+  // Problems found beyond the first kKeptProblems of their kind: counted,
+  // not kept.
+  std::int64_t errors_beyond = 0;
+  std::int64_t warnings_beyond = 0;
 };
+
+const std::size_t kKeptProblems = 1000;
 
 // Checks the catalogue and overlay in `directory` (any separator at its
 // end, or none).

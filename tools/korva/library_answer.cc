@@ -1,12 +1,17 @@
 #include "tools/korva/library_answer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "api/korva.h"
 #include "data/catalogue.h"
+#include "data/index_entry.h"
+#include "data/overlay_reader.h"
 #include "data/overlay_layout.h"
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
+#include "tools/korva/bounded_catalogue.h"
+#include "tools/korva/overlay_access.h"
 
 namespace korva {
 namespace tool {
@@ -14,24 +19,91 @@ namespace {
 
 // Room for the title line's fixed words and issue, the messages' fixed
 // words and a directory of any length the system allows.
-const std::size_t kFixedRoom = 64 * 1024;
+const std::uint64_t kFixedRoom = 64 * 1024;
 // Longest line one entry can give: " " + a 16-character key + " is NOT
 // via " + a 63-character text-block route rewritten with the key in front
 // + "." + CR LF is well under this.
-const std::size_t kLineRoom = 192;
+const std::uint64_t kLineRoom = 192;
+// An Answer buffer with a line for every index entry is taken as it is
+// while it stays below this: it costs address space only, its pages are
+// touched only as the library writes them. Above it the index is read once
+// for the longest answer it can really give. A 32-bit process has 2 GiB of
+// address space in all.
+const std::uint64_t kUnscannedBytes =
+    sizeof(void*) >= 8 ? (std::uint64_t{4} << 30) : (std::uint64_t{64} << 20);
+// The most the tool gives one answer.
+const std::uint64_t kMostAnswerBytes =
+    sizeof(void*) >= 8 ? (std::uint64_t{16} << 30) : (std::uint64_t{512} << 20);
 
-std::int64_t SizeOf(const std::string& name, std::string* content) {
-  FileHandle file = Os().OpenExistingExclusive(name);
-  if (file == kNoFile) return 0;
-  std::int64_t size = Os().FileSize(file);
-  if (content) {
-    char chunk[4096];
-    std::size_t got;
-    while ((got = Os().ReadNext(file, chunk, sizeof chunk)) > 0)
-      content->append(chunk, got);
+// A key without the ":"s a continuation entry adds at its end.
+std::string WithoutColons(const std::string& key) {
+  std::size_t end = key.size();
+  while (end > 0 && key[end - 1] == ':') --end;
+  return key.substr(0, end);
+}
+
+// Whether a lookup can land on an entry of this key (colons cut): the
+// callsign asked for is trimmed and upper-cased, so a key that is empty,
+// has a blank at an end or a lower-case letter is never one.
+bool CanBeAskedFor(const std::string& key) {
+  if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
+  for (char c : key)
+    if (c >= 'a' && c <= 'z') return false;
+  return true;
+}
+
+// The most entries one answer can show: an answer shows the found entry
+// and the entries right after it whose key is the callsign or the callsign
+// and ":", so it lies within a run of entries whose keys, trailing ":"s
+// cut, are all the same. Entries past the end of the file read as zero
+// bytes, all alike: they count as one run, joined to the last one.
+bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int64_t last,
+                std::int64_t& longest, std::string& error) {
+  OverlayReader overlay;
+  const std::int64_t size = OpenOverlayForReaders(dir, values, overlay);
+  longest = 0;
+  if (size < 0) return true;  // the lookups answer 302 without a route line
+  ReadOverlayHeader(overlay, values.HeaderLast);
+  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  const std::int64_t in_file = std::min(last, size / 13 - 1);
+  if (in_file - 18 > kMostIndexEntries) {
+    CloseOverlay(overlay);
+    error = dir + OverlayFileName(values.IssueNumber) + ": holds " +
+            std::to_string(in_file - 18) + " index entries; korva reads lists of up to " +
+            std::to_string(kMostIndexEntries);
+    return false;
   }
-  Os().Close(file);
-  return size;
+  std::string run_key, key, full, marker;
+  std::int64_t run = 0;
+  std::vector<std::uint8_t> chunk;
+  const std::int64_t kChunkEntries = 8192;
+  for (std::int64_t first = 19; first <= in_file; first += kChunkEntries) {
+    const std::int64_t count = std::min(kChunkEntries, in_file - first + 1);
+    chunk.resize(static_cast<std::size_t>(count * 13));
+    ReadOverlayAt(overlay, 13 * first + 1, chunk.data(), chunk.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+      std::uint8_t entry[13];
+      std::copy(chunk.begin() + i * 13, chunk.begin() + i * 13 + 13, entry);
+      std::int32_t marker_pos = 0;
+      DecodeIndexEntry(entry, overlay.CharBase, key, full, marker_pos, marker);
+      key = WithoutColons(key);
+      run = (run > 0 && key == run_key) ? run + 1 : 1;
+      run_key = key;
+      if (CanBeAskedFor(key)) longest = std::max(longest, run);
+    }
+  }
+  if (last > in_file) {
+    // Zero bytes, all alike: one run, joined to the last in the file when
+    // it has the same key.
+    const std::uint8_t zeros[13] = {};
+    std::int32_t marker_pos = 0;
+    DecodeIndexEntry(zeros, overlay.CharBase, key, full, marker_pos, marker);
+    key = WithoutColons(key);
+    const std::int64_t tail = last - std::max<std::int64_t>(in_file, 18);
+    if (CanBeAskedFor(key)) longest = std::max(longest, tail + (key == run_key ? run : 0));
+  }
+  CloseOverlay(overlay);
+  return true;
 }
 
 // The Answer buffer, made once and reused by every lookup of the run. The
@@ -94,30 +166,64 @@ std::string ProgramDirectory() {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-std::size_t AnswerCapacity(const std::string& directory) {
-  std::string dir = WithSeparator(directory);
-  std::string catalogue;
-  std::int64_t catalogue_size = SizeOf(dir + kCatalogueName, &catalogue);
-  std::int64_t overlay_size = 0;
-  if (catalogue_size >= kCatalogueMinSize) {
-    CatalogueValues values;
-    ParseCatalogueText(catalogue, values);
-    overlay_size = SizeOf(dir + OverlayFileName(values.IssueNumber), nullptr);
+bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
+                    std::string& error) {
+  const std::string dir = WithSeparator(directory);
+  CatalogueFile catalogue;
+  ReadCatalogueBounded(dir + kCatalogueName, catalogue);
+  if (catalogue.status == CatalogueRead::kTooLarge) {
+    error = dir + kCatalogueName + ": " + CatalogueProblem(catalogue);
+    return false;
   }
-  std::int64_t entries = overlay_size / kEntrySize + 2;
-  return kFixedRoom + 2 * dir.size() + static_cast<std::size_t>(catalogue_size) +
-         static_cast<std::size_t>(entries) * kLineRoom;
+  std::uint64_t bytes = kFixedRoom + 2 * dir.size();
+  if (catalogue.status == CatalogueRead::kRead) {
+    bytes += static_cast<std::uint64_t>(catalogue.size);  // the label, at most
+    const std::int64_t entries = std::max<std::int32_t>(catalogue.values.EntryCount, 0);
+    std::int64_t lines = entries + 1;
+    if (static_cast<std::uint64_t>(lines) * kLineRoom + bytes > kUnscannedBytes) {
+      if (!LongestRun(dir, catalogue.values, 18 + entries, lines, error)) return false;
+      lines += 1;
+    }
+    bytes += static_cast<std::uint64_t>(lines) * kLineRoom;
+  }
+  if (bytes > kMostAnswerBytes) {
+    error = dir + ": one answer of this list could take " + std::to_string(bytes) +
+            " bytes, more than korva holds (" + std::to_string(kMostAnswerBytes) +
+            "); see korva check";
+    return false;
+  }
+  capacity = static_cast<std::size_t>(bytes);
+  return true;
 }
 
 Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
               std::size_t capacity) {
-  char* buffer = AnswerBuffer(capacity);
+  // The not-found message and the messages repeat the callsign.
+  char* buffer = AnswerBuffer(capacity + 2 * callsign.size());
   buffer[0] = '\0';  // the library reads the buffer's text before it writes
   Answer answer;
   answer.result = full ? korva.KvFindFull(callsign.c_str(), buffer)
                        : korva.KvFindMgr(callsign.c_str(), buffer);
   answer.text.assign(buffer);
   return answer;
+}
+
+std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsign,
+                                 const std::string& directory) {
+  if (OutcomeOf(answer) != Outcome::kFound) return "";
+  const std::vector<std::string> lines = AnswerLines(answer.text);
+  // A route text of zero bytes ends the answer at its first byte: a found
+  // callsign with no route line at all.
+  std::string problem = lines.size() < 2 ? "no route line" : "";
+  for (std::size_t i = 1; i < lines.size() && problem.empty(); ++i) {
+    if (lines[i].find_first_not_of(' ') == std::string::npos) problem = "an empty route line";
+    for (unsigned char c : lines[i])
+      if (c < 32 || c == 127) problem = "control bytes in a route line";
+  }
+  if (problem.empty()) return "";
+  return "the answer for " + callsign + " has " + problem +
+         ": the data files may be damaged (a truncated overlay?); run 'korva check " +
+         directory + "'";
 }
 
 std::vector<std::string> AnswerLines(const std::string& text) {
@@ -137,3 +243,4 @@ std::vector<std::string> AnswerLines(const std::string& text) {
 
 }  // namespace tool
 }  // namespace korva
+

@@ -36,8 +36,19 @@ std::string ProgramDirectory();
 // of any length and is told no size, so the tool works out a bound from
 // what the data can produce: every answer line comes from one 13-byte index
 // entry and is at most a few dozen bytes long, the title line holds the
-// catalogue's label, and the error messages hold the directory.
-std::size_t AnswerCapacity(const std::string& directory);
+// catalogue's label, and the error messages hold the directory. For a big
+// list the index is read once for the longest run of entries one answer
+// can show, so that the bound fits a 32-bit process. False, with `error`
+// saying why, for a directory whose answers could not be held (a
+// catalogue of megabytes, a list of more index entries than any real one,
+// an answer of more than hundreds of megabytes).
+bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
+                    std::string& error);
+
+// A warning for a found answer whose route lines are empty or hold control
+// bytes (the overlay is damaged, truncated say); "" for a sound answer.
+std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsign,
+                                 const std::string& directory);
 
 // Looks `callsign` up in brief or full mode.
 Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
