@@ -124,11 +124,25 @@ expect_rc "lookup in a missing directory" 2
 expect_contains "lookup in a missing directory" "$err" "KORMAN.REC"
 if [ -z "$out" ]; then pass; else fail "lookup error leaves stdout empty" "$out"; fi
 
+# --- version and help ------------------------------------------------------
+for flag in --version -V; do
+  run "$flag"
+  expect_rc "korva $flag" 0
+  expect_contains "korva $flag names the tool's version" "$out" "korva 2."
+  expect_contains "korva $flag names the library's file version" "$out" "file version 2."
+done
+run help adif; expect_rc "korva help adif" 0; expect_contains "korva help adif" "$out" "Usage: korva adif"
+run help bogus; expect_rc "korva help bogus" 2; expect_contains "korva help bogus" "$err" "bogus"
+
 # --- find ------------------------------------------------------------------
 # The sample packed beside the program is what find reports.
 run find
 if [ "$rc" -eq 0 ]; then
-  expect_contains "find names the program's directory" "$out" 'bin\'
+  if [ "$kind" = native ]; then sep=/; else sep='\'; fi
+  expect_contains "find names the program's directory" "$out" "bin$sep"
+  if [ "$kind" = native ]; then
+    case "$out" in *'\'*) fail "find printed a backslash natively" "$out" ;; *) pass ;; esac
+  fi
 else
   fail "find: exit status $rc with the sample beside the program" "$err"
 fi
@@ -192,6 +206,17 @@ expect_rc "lookup of a route cut off by a truncated overlay" 0
 expect_contains "lookup of a route cut off by a truncated overlay" "$err" "run 'korva check"
 run lookup --dir "$gooddir" K1ABC
 case "$err" in *warning*) fail "lookup warned on a sound answer" "$err" ;; *) pass ;; esac
+
+# --- check and dump as JSON ---------------------------------------------------
+run check --json "$gooddir"; expect_rc "check --json good" 0
+expect_contains "check --json good" "$out" '"ok":true'
+expect_contains "check --json good" "$out" '"error_count":0'
+run check --json "$(path_for "$cut")"; expect_rc "check --json damaged" 2
+expect_contains "check --json damaged" "$out" '"ok":false'
+run dump --json "$gooddir"; expect_rc "dump --json" 0
+case "$(printf '%s\n' "$out" | head -1)" in '{"kind":"catalogue"'*) pass ;; *) fail "dump --json starts with the catalogue" "$out" ;; esac
+expect_contains "dump --json entries" "$out" '{"kind":"entry","entry":19,"key":"K1ABC","marker":"="'
+if printf '%s\n' "$out" | grep -qv '^{.*}$'; then fail "dump --json: a line that is no JSON object" "$out"; else pass; fi
 
 # --- adif ------------------------------------------------------------------
 log="$work/log.adi"

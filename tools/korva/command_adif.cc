@@ -93,7 +93,7 @@ bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
       }
       if (outcome == Outcome::kNoDatabase || outcome == Outcome::kBadOverlay) {
         std::vector<std::string> lines = AnswerLines(answer.text);
-        error = lines.empty() ? std::string("lookup failed") : lines[0];
+        error = lines.empty() ? std::string("lookup failed") : ShownPath(lines[0]);
         return false;
       }
       std::string route;

@@ -5,6 +5,7 @@
 
 #include "tools/korva/command_line.h"
 #include "tools/korva/data_check.h"
+#include "tools/korva/json_output.h"
 #include "tools/korva/tool_commands.h"
 
 namespace korva {
@@ -12,7 +13,7 @@ namespace tool {
 namespace {
 
 const char kCheckHelp[] =
-    "Usage: korva check DIR\n"
+    "Usage: korva check [--json] DIR\n"
     "\n"
     "Verifies the data directory DIR without changing it: the catalogue\n"
     "KORMAN.REC is there, at least 40 bytes long and parsed; the overlay it\n"
@@ -30,6 +31,10 @@ const char kCheckHelp[] =
     "\n"
     "Prints a report; errors make lookups go wrong, warnings may surprise.\n"
     "\n"
+    "  --json       the report as one JSON object: {\"directory\", \"ok\",\n"
+    "               \"facts\", \"errors\", \"warnings\" (at most 1000 of each,\n"
+    "               bytes above 127 as \\u0080..\\u00ff), \"error_count\",\n"
+    "               \"warning_count\", \"entries_checked\"}\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 no errors (warnings allowed), 2 errors or usage error.\n";
@@ -48,8 +53,12 @@ void PrintList(const char* label, const std::vector<std::string>& items,
 
 }  // namespace
 
+void PrintReport(const std::string& directory, const CheckReport& report, long long errors,
+                 long long warnings);
+
 int RunCheck(const std::vector<std::string>& args) {
-  static const std::vector<OptionSpec> kSpecs = {{"help", 'h', false}};
+  static const std::vector<OptionSpec> kSpecs = {{"json", 0, false},
+                                                 {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("check", error);
@@ -60,22 +69,36 @@ int RunCheck(const std::vector<std::string>& args) {
   const std::string& directory = parsed.operands[0];
   CheckReport report;
   CheckDataDirectory(directory, report);
-  std::printf("korva check: %s\n", directory.c_str());
-  for (const std::string& fact : report.facts) std::printf("  %s\n", fact.c_str());
-  PrintList("error", report.errors, report.errors_beyond);
-  PrintList("warning", report.warnings, report.warnings_beyond);
   const long long errors = static_cast<long long>(report.errors.size()) + report.errors_beyond;
   const long long warnings =
       static_cast<long long>(report.warnings.size()) + report.warnings_beyond;
-  std::printf("%s: %lld error%s, %lld warning%s, %lld index entries checked\n",
-              errors == 0 ? "ok" : "FAILED", errors, errors == 1 ? "" : "s", warnings,
-              warnings == 1 ? "" : "s", static_cast<long long>(report.entries_checked));
+  if (parsed.Has("json")) {
+    std::printf("{\"directory\":%s,\"ok\":%s,\"facts\":%s,\"errors\":%s,\"warnings\":%s,"
+                "\"error_count\":%lld,\"warning_count\":%lld,\"entries_checked\":%lld}\n",
+                JsonString(directory).c_str(), errors == 0 ? "true" : "false",
+                JsonStringArray(report.facts).c_str(), JsonStringArray(report.errors).c_str(),
+                JsonStringArray(report.warnings).c_str(), errors, warnings,
+                static_cast<long long>(report.entries_checked));
+  } else {
+    PrintReport(directory, report, errors, warnings);
+  }
   if (!report.errors.empty()) {
     std::fprintf(stderr, "korva check: %s: %s\n", directory.c_str(),
                  report.errors[0].c_str());
     return kExitDataError;
   }
   return kExitOk;
+}
+
+void PrintReport(const std::string& directory, const CheckReport& report, long long errors,
+                 long long warnings) {
+  std::printf("korva check: %s\n", directory.c_str());
+  for (const std::string& fact : report.facts) std::printf("  %s\n", fact.c_str());
+  PrintList("error", report.errors, report.errors_beyond);
+  PrintList("warning", report.warnings, report.warnings_beyond);
+  std::printf("%s: %lld error%s, %lld warning%s, %lld index entries checked\n",
+              errors == 0 ? "ok" : "FAILED", errors, errors == 1 ? "" : "s", warnings,
+              warnings == 1 ? "" : "s", static_cast<long long>(report.entries_checked));
 }
 
 }  // namespace tool

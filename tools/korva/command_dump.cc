@@ -12,6 +12,7 @@
 #include "data/record_parser.h"
 #include "platform/platform.h"
 #include "tools/korva/command_line.h"
+#include "tools/korva/json_output.h"
 #include "tools/korva/overlay_access.h"
 #include "tools/korva/tool_commands.h"
 
@@ -20,7 +21,7 @@ namespace tool {
 namespace {
 
 const char kDumpHelp[] =
-    "Usage: korva dump DIR\n"
+    "Usage: korva dump [--json] DIR\n"
     "\n"
     "Prints the catalogue KORMAN.REC of the data directory DIR, the header\n"
     "fields of its overlay, and every index entry decoded with the library's\n"
@@ -34,6 +35,11 @@ const char kDumpHelp[] =
     "a backslash as \\\\. Lines about the files begin with '#'. DIR is only\n"
     "read: a missing overlay is reported, not created.\n"
     "\n"
+    "  --json       one JSON object per line instead: the catalogue\n"
+    "               ({\"kind\":\"catalogue\", ...}), the overlay, each header\n"
+    "               field, then each entry ({\"kind\":\"entry\", \"entry\",\n"
+    "               \"key\", \"marker\", \"payload\", \"text\"}); bytes above 127\n"
+    "               as \\u0080..\\u00ff\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 dumped, 2 usage error or unusable files.\n";
@@ -56,7 +62,8 @@ std::string Escaped(const std::string& text) {
 
 class Dumper {
  public:
-  explicit Dumper(const std::string& directory) : shown_dir_(directory), dir_(directory) {
+  Dumper(const std::string& directory, bool json)
+      : shown_dir_(directory), dir_(directory), json_(json) {
     // The library's file layer takes backslashes; messages keep what the
     // user wrote.
     if (!dir_.empty() && dir_.back() != '\\' && dir_.back() != '/') {
@@ -87,11 +94,20 @@ class Dumper {
     if (catalogue.status != CatalogueRead::kRead)
       return Fail(name + ": " + CatalogueProblem(catalogue));
     values_ = catalogue.values;
-    std::printf("# %s: issue %s, label \"%s\", header blocks 0 to %d from block %d, "
-                "%d index entries, text base %d, short base %d\n",
-                kCatalogueName, IssueTextOf(values_.IssueNumber).c_str(),
-                Escaped(values_.IssueLabel).c_str(), values_.HeaderLast, values_.HeaderBase,
-                values_.EntryCount, values_.TextBase, values_.ShortBase);
+    if (json_)
+      std::printf("{\"kind\":\"catalogue\",\"file\":%s,\"issue\":%s,\"label\":%s,"
+                  "\"header_last\":%d,\"header_base\":%d,\"entry_count\":%d,"
+                  "\"text_base\":%d,\"short_base\":%d}\n",
+                  JsonString(kCatalogueName).c_str(),
+                  JsonString(IssueTextOf(values_.IssueNumber)).c_str(),
+                  JsonString(values_.IssueLabel).c_str(), values_.HeaderLast,
+                  values_.HeaderBase, values_.EntryCount, values_.TextBase, values_.ShortBase);
+    else
+      std::printf("# %s: issue %s, label \"%s\", header blocks 0 to %d from block %d, "
+                  "%d index entries, text base %d, short base %d\n",
+                  kCatalogueName, IssueTextOf(values_.IssueNumber).c_str(),
+                  Escaped(values_.IssueLabel).c_str(), values_.HeaderLast, values_.HeaderBase,
+                  values_.EntryCount, values_.TextBase, values_.ShortBase);
     return true;
   }
 
@@ -100,7 +116,11 @@ class Dumper {
     overlay_name_ = shown_dir_ + file_name;
     size_ = OpenOverlayForReaders(dir_, values_, overlay_);
     if (size_ < 0) return Fail(overlay_name_ + ": missing, or held open by another program");
-    std::printf("# %s: %lld bytes\n", file_name.c_str(), static_cast<long long>(size_));
+    if (json_)
+      std::printf("{\"kind\":\"overlay\",\"file\":%s,\"size\":%lld}\n",
+                  JsonString(file_name).c_str(), static_cast<long long>(size_));
+    else
+      std::printf("# %s: %lld bytes\n", file_name.c_str(), static_cast<long long>(size_));
     return true;
   }
 
@@ -110,7 +130,10 @@ class Dumper {
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
     ReadOverlayHeader(overlay_, values_.HeaderLast);
     for (int j = 1; j <= kHeaderFields; ++j)
-      if (!overlay_.Header[j].empty())
+      if (!overlay_.Header[j].empty() && json_)
+        std::printf("{\"kind\":\"header\",\"field\":%d,\"text\":%s}\n", j,
+                    JsonString(overlay_.Header[j]).c_str());
+      else if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
     overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
     std::string issue = IssueTextOf(values_.IssueNumber);
@@ -138,7 +161,7 @@ class Dumper {
                 std::to_string(kMostIndexEntries));
       return;
     }
-    std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
+    if (!json_) std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
     for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) {
       std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
       std::string key, full, text;
@@ -153,12 +176,20 @@ class Dumper {
                      block);
         payload = std::to_string(block);
       }
-      std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(n), Escaped(key).c_str(),
-                  marker.c_str(), Escaped(payload).c_str(), Escaped(text).c_str());
+      if (json_)
+        std::printf("{\"kind\":\"entry\",\"entry\":%lld,\"key\":%s,\"marker\":%s,"
+                    "\"payload\":%s,\"text\":%s}\n",
+                    static_cast<long long>(n), JsonString(key).c_str(),
+                    JsonString(marker).c_str(), JsonString(payload).c_str(),
+                    JsonString(text).c_str());
+      else
+        std::printf("%lld\t%s\t%s\t%s\t%s\n", static_cast<long long>(n), Escaped(key).c_str(),
+                    marker.c_str(), Escaped(payload).c_str(), Escaped(text).c_str());
     }
   }
 
   std::string shown_dir_, dir_, overlay_name_;
+  bool json_ = false;
   CatalogueValues values_;
   OverlayReader overlay_;
   std::int64_t size_ = 0;
@@ -167,7 +198,8 @@ class Dumper {
 }  // namespace
 
 int RunDump(const std::vector<std::string>& args) {
-  static const std::vector<OptionSpec> kSpecs = {{"help", 'h', false}};
+  static const std::vector<OptionSpec> kSpecs = {{"json", 0, false},
+                                                 {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("dump", error);
@@ -175,7 +207,7 @@ int RunDump(const std::vector<std::string>& args) {
   if (parsed.operands.size() != 1)
     return UsageError("dump", parsed.operands.empty() ? "no directory given"
                                                       : "only one directory can be given");
-  Dumper dumper(parsed.operands[0]);
+  Dumper dumper(parsed.operands[0], parsed.Has("json"));
   return dumper.Run();
 }
 

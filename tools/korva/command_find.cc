@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/korva/command_line.h"
+#include "tools/korva/console.h"
 #include "tools/korva/json_output.h"
 #include "tools/binding/library_binding.h"
 #include "tools/korva/tool_commands.h"
@@ -47,7 +48,8 @@ int RunFind(const std::vector<std::string>& args) {
   if (!korva) return DataError("find", error);
   std::vector<char> directory(kDirectoryBuffer, '\0');
   std::int32_t found = korva->KvFindPath(directory.data());
-  std::string text(directory.data(), strnlen(directory.data(), directory.size()));
+  const std::string text =
+      ShownPath(std::string(directory.data(), strnlen(directory.data(), directory.size())));
   if (parsed.Has("json")) {
     std::string out = found == 1 ? "{\"found\":true,\"directory\":" + JsonString(text) + "}\n"
                                  : std::string("{\"found\":false,\"directory\":null}\n");

@@ -151,7 +151,8 @@ int RunLookup(const std::vector<std::string>& args) {
                outcome == Outcome::kBadOverlay) {
       // The same for every further callsign: say it once and stop.
       std::vector<std::string> lines = AnswerLines(answer.text);
-      std::fprintf(stderr, "korva lookup: %s\n", lines.empty() ? "" : lines[0].c_str());
+      std::fprintf(stderr, "korva lookup: %s\n",
+                   lines.empty() ? "" : ShownPath(lines[0]).c_str());
       return kExitDataError;
     }
   }

@@ -14,5 +14,7 @@ void UseBinaryStdout() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+std::string ShownPath(const std::string& path) { return path; }
+
 }  // namespace tool
 }  // namespace korva

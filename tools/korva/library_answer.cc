@@ -11,6 +11,7 @@
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "tools/korva/bounded_catalogue.h"
+#include "tools/korva/console.h"
 #include "tools/korva/overlay_access.h"
 
 namespace korva {
@@ -68,7 +69,7 @@ bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int6
   const std::int64_t in_file = std::min(last, size / 13 - 1);
   if (in_file - 18 > kMostIndexEntries) {
     CloseOverlay(overlay);
-    error = dir + OverlayFileName(values.IssueNumber) + ": holds " +
+    error = ShownPath(dir + OverlayFileName(values.IssueNumber)) + ": holds " +
             std::to_string(in_file - 18) + " index entries; korva reads lists of up to " +
             std::to_string(kMostIndexEntries);
     return false;
@@ -172,7 +173,7 @@ bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
   CatalogueFile catalogue;
   ReadCatalogueBounded(dir + kCatalogueName, catalogue);
   if (catalogue.status == CatalogueRead::kTooLarge) {
-    error = dir + kCatalogueName + ": " + CatalogueProblem(catalogue);
+    error = ShownPath(dir + kCatalogueName) + ": " + CatalogueProblem(catalogue);
     return false;
   }
   std::uint64_t bytes = kFixedRoom + 2 * dir.size();
@@ -187,7 +188,7 @@ bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
     bytes += static_cast<std::uint64_t>(lines) * kLineRoom;
   }
   if (bytes > kMostAnswerBytes) {
-    error = dir + ": one answer of this list could take " + std::to_string(bytes) +
+    error = ShownPath(dir) + ": one answer of this list could take " + std::to_string(bytes) +
             " bytes, more than korva holds (" + std::to_string(kMostAnswerBytes) +
             "); see korva check";
     return false;

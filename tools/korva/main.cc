@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/binding/library_binding.h"
+#include "tools/korva/library_version.h"
 #include "tools/korva/tool_commands.h"
 
 namespace {
@@ -37,8 +39,36 @@ void PrintUsage(std::FILE* out) {
     std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
   std::fprintf(out,
                "\n"
-               "'korva COMMAND --help' describes each command.\n"
+               "  --version, -V  the tool's version and the library's file version\n"
+               "\n"
+               "'korva help COMMAND' or 'korva COMMAND --help' describes each command.\n"
                "Exit status: 0 found or done, 1 not found, 2 usage or data error.\n");
+}
+
+// "korva 2.0.0" and the library's file and file version.
+int PrintVersion() {
+  std::printf("korva %s\n", KORVA_TOOL_VERSION);
+  std::string error, file, version;
+  if (!korva::BindLibrary(error)) {
+    std::printf("library: %s\n", error.c_str());
+    return korva::tool::kExitDataError;
+  }
+  if (korva::tool::LibraryFileVersion(file, version))
+    std::printf("library: %s, file version %s\n", file.c_str(), version.c_str());
+  else
+    std::printf("library: %s, file version unknown\n", file.empty() ? "(loaded)" : file.c_str());
+  return korva::tool::kExitOk;
+}
+
+const Command* CommandNamed(const std::string& name) {
+  for (const Command& command : kCommands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+int UnknownCommand(const std::string& name) {
+  std::fprintf(stderr, "korva: unknown command '%s'\nTry 'korva --help'.\n", name.c_str());
+  return korva::tool::kExitUsage;
 }
 
 }  // namespace
@@ -49,14 +79,16 @@ int main(int argc, char** argv) {
     return korva::tool::kExitUsage;
   }
   std::string name = argv[1];
+  if (name == "--version" || name == "-V") return PrintVersion();
+  if (name == "help" && argc == 3) {
+    const Command* command = CommandNamed(argv[2]);
+    return command ? command->run({"--help"}) : UnknownCommand(argv[2]);
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
     return korva::tool::kExitOk;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
-  for (const Command& command : kCommands)
-    if (name == command.name) return command.run(args);
-  std::fprintf(stderr, "korva: unknown command '%s'\nTry 'korva --help'.\n",
-               name.c_str());
-  return korva::tool::kExitUsage;
+  if (const Command* command = CommandNamed(name)) return command->run(args);
+  return UnknownCommand(name);
 }

@@ -1,0 +1,28 @@
+// The library's file and its version, natively: the shared library the
+// tool is linked with, found through the address of one of its exports.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "api/korva.h"
+#include "tools/korva/library_version.h"
+
+namespace korva {
+namespace tool {
+
+bool LibraryFileVersion(std::string& file, std::string& version) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&KvFindMgr), &info) == 0 || info.dli_fname == nullptr)
+    return false;
+  char resolved[PATH_MAX];
+  file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  // libkorva.so.MAJOR.MINOR.PATCH: the version is the file name's own.
+  const std::size_t so = file.rfind(".so.");
+  version = so == std::string::npos ? std::string() : file.substr(so + 4);
+  return !version.empty();
+}
+
+}  // namespace tool
+}  // namespace korva
