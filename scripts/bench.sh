@@ -95,3 +95,53 @@ if [ "$wine" = 1 ]; then
   "$win/wine-run.sh" "$win/bin/korva_bench.exe" --rounds "$rounds" --lookups "$lookups" "${dirs[@]}"
 fi
 
+
+# korva adif on a log of 100,000 QSOs, every one a different callsign of
+# the 100,000-callsign list (one in ten unknown to it), beside korva lookup -
+# on the same callsigns (both make the same lookups), and korva adif on the
+# same log with one callsign in every QSO (one lookup: the ADIF handling
+# alone, reading, three passes and writing). Best of three runs each,
+# taking turns.
+best_time() { # best-so-far command...; prints the better of the two times
+  local best=$1 t0 t1 s
+  shift
+  t0=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1  # lookup - exits 1: some callsigns are not in the list
+  t1=$EPOCHREALTIME
+  s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+  awk -v a="$s" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }'
+}
+adif_figure() { # label dir-as-the-program-sees-it path-prefix korva-command...
+  local label=$1 dir=$2 prefix=$3
+  shift 3
+  local adif= lookup= alone=
+  for round in 1 2 3; do
+    adif=$(best_time "$adif" "$@" adif --dir "$dir" "$prefix$adif_data/log.adi" \
+      -o "$prefix$adif_data/out.adi")
+    lookup=$(best_time "$lookup" sh -c '"$@" <"$0"' "$adif_data/calls.txt" "$@" lookup --dir "$dir" -)
+    alone=$(best_time "$alone" "$@" adif --dir "$dir" "$prefix$adif_data/one-call.adi" \
+      -o "$prefix$adif_data/out.adi")
+  done
+  awk -v l="$label" -v a="$adif" -v k="$lookup" -v o="$alone" -v n="$adif_qsos" 'BEGIN {
+    printf "%s: korva adif %d QSOs %.2f s (%.0f QSOs/s); korva lookup - on the same callsigns %.2f s; ADIF handling alone (one callsign) %.2f s = %.1f %% of the lookups\n",
+           l, n, a, n / a, k, o, 100 * o / k }'
+}
+
+adif_qsos=100000
+adif_data=$data/adif
+if [ -f "$data/list-100000.txt" ]; then
+  mkdir -p "$adif_data"
+  [ -f "$adif_data/log.adi" ] ||
+    python3 "$root/bench/make_adif_log.py" "$adif_qsos" "$data/list-100000.txt" \
+      "$adif_data/log.adi" "$adif_data/calls.txt"
+  [ -f "$adif_data/one-call.adi" ] ||
+    sed -E 's/<(call|CALL):[0-9]+>[^ ]+ /<\1:5>QA1AA /' "$adif_data/log.adi" >"$adif_data/one-call.adi"
+  cmake --build "$native" -j"$(nproc)" --target korva_tool >/dev/null
+  echo "== korva adif, natively"
+  adif_figure native "$data/100000" "" "$native/bin/korva"
+  if [ "$wine" = 1 ]; then
+    cmake --build "$win" -j"$(nproc)" --target korva_tool >/dev/null
+    echo "== korva.exe adif under Wine"
+    adif_figure "korva.exe under Wine" "Z:$data/100000" "Z:" "$win/wine-run.sh" "$win/bin/korva.exe"
+  fi
+fi
