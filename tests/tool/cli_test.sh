@@ -328,6 +328,19 @@ if [ "$kind" = native ]; then
   if ls -a "$safe" | grep -q '\.big\.adi\.korva-'; then fail "a failed write left its temporary file" "$(ls -a "$safe")"; else pass; fi
 fi
 
+# A log larger than the process may hold: a message and exit status 2,
+# not an abort, and no output.
+if [ "$kind" = native ]; then
+  truncate -s 200M "$work/huge.adi"
+  (ulimit -v 100000; "${korva[@]}" adif --dir "$gooddir" "$work/huge.adi" -o "$work/huge-out.adi" \
+    >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
+  rc=$(cat "$work/rc") err=$(cat "$work/err")
+  expect_rc "adif on a log too large for memory" 2
+  expect_contains "adif on a log too large for memory" "$err" "out of memory"
+  if [ ! -e "$work/huge-out.adi" ]; then pass; else fail "adif wrote output without memory for the log"; fi
+  rm -f "$work/huge.adi"
+fi
+
 # --- relative paths, run from another directory ----------------------------
 # A lookup makes the data directory current; every path the user gave
 # must still mean what it meant in the user's shell.

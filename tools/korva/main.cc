@@ -5,6 +5,7 @@
 // below; main only picks the entry and hands it the remaining words.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ int UnknownCommand(const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
     return korva::tool::kExitUsage;
@@ -91,4 +92,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (const Command* command = CommandNamed(name)) return command->run(args);
   return UnknownCommand(name);
+}
+
+// A log or list larger than the memory the process can have ends with a
+// message and exit status 2, not an abort: the files given are never
+// written before everything is read and looked up.
+int main(int argc, char** argv) {
+  try {
+    return RunTool(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "korva: out of memory (a file too large for this process?); "
+                         "stopped\n");
+    return korva::tool::kExitDataError;
+  }
 }
