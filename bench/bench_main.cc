@@ -119,7 +119,7 @@ std::size_t LibraryBatch(const std::vector<std::string>& calls, char* answer) {
   for (const std::string& call : calls) {
     answer[0] = '\0';
     std::int32_t result = Korva().KvFindMgr(call.c_str(), answer);
-    if (result != 0 && result < 301) ++found;
+    if (result != 0 && result < KvErrNoDatabase) ++found;
   }
   return found;
 }
