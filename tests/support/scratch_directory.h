@@ -28,6 +28,8 @@ class ScratchDirectory {
   void MakeFile(const std::string& leaf, const std::string& bytes,
                 bool read_only = false) const;
   void MakeDirectory(const std::string& leaf) const;
+  // Removes the file `leaf`, as a publisher removes an old data file.
+  void RemoveFile(const std::string& leaf) const;
   // True when anything, file or directory, has the name `leaf` exactly.
   bool Exists(const std::string& leaf) const;
   // `leaf` as the system names it, with the system's separator.

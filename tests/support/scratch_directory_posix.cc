@@ -40,6 +40,10 @@ void ScratchDirectory::MakeDirectory(const std::string& leaf) const {
   mkdir(SystemPath(leaf).c_str(), 0755);
 }
 
+void ScratchDirectory::RemoveFile(const std::string& leaf) const {
+  unlink(SystemPath(leaf).c_str());
+}
+
 bool ScratchDirectory::Exists(const std::string& leaf) const {
   struct stat st;
   return lstat(SystemPath(leaf).c_str(), &st) == 0;

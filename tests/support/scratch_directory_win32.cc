@@ -74,6 +74,10 @@ void ScratchDirectory::MakeDirectory(const std::string& leaf) const {
   CreateDirectoryA(SystemPath(leaf).c_str(), nullptr);
 }
 
+void ScratchDirectory::RemoveFile(const std::string& leaf) const {
+  DeleteFileA(SystemPath(leaf).c_str());
+}
+
 bool ScratchDirectory::Exists(const std::string& leaf) const {
   return GetFileAttributesA(SystemPath(leaf).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -128,6 +128,59 @@ TEST_F(PlatformContract, OpenOrCreateCreatesSharesAndFallsBackToReading) {
   EXPECT_FALSE(dir_.Exists("KV?.OVL"));
 }
 
+// The handle interface's open: never creates, and shared opens overlap.
+TEST_F(PlatformContract, OpenSharedNeverCreatesAndOverlaps) {
+  EXPECT_EQ(Backend().OpenShared(dir_.Name("KV1.OVL")), kNoFile);
+  EXPECT_FALSE(dir_.Exists("KV1.OVL"));
+  EXPECT_EQ(Backend().OpenShared(dir_.Name("KV?.OVL")), kNoFile);
+
+  dir_.MakeFile("KV1.OVL", "old pair");
+  FileHandle shared = Backend().OpenShared(dir_.Name("KV1.OVL"));
+  ASSERT_NE(shared, kNoFile);
+  FileHandle second = Backend().OpenShared(dir_.Name("KV1.OVL"));
+  EXPECT_NE(second, kNoFile) << "shared opens may overlap";
+  EXPECT_EQ(Contents(second), "old pair");
+  Backend().Close(second);
+  Backend().Close(shared);
+}
+
+// A view shows the whole file and outlives the file's handle: then an
+// exclusive open (the exports') gets in, and the publisher may remove the
+// file while the view still shows the bytes it showed. (On Windows a view
+// keeps a rename over its file out; the publisher names every new overlay
+// after its new issue, so it never needs one.) An empty file maps nothing
+// and still succeeds.
+TEST_F(PlatformContract, MapForReadingShowsTheWholeFileAfterItIsClosed) {
+  dir_.MakeFile("KV1.OVL", "old pair");
+  FileHandle file = Backend().OpenShared(dir_.Name("KV1.OVL"));
+  ASSERT_NE(file, kNoFile);
+  MappedView view;
+  ASSERT_TRUE(Backend().MapForReading(file, view));
+  Backend().Close(file);
+  ASSERT_NE(view.bytes, nullptr);
+  ASSERT_EQ(view.size, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), 8), "old pair");
+  FileHandle exclusive = Backend().OpenExistingExclusive(dir_.Name("KV1.OVL"));
+  EXPECT_NE(exclusive, kNoFile) << "a view alone keeps an exclusive open out";
+  Backend().Close(exclusive);
+  dir_.RemoveFile("KV1.OVL");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), 8), "old pair");
+  Backend().UnmapView(view);
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_EQ(view.size, 0);
+  Backend().UnmapView(view);  // an empty view: nothing to do
+
+  dir_.MakeFile("EMPTY.OVL", "");
+  FileHandle empty = Backend().OpenShared(dir_.Name("EMPTY.OVL"));
+  ASSERT_NE(empty, kNoFile);
+  MappedView nothing;
+  EXPECT_TRUE(Backend().MapForReading(empty, nothing));
+  EXPECT_EQ(nothing.bytes, nullptr);
+  EXPECT_EQ(nothing.size, 0);
+  Backend().Close(empty);
+  EXPECT_FALSE(Backend().MapForReading(kNoFile, nothing));
+}
+
 TEST_F(PlatformContract, LongNamesAreCutTo255Bytes) {
   // A file whose full name is exactly 255 bytes, reached by a longer name.
   const std::string leaf(kMaxFileNameBytes - dir_.path().size() - 1, 'N');

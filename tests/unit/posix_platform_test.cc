@@ -156,15 +156,11 @@ TEST_F(PosixPlatform, SpecialFilesReadAsEmptyAndDoNotHang) {
   EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the directory was replaced";
 }
 
-// The handle interface's open: never creates, takes no lock (so neither
-// keeps out the exports' exclusive opens nor is kept out by them), and
-// keeps the bytes it opened when the publisher renames a new file over the
-// name or removes it.
+// The handle interface's open takes no lock, so neither keeps out the
+// exports' exclusive opens nor is kept out by them, and keeps the bytes it
+// opened when the publisher renames a new file over the name or removes
+// it.
 TEST_F(PosixPlatform, OpenSharedTakesNoLockAndKeepsWhatItOpened) {
-  EXPECT_EQ(Posix().OpenShared(Windows("KV1.OVL")), kNoFile);
-  EXPECT_FALSE(Exists("KV1.OVL"));
-  EXPECT_EQ(Posix().OpenShared(Windows("KV?.OVL")), kNoFile);
-
   Make("KV1.OVL", "old pair");
   FileHandle exclusive = Posix().OpenExistingExclusive(Windows("KV1.OVL"));
   ASSERT_NE(exclusive, kNoFile);
@@ -186,36 +182,17 @@ TEST_F(PosixPlatform, OpenSharedTakesNoLockAndKeepsWhatItOpened) {
   Posix().Close(shared);
 }
 
-// A view shows the whole file and outlives the file's handle; an empty
-// file or a FIFO maps nothing and still succeeds.
-TEST_F(PosixPlatform, MapForReadingShowsTheWholeFileAfterItIsClosed) {
-  Make("KV1.OVL", "abcdef");
-  FileHandle file = Posix().OpenShared(Windows("KV1.OVL"));
-  MappedView view;
-  ASSERT_TRUE(Posix().MapForReading(file, view));
-  Posix().Close(file);
-  ASSERT_NE(view.bytes, nullptr);
-  ASSERT_EQ(view.size, 6);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), 6), "abcdef");
-  Posix().UnmapView(view);
-  EXPECT_EQ(view.bytes, nullptr);
-  EXPECT_EQ(view.size, 0);
-  Posix().UnmapView(view);  // an empty view: nothing to do
-
-  Make("EMPTY.OVL", "");
+// A FIFO under an overlay's name opens and maps nothing, and the mapping
+// still succeeds.
+TEST_F(PosixPlatform, MapForReadingOfAFifoMapsNothing) {
   ASSERT_EQ(mkfifo((dir_ + "/FIFO.OVL").c_str(), 0644), 0);
-  for (const char* name : {"EMPTY.OVL", "FIFO.OVL"}) {
-    SCOPED_TRACE(name);
-    FileHandle f = Posix().OpenShared(Windows(name));
-    ASSERT_NE(f, kNoFile);
-    MappedView nothing;
-    EXPECT_TRUE(Posix().MapForReading(f, nothing));
-    EXPECT_EQ(nothing.bytes, nullptr);
-    EXPECT_EQ(nothing.size, 0);
-    Posix().Close(f);
-  }
-  MappedView none;
-  EXPECT_FALSE(Posix().MapForReading(kNoFile, none));
+  FileHandle f = Posix().OpenShared(Windows("FIFO.OVL"));
+  ASSERT_NE(f, kNoFile);
+  MappedView nothing;
+  EXPECT_TRUE(Posix().MapForReading(f, nothing));
+  EXPECT_EQ(nothing.bytes, nullptr);
+  EXPECT_EQ(nothing.size, 0);
+  Posix().Close(f);
 }
 
 // pread: a positioned read leaves the sequential read where it was.

@@ -1,7 +1,7 @@
 // What only the Win32 system-services backend does, against the real
 // kernel32 (Wine's), on files made for the test in a fresh directory: share
-// modes against other openers, the shared open and the mapping, file
-// attributes, the file pointer, drives and the error mode. The contract
+// modes against other openers, file attributes, the file pointer, drives
+// and the error mode. The contract
 // both backends keep is unit/platform_contract_test.cc.
 #include <windows.h>
 
@@ -111,54 +111,6 @@ TEST_F(Win32Platform, OpenExistingExclusiveIsRefusedWhenHeldAndHoldsOthersOut) {
   // A directory does not open at all.
   ASSERT_TRUE(CreateDirectoryA((dir_ + "SUB").c_str(), nullptr));
   EXPECT_EQ(Win32().OpenExistingExclusive(dir_ + "SUB"), kNoFile);
-}
-
-// The handle interface's open and view: never creates; the publisher may
-// delete it while it is open; the view outlives the file's handle, and
-// then an exclusive open (the exports') gets in.
-TEST_F(Win32Platform, OpenSharedAndMapForReadingLetThePublisherAndTheExportsIn) {
-  const std::string path = dir_ + "KV1.OVL";
-  EXPECT_EQ(Win32().OpenShared(path), kNoFile);
-  EXPECT_FALSE(Exists(path));
-  EXPECT_EQ(Win32().OpenShared(dir_ + "KV?.OVL"), kNoFile);
-
-  Make("KV1.OVL", "old pair");
-  FileHandle shared = Win32().OpenShared(path);
-  ASSERT_NE(shared, kNoFile);
-  FileHandle second = Win32().OpenShared(path);
-  EXPECT_NE(second, kNoFile) << "shared opens may overlap";
-  Win32().Close(second);
-  MappedView view;
-  ASSERT_TRUE(Win32().MapForReading(shared, view));
-  ASSERT_EQ(view.size, 8);
-  Win32().Close(shared);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), 8), "old pair");
-
-  FileHandle exclusive = Win32().OpenExistingExclusive(path);
-  EXPECT_NE(exclusive, kNoFile) << "a view alone keeps an exclusive open out";
-  Win32().Close(exclusive);
-  Win32().UnmapView(view);
-  EXPECT_EQ(view.bytes, nullptr);
-
-  // The publisher removes an old overlay while a list still holds its
-  // view: the view keeps the bytes it showed. (A view keeps a rename over
-  // its file out, on Windows as under Wine; the publisher names every new
-  // overlay after its new issue, so it never needs one.)
-  shared = Win32().OpenShared(path);
-  ASSERT_NE(shared, kNoFile);
-  ASSERT_TRUE(Win32().MapForReading(shared, view));
-  Win32().Close(shared);
-  DeleteFileA(path.c_str());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.bytes), 8), "old pair");
-  Win32().UnmapView(view);
-
-  Make("EMPTY.OVL", "");
-  FileHandle empty = Win32().OpenShared(dir_ + "EMPTY.OVL");
-  MappedView nothing;
-  EXPECT_TRUE(Win32().MapForReading(empty, nothing));
-  EXPECT_EQ(nothing.bytes, nullptr);
-  Win32().Close(empty);
-  EXPECT_FALSE(Win32().MapForReading(kNoFile, nothing));
 }
 
 // Hidden and system files are protected as read-only ones are; the archive
