@@ -8,7 +8,9 @@
 # operations, and natively SQLite point lookups; with valgrind present, the
 # instructions of one lookup (callgrind) natively. The handle's figure at
 # 10^7 callsigns: --sizes "1000 100000 1000000 10000000" (packing that list
-# takes minutes and gigabytes).
+# takes minutes and gigabytes). With the 100,000 list: korva adif on a
+# 100,000-QSO log beside korva lookup - on the same callsigns and beside
+# its ADIF handling alone, natively and korva.exe under Wine.
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
 #                    [--lookups K] [--native-only] [--no-pack]
@@ -33,7 +35,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift

@@ -8,6 +8,7 @@
 
 #include "data/catalogue.h"
 #include "tools/korva/bounded_catalogue.h"
+#include "tools/korva/console.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
@@ -66,7 +67,8 @@ class Checker {
     shown_dir_ = dir_;
     if (!dir_.empty() && dir_.back() != '\\' && dir_.back() != '/') {
       dir_ += '\\';
-      shown_dir_ += dir_.find('/') != std::string::npos ? '/' : '\\';
+      // Natively always "/"; on Windows the separator the user wrote.
+      shown_dir_ += dir_.find('/') != std::string::npos ? '/' : ShownPath("\\")[0];
     }
   }
 
