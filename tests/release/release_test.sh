@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The release files of scripts/release.sh, each tried as its user would:
-#   .deb     its control fields and contents, the tool run from the unpacked
+#   .deb     its control fields and contents; the tool, and a host built
+#            with the package's pkg-config file, run from the unpacked
 #            package; with --system installed by apt-get, used (korva
 #            lookup, a host built with pkg-config and one with
 #            find_package, the man page) and removed by dpkg -r, leaving
@@ -31,7 +32,7 @@ check "deb Version: $version" "[ \"\$(dpkg-deb -f '$deb' Version)\" = '$version'
 check "deb depends on libc6" "dpkg-deb -f '$deb' Depends | grep -q 'libc6'"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/korva "./usr/lib/$multiarch/libkorva.so.$version" "./usr/lib/$multiarch/libkorva.so.2" \
-         ./usr/include/korva.h "./usr/lib/$multiarch/pkgconfig/korva.pc" \
+         ./usr/include/korva.h ./usr/include/korva_list.h "./usr/lib/$multiarch/pkgconfig/korva.pc" \
          "./usr/lib/$multiarch/cmake/Korva/KorvaConfig.cmake" ./usr/share/man/man1/korva.1 \
          ./usr/share/doc/korva/hosting.md ./usr/share/korva/sample/KORMAN.REC; do
   check "deb holds $f" "printf '%s\n' \"\$contents\" | grep -qxF '$f'"
@@ -41,6 +42,19 @@ dpkg-deb -x "$deb" "$unpacked"
 out=$(cd "$work" && LD_LIBRARY_PATH=$unpacked/usr/lib/$multiarch \
       "$unpacked/usr/bin/korva" lookup --dir "$unpacked/usr/share/korva/sample" QA5HH 2>&1)
 check "unpacked deb: korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+# A host built against the unpacked package through its own pkg-config file
+# (the sysroot puts the package's /usr in front of its paths).
+if out=$(PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$unpacked/usr/lib/$multiarch/pkgconfig \
+         PKG_CONFIG_SYSROOT_DIR=$unpacked sh -c \
+         'cc -o "$1" "$2" $(pkg-config --cflags --libs korva)' sh \
+         "$work/deb_host" "$src/tests/install/consumer/consumer.c" 2>&1); then
+  out=$(cd "$work" && LD_LIBRARY_PATH=$unpacked/usr/lib/$multiarch \
+        ./deb_host "$unpacked/usr/share/korva/sample" QA5HH 2>&1 | tr -d '\r')
+  check "unpacked deb: a host built with its korva.pc (got '$out')" \
+    "[ \"\$out\" = \"\$(printf -- '-1\n%s' \"\$want\")\" ]"
+else
+  fail "unpacked deb: a host compiles with its korva.pc" "$out"
+fi
 
 if [ "$system" = --system ]; then
   if [ "$(id -u)" -ne 0 ]; then
