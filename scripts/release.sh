@@ -18,7 +18,8 @@
 # KORVA_BUILD_ROOT=DIR builds under DIR/release instead of build/release.
 set -euo pipefail
 
-usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
+# The comment block above, to its first line that is not a comment.
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 
 check=0 system=0
 for arg in "$@"; do
