@@ -4,45 +4,18 @@
 //
 //   switch_lookup_host DIR SECONDS
 //
-// The lists are those switch_under_lookups.sh writes: an even issue is
-// "list A", callsigns QA0 to QA299 with the route ALPHA<i>; an odd issue is
-// "list B", QA0 to QA599 with BRAVO<i> and, for odd i, a second route
-// "@ NB<i>". So an answer shows by its title which list it must come from,
-// and the lines must be exactly that list's. Prints one line of counts;
-// exits 0 when every answer was whole and both lists were seen.
+// The lists are those switch_under_lookups.sh writes (switch_expected.h).
+// Prints one line of counts; exits 0 when every answer was whole and both
+// lists were seen.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/publish/switch_expected.h"
 #include "tests/support/library_binding.h"
-
-namespace {
-
-std::string Expected(long issue, int i, std::int32_t& result) {
-  const bool a = issue % 2 == 0;
-  const std::string call = "QA" + std::to_string(i);
-  std::string text = "Korva QSL Manager List, Issue " + std::to_string(issue) + ", list " +
-                     (a ? "A" : "B") + "\r\n";
-  if (a && i >= 300) {
-    result = 0;
-    return text + "A route for " + call + " was not found.\r\n";
-  }
-  if (a) {
-    result = -1;
-    return text + "ALPHA" + std::to_string(i) + "\r\n";
-  }
-  text += "BRAVO" + std::to_string(i) + "\r\n";
-  if (i % 2 == 1) {
-    result = 2;
-    return text + " " + call + " is NOT via NB" + std::to_string(i) + ".\r\n";
-  }
-  result = -1;
-  return text;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -71,16 +44,8 @@ int main(int argc, char** argv) {
     } else if (result == 302) {
       ++bad_overlay;
     } else {
-      const std::string prefix = "Korva QSL Manager List, Issue ";
-      long issue = -1;
-      if (text.compare(0, prefix.size(), prefix) == 0)
-        issue = std::strtol(text.c_str() + prefix.size(), nullptr, 10);
-      std::int32_t wanted = 0;
-      // The not-found message's second line names the publisher's address.
-      std::string expected = issue < 0 ? "" : Expected(issue, i, wanted);
-      whole = issue >= 0 && result == wanted && text.compare(0, expected.size(), expected) == 0 &&
-              (wanted != 0 || text.find("Please visit ") == expected.size());
-      if (wanted != 0) whole = whole && text == expected;
+      const long issue = korva::testing::IssueOfAnswer(text);
+      whole = korva::testing::IsWholeSwitchAnswer(text, result, i);
       if (whole) ++(issue % 2 == 0 ? a : b);
       if (!whole) ++mixed;
     }

@@ -4,20 +4,30 @@
 # moments. Every answer the host gets must belong wholly to one list, with
 # no 301 or 302, and the directory must end as one pair and nothing else.
 #
-# Usage: switch_under_lookups.sh KIND WORK SECONDS --host CMD... --korva CMD...
+# Then the same switches under a host holding one list of the handle
+# interface, reopened every 50 lookups: between reopens every answer must
+# come from the issue the list opened, and every reopen must succeed.
+#
+# Usage: switch_under_lookups.sh KIND WORK SECONDS --host CMD... --list-host CMD...
+#                                --korva CMD...
 #   KIND     native, or wine (paths handed to the programs become Z: paths)
 #   WORK     scratch directory, emptied first
 #   SECONDS  how long the host looks up while lists are packed
 set -u
 kind=$1 work=$2 seconds=$3
 shift 3
-host=() korva=()
+host=() list_host=() korva=()
 target=
 for arg in "$@"; do
   case "$arg" in
     --host) target=host ;;
+    --list-host) target=list_host ;;
     --korva) target=korva ;;
-    *) if [ "$target" = host ]; then host+=("$arg"); else korva+=("$arg"); fi ;;
+    *) case "$target" in
+         host) host+=("$arg") ;;
+         list_host) list_host+=("$arg") ;;
+         *) korva+=("$arg") ;;
+       esac ;;
   esac
 done
 
@@ -84,6 +94,23 @@ echo "switches under lookups: $packs packs, $pack_failures failed; host: $(cat "
 [ "$pack_failures" -eq 0 ] || fail "$pack_failures packs failed: $(tail -3 "$work/pack.err")"
 [ "$packs" -ge 2 ] || fail "only $packs packs in $seconds s"
 expect_one_pair "after the switches"
+
+# --- Switches under an open list -------------------------------------------
+"${list_host[@]}" "$(path_for "$data")" "$seconds" >"$work/list.out" 2>"$work/list.err" &
+host_pid=$!
+packs=0 pack_failures=0
+while kill -0 "$host_pid" 2>/dev/null; do
+  issue=$((issue + 1))
+  if pack "$issue"; then packs=$((packs + 1)); else pack_failures=$((pack_failures + 1)); fi
+done
+wait "$host_pid"
+host_status=$?
+echo "switches under an open list: $packs packs, $pack_failures failed; host: $(cat "$work/list.out")"
+[ "$host_status" -eq 0 ] ||
+  fail "the list answered outside its snapshot or did not reopen: $(head -5 "$work/list.err")"
+[ "$pack_failures" -eq 0 ] || fail "$pack_failures packs under a list failed: $(tail -3 "$work/pack.err")"
+[ "$packs" -ge 2 ] || fail "only $packs packs under a list in $seconds s"
+expect_one_pair "after the switches under a list"
 
 # --- Two packs at once -------------------------------------------------------
 rounds=${KORVA_PUBLISH_ROUNDS:-10}
