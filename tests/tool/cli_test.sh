@@ -466,5 +466,44 @@ expect_contains "pack a missing list" "$err" "absent-list.txt"
 run dump "$(path_for "$missing")"
 expect_rc "dump a missing directory" 2
 
+# --- the batch commands through the five exports ----------------------------
+# lookup and adif go through one open list unless --exports sends them
+# through the exports as a logging program calls them: the same bytes, the
+# same messages and statuses either way. Only the side effects differ: with
+# a catalogue but no overlay, the exports create an empty one, the list
+# leaves the directory as it is.
+same_both_ways() { # name, then the command's arguments (--exports goes after the first)
+  local name=$1 command=$2
+  shift 2
+  run "$command" "$@"
+  local out1=$out err1=$err rc1=$rc
+  run "$command" --exports "$@"
+  if [ "$out1" = "$out" ] && [ "$err1" = "$err" ] && [ "$rc1" = "$rc" ]; then pass; else
+    fail "$name: a list and the exports differ" \
+      "$(diff <(printf '%s\n%s\n%s\n' "$rc1" "$out1" "$err1") <(printf '%s\n%s\n%s\n' "$rc" "$out" "$err"))"
+  fi
+}
+same_both_ways "lookup brief" lookup --dir "$gooddir" k1abc K2AA K3BB K4CC K5H K6P K7CB K8DASH NOPE
+same_both_ways "lookup --full --json" lookup --dir "$gooddir" --full --json K2AA K8DASH '  k1abc ' NOPE '  '
+same_both_ways "lookup in a missing directory" lookup --dir "$(path_for "$missing")" K1ABC
+same_both_ways "lookup --raw in a missing directory" lookup --raw --dir "$(path_for "$missing")" K1ABC
+"${korva[@]}" lookup --dir "$gooddir" --raw K4CC NOPE '   ' >"$work/raw.list" 2>/dev/null
+"${korva[@]}" lookup --exports --dir "$gooddir" --raw K4CC NOPE '   ' >"$work/raw.exports" 2>/dev/null
+if cmp -s "$work/raw.list" "$work/raw.exports"; then pass; else fail "lookup --raw: a list and the exports differ"; fi
+log=$work/log-both.adi
+cp "$src/fixtures/log.adi" "$log"
+same_both_ways "adif to stdout" adif --dir "$gooddir" "$(path_for "$log")"
+same_both_ways "adif without data" adif --dir "$(path_for "$missing")" "$(path_for "$log")"
+
+no_overlay=$work/no-overlay
+mkdir -p "$no_overlay"
+cp "$good/KORMAN.REC" "$no_overlay/"
+run lookup --dir "$(path_for "$no_overlay")" K1ABC
+expect_rc "lookup without an overlay" 2
+expect_contains "lookup without an overlay" "$err" "missing or corrupt."
+if [ "$(ls "$no_overlay")" = KORMAN.REC ]; then pass; else
+  fail "lookup through a list created a file" "$(ls "$no_overlay")"; fi
+same_both_ways "lookup without an overlay" lookup --dir "$(path_for "$no_overlay")" K1ABC
+
 echo "cli ($kind): $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

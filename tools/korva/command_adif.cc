@@ -21,7 +21,8 @@ namespace tool {
 namespace {
 
 const char kAdifHelp[] =
-    "Usage: korva adif [--dir DIR] [--calls-only] IN.adi [-o OUT.adi | --in-place]\n"
+    "Usage: korva adif [--dir DIR] [--calls-only] [--exports] IN.adi\n"
+    "                  [-o OUT.adi | --in-place]\n"
     "\n"
     "Reads an ADIF log and, for every QSO whose CALL has a route in the\n"
     "QSL-manager list, sets its QSL_VIA field to the route: the first route\n"
@@ -40,6 +41,9 @@ const char kAdifHelp[] =
     "                     W3HNK); QSOs with a text route (\"LoTW only\",\n"
     "                     \"Home Call\") stay as they were\n"
     "  --dir DIR          the data directory (default: korva's own)\n"
+    "  --exports          look up through the five exports as a logging\n"
+    "                     program does, instead of one open list (the same\n"
+    "                     routes, each lookup reading both files again)\n"
     "  -h, --help         this text\n"
     "\n"
     "OUT and IN are replaced safely: the new log is written beside the old\n"
@@ -64,10 +68,10 @@ struct LogRoutes {
 
 // The route of each record, looked up once per distinct callsign. With
 // `calls_only`, only a route that names a manager's callsign counts.
-bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
+bool RoutesOfRecords(AnswerSource& source, const std::string& name,
                      const std::string& bytes, std::size_t record_count,
-                     const std::string& directory, std::size_t capacity, bool calls_only,
-                     LogRoutes& routes, std::string& error) {
+                     const std::string& directory, bool calls_only, LogRoutes& routes,
+                     std::string& error) {
   bool warned = false;
   std::unordered_map<std::string, std::uint32_t> route_of_call;
   std::unordered_map<std::string, std::uint32_t> number_of_text;
@@ -84,7 +88,7 @@ bool RoutesOfRecords(const LibraryBinding& korva, const std::string& name,
     if (callsign.find_first_not_of(' ') == std::string::npos) continue;
     auto cached = route_of_call.find(callsign);
     if (cached == route_of_call.end()) {
-      Answer answer = LookUp(korva, callsign, false, capacity);
+      Answer answer = LookUp(source, callsign, false);
       Outcome outcome = OutcomeOf(answer);
       const std::string warning = warned ? "" : DamagedAnswerWarning(answer, callsign, directory);
       if (!warning.empty()) {
@@ -124,6 +128,7 @@ int RunAdif(const std::vector<std::string>& args) {
                                                  {"in-place", 0, false},
                                                  {"dir", 'd', true},
                                                  {"calls-only", 0, false},
+                                                 {"exports", 0, false},
                                                  {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
@@ -165,16 +170,14 @@ int RunAdif(const std::vector<std::string>& args) {
                                   ": is a data file of the list in use; the log "
                                   "cannot be written there");
 
-  const LibraryBinding* korva = BindLibrary(error);
-  if (!korva) return DataError("adif", error);
-  if (parsed.Has("dir")) korva->KvSetPath(directory.c_str());
-  std::size_t capacity = 0;
-  if (!AnswerCapacity(directory, capacity, error))
+  AnswerSource source;
+  if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
     return DataError("adif", error + " (nothing written)");
   LogRoutes routes;
-  if (!RoutesOfRecords(*korva, name, bytes, record_count, directory, capacity,
-                       parsed.Has("calls-only"), routes, error))
-    return DataError("adif", error + " (nothing written)");
+  const bool routed = RoutesOfRecords(source, name, bytes, record_count, directory,
+                                      parsed.Has("calls-only"), routes, error);
+  CloseAnswerSource(source);
+  if (!routed) return DataError("adif", error + " (nothing written)");
 
   auto via_of = [&routes](std::size_t number, const AdifRecord&) -> std::string {
     return number < routes.of_record.size() ? routes.texts[routes.of_record[number]]

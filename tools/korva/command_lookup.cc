@@ -1,4 +1,5 @@
-// korva lookup: callsigns to answers, through the library's exports.
+// korva lookup: callsigns to answers, through a list of the library's
+// handle interface or, with --exports, through the five exports.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,7 +18,7 @@ namespace tool {
 namespace {
 
 const char kLookupHelp[] =
-    "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] CALL...\n"
+    "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] [--exports] CALL...\n"
     "       korva lookup [options] -     (one callsign per line on stdin)\n"
     "\n"
     "Looks each callsign up in the QSL-manager list and prints the answer\n"
@@ -32,6 +33,11 @@ const char kLookupHelp[] =
     "               \"message\"}; bytes above 127 as \\u0080..\\u00ff\n"
     "  --raw        the answer bytes exactly as the library wrote them,\n"
     "               CR LF line ends included, nothing added between answers\n"
+    "  --exports    look up through the five exports (KvSetPath, KvFindMgr,\n"
+    "               KvFindFull) as a logging program does, instead of one\n"
+    "               open list; the answers are the same, but each lookup\n"
+    "               reads both files again and an absent overlay is created\n"
+    "               empty\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 every callsign found, 1 some callsign not found,\n"
@@ -81,53 +87,17 @@ void PrintText(const Answer& answer, bool first) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-}  // namespace
-
-int RunLookup(const std::vector<std::string>& args) {
-  static const std::vector<OptionSpec> kSpecs = {
-      {"full", 0, false}, {"dir", 'd', true}, {"json", 0, false},
-      {"raw", 0, false},  {"help", 'h', false}};
-  ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("lookup", error);
-  if (parsed.Has("help")) return PrintHelp(kLookupHelp);
-  LookupOptions options;
-  options.full = parsed.Has("full");
-  options.json = parsed.Has("json");
-  options.raw = parsed.Has("raw");
-  if (options.json && options.raw)
-    return UsageError("lookup", "--json and --raw exclude each other");
-  if (parsed.operands.empty())
-    return UsageError("lookup", "no callsign given (use - to read them from stdin)");
-
-  std::vector<std::string> calls;
-  bool stdin_read = false;
-  for (const std::string& operand : parsed.operands) {
-    if (operand == "-") {
-      if (!stdin_read) ReadCallsignsFromStdin(calls);
-      stdin_read = true;
-    } else {
-      calls.push_back(operand);
-    }
-  }
-
-  const LibraryBinding* korva = BindLibrary(error);
-  if (!korva) return DataError("lookup", error);
-  std::string directory = ProgramDirectory();
-  if (parsed.Has("dir")) {
-    directory = AbsoluteUserPath(parsed.Value("dir"));
-    korva->KvSetPath(directory.c_str());
-  }
-  std::size_t capacity = 0;
-  if (!AnswerCapacity(directory, capacity, error)) return DataError("lookup", error);
+// Every callsign in turn, printed as the options say; the exit status.
+// `directory` is named in the warning about a damaged answer.
+int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& options,
+              const std::string& directory, AnswerSource& source) {
   if (options.raw) UseBinaryStdout();
-
   bool any_error = false;
   bool any_missing = false;
   bool any_printed = false;
   bool warned = false;
   for (size_t i = 0; i < calls.size(); ++i) {
-    Answer answer = LookUp(*korva, calls[i], options.full, capacity);
+    Answer answer = LookUp(source, calls[i], options.full);
     Outcome outcome = OutcomeOf(answer);
     const std::string warning = warned ? "" : DamagedAnswerWarning(answer, calls[i], directory);
     if (!warning.empty()) {
@@ -158,6 +128,46 @@ int RunLookup(const std::vector<std::string>& args) {
   }
   if (any_error) return kExitDataError;
   return any_missing ? kExitNotFound : kExitOk;
+}
+
+}  // namespace
+
+int RunLookup(const std::vector<std::string>& args) {
+  static const std::vector<OptionSpec> kSpecs = {
+      {"full", 0, false}, {"dir", 'd', true}, {"json", 0, false},
+      {"raw", 0, false},  {"exports", 0, false}, {"help", 'h', false}};
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("lookup", error);
+  if (parsed.Has("help")) return PrintHelp(kLookupHelp);
+  LookupOptions options;
+  options.full = parsed.Has("full");
+  options.json = parsed.Has("json");
+  options.raw = parsed.Has("raw");
+  if (options.json && options.raw)
+    return UsageError("lookup", "--json and --raw exclude each other");
+  if (parsed.operands.empty())
+    return UsageError("lookup", "no callsign given (use - to read them from stdin)");
+
+  std::vector<std::string> calls;
+  bool stdin_read = false;
+  for (const std::string& operand : parsed.operands) {
+    if (operand == "-") {
+      if (!stdin_read) ReadCallsignsFromStdin(calls);
+      stdin_read = true;
+    } else {
+      calls.push_back(operand);
+    }
+  }
+
+  std::string directory = ProgramDirectory();
+  if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
+  AnswerSource source;
+  if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
+    return DataError("lookup", error);
+  const int status = LookUpAll(calls, options, directory, source);
+  CloseAnswerSource(source);
+  return status;
 }
 
 }  // namespace tool

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "api/korva.h"
+#include "api/korva_list.h"
 #include "data/catalogue.h"
 #include "data/index_entry.h"
 #include "data/overlay_reader.h"
 #include "data/overlay_layout.h"
+#include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "tools/korva/bounded_catalogue.h"
@@ -129,7 +132,78 @@ std::string WithSeparator(const std::string& directory) {
   return dir;
 }
 
+// What the exports answer for a directory whose list does not open: no
+// usable catalogue gives 301 with its name, an overlay that is missing or
+// of another issue 302 with the overlay's name. The exports would also
+// create a missing overlay empty; the list leaves the directory as it is.
+Answer RefusedAnswer(const std::string& directory, int status) {
+  const std::string dir = DatabaseDirOf(directory);
+  Answer answer;
+  if (status == KORVA_NOOVERLAY || status == KORVA_BADOVERLAY) {
+    CatalogueFile catalogue;
+    ReadCatalogueBounded(dir + kCatalogueName, catalogue);
+    answer.result = KvErrBadOverlay;
+    answer.text = dir + OverlayFileName(catalogue.values.IssueNumber) +
+                  " missing or corrupt.\r\n";
+  } else {
+    answer.result = KvErrNoDatabase;
+    answer.text = "KORVA DATABASE NOT FOUND: " + dir + kCatalogueName;
+  }
+  return answer;
+}
+
+// Brief or full through the list, into a buffer grown as the list says.
+Answer LookUpInList(korva_list* list, const std::string& callsign, bool full) {
+  static std::string buffer(4096, '\0');
+  Answer answer;
+  std::size_t length = 0;
+  const int mode = full ? KORVA_FULL : KORVA_BRIEF;
+  int status = korva_lookup(list, callsign.c_str(), mode, &buffer[0], buffer.size(),
+                            &length, &answer.result);
+  if (status == KORVA_TOOSMALL) {
+    buffer.assign(length + 1, '\0');
+    status = korva_lookup(list, callsign.c_str(), mode, &buffer[0], buffer.size(), &length,
+                          &answer.result);
+  }
+  if (status != KORVA_OK) throw std::bad_alloc();
+  answer.text.assign(buffer.data(), length);
+  return answer;
+}
+
 }  // namespace
+
+bool OpenAnswerSource(const std::string& directory, bool named, bool through_exports,
+                      AnswerSource& source, std::string& error) {
+  source = AnswerSource();
+  // The list sizes its answers itself; the bound is worked out for both
+  // paths all the same, so that a directory whose answers korva cannot
+  // hold is refused with the same message either way.
+  if (!AnswerCapacity(directory, source.capacity, error)) return false;
+  if (through_exports) {
+    source.exports = BindLibrary(error);
+    if (!source.exports) return false;
+    if (named) source.exports->KvSetPath(directory.c_str());
+    return true;
+  }
+  const int status = korva_open(named ? directory.c_str() : nullptr, &source.list);
+  if (status == KORVA_NOMEM || status == KORVA_MISUSE) {
+    error = std::string("the data directory cannot be opened: ") + korva_errstr(status);
+    return false;
+  }
+  if (status != KORVA_OK) source.refused = RefusedAnswer(directory, status);
+  return true;
+}
+
+Answer LookUp(AnswerSource& source, const std::string& callsign, bool full) {
+  if (source.exports) return LookUp(*source.exports, callsign, full, source.capacity);
+  if (source.list) return LookUpInList(source.list, callsign, full);
+  return source.refused;
+}
+
+void CloseAnswerSource(AnswerSource& source) {
+  korva_close(source.list);
+  source.list = nullptr;
+}
 
 Outcome OutcomeOf(const Answer& answer) {
   const std::string title(kAnswerTitle);

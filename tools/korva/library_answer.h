@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/korva_list.h"
 #include "tools/binding/library_binding.h"
 
 namespace korva {
@@ -53,6 +54,33 @@ std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsi
 // Looks `callsign` up in brief or full mode.
 Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
               std::size_t capacity);
+
+// Where the lookups of one command go. By default a list of the handle
+// interface, opened once on the data directory: no current-directory
+// change, no file created, the files read once. With --exports, the five
+// exports, called as a logging program calls them. The answers are the
+// same bytes either way.
+struct AnswerSource {
+  korva_list* list = nullptr;
+  const LibraryBinding* exports = nullptr;
+  std::size_t capacity = 0;  // of the exports' answer buffer
+  // When the list could not be opened: the answer the exports give for
+  // such a directory (301 or 302 with the file's name), for every lookup.
+  Answer refused;
+};
+
+// Opens a source on `directory` (absolute; ProgramDirectory() when the
+// user named none, then `named` is false and the library's own default is
+// used). False, with `error` set, when the library cannot be reached; a
+// data directory that cannot be used is not an error here, its lookups
+// answer as the exports would.
+bool OpenAnswerSource(const std::string& directory, bool named, bool through_exports,
+                      AnswerSource& source, std::string& error);
+
+// Looks `callsign` up through the source in brief or full mode.
+Answer LookUp(AnswerSource& source, const std::string& callsign, bool full);
+
+void CloseAnswerSource(AnswerSource& source);
 
 // The answer's lines without their CR LF; a last piece without a line end
 // (the 301 message has none) is a line too.
