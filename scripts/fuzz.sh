@@ -20,7 +20,7 @@ root=$PWD
 builds=${KORVA_BUILD_ROOT:-build}
 case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
 build=$builds/fuzz
-harnesses=(catalogue_fuzzer overlay_fuzzer lookup_fuzzer)
+harnesses=(catalogue_fuzzer overlay_fuzzer lookup_fuzzer list_fuzzer)
 
 mode=brief
 runs=30000
@@ -45,6 +45,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKORVA_FUZZ=ON \
     -DKORVA_BUILD_TESTS=OFF -DKORVA_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+else
+  # An existing build learns of harnesses added since it was configured.
+  cmake "$build" >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target "${harnesses[@]}" >/dev/null
 
@@ -62,12 +65,16 @@ for h in "${harnesses[@]}"; do
   fi
 done
 
+# The list harness reads the lookup harness's inputs, and starts from its
+# seeds.
+seeds_of() { if [ "$1" = list_fuzzer ]; then echo lookup_fuzzer; else echo "$1"; fi; }
+
 run_one() {
   local h=$1; shift
   local corpus=$build/corpus/$h findings=$build/findings/$h
   mkdir -p "$corpus" "$findings"
   "$build/bin/$h" "${common[@]}" -artifact_prefix="$findings/" "$@" \
-    "$corpus" "$root/fuzz/seeds/$h"
+    "$corpus" "$root/fuzz/seeds/$(seeds_of "$h")"
 }
 
 if [ "$mode" = brief ]; then
