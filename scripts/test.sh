@@ -5,7 +5,7 @@
 # in build/win64, and runs every test of the three builds (the Windows
 # ones under Wine, in a win32 or win64 prefix the run makes for itself),
 # then the release files (scripts/release.sh --check, which also installs
-# and removes the .deb when run by CI as root), the fuzzers briefly and the
+# and removes the .deb when run as root), the fuzzers briefly and the
 # threaded calls under ThreadSanitizer. Exits non-zero when any step or any
 # test fails.
 #
@@ -67,11 +67,16 @@ for name in native win32 win64; do
   fi
 done
 
-# The release files, each tried as its user would. apt-get install of the
-# .deb changes the machine, so only CI (its own machine, as root) does it.
+# The release files, each tried as its user would. As root (CI runs so) the
+# .deb is also installed with apt-get, used and removed again; not when a
+# korva package is already installed (its removal would take the user's), nor
+# with KORVA_NO_SYSTEM_CHECK=1.
 echo "== release files"
 release_args=(--check)
-if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then release_args+=(--system); fi
+if [ "$(id -u)" -eq 0 ] && [ "${KORVA_NO_SYSTEM_CHECK:-0}" != 1 ] &&
+   ! dpkg-query -W -f='${Status}' korva 2>/dev/null | grep -q 'install ok'; then
+  release_args+=(--system)
+fi
 ./scripts/release.sh "${release_args[@]}" || failed+=("release files")
 
 # The libFuzzer harnesses, briefly (the committed regression inputs, then a

@@ -59,7 +59,7 @@ fi
 if [ "$system" = --system ]; then
   if [ "$(id -u)" -ne 0 ]; then
     fail "--system needs root"
-  elif ! out=$(cd "$dist" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall \
+  elif ! out=$(cd "$dist" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 --reinstall \
                "./$(basename "$deb")" 2>&1); then
     fail "apt-get install ./$(basename "$deb")" "$out"
   else
