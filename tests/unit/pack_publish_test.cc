@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -46,9 +47,12 @@ class PackPublish : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_current_ = fs::current_path();
+    // A random part keeps two test runs on one machine (two checkouts, say)
+    // out of each other's folders.
     base_ = fs::temp_directory_path() /
             ("korva-publish-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(std::random_device{}()));
     fs::remove_all(base_);
     fs::create_directories(base_);
   }
