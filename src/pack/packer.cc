@@ -92,11 +92,8 @@ bool PackRouteListText(const std::string& text, const std::string& source,
                        PackedFiles* files, const PackProgress* progress,
                        const PublishOptions* publish, PublishResult* published,
                        std::vector<std::string>* warnings) {
-  RouteList list;
-  const std::size_t errors_before = errors.size();
-  const bool parsed = ParseRouteList(text, source, list, errors);
-  return PackParsedList(list, parsed, errors_before, source, directory, errors, files,
-                        progress, publish, published, warnings);
+  return PackRouteListText(std::string(text), source, directory, errors, files, progress,
+                           publish, published, warnings);
 }
 
 bool PackRouteListText(std::string&& text, const std::string& source,

@@ -38,7 +38,8 @@ bool PackRouteListText(const std::string& text, const std::string& source,
                        std::vector<std::string>* warnings = nullptr);
 
 // The same for text the caller gives up: it is let go once parsed, so that
-// a large list's text is not held through the whole pack.
+// a large list's text is not held through the whole pack. (The form above
+// packs a copy this way.)
 bool PackRouteListText(std::string&& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,
                        PackedFiles* files = nullptr,

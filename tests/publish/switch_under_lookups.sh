@@ -77,18 +77,24 @@ expect_one_pair() { # what
   fi
 }
 
+# Packs issue after issue while the host of process $1 runs; counts the
+# packs and the failed ones, and keeps the host's exit status.
+switch_issues_while() {
+  local host_pid=$1
+  packs=0 pack_failures=0
+  while kill -0 "$host_pid" 2>/dev/null; do
+    issue=$((issue + 1))
+    if pack "$issue"; then packs=$((packs + 1)); else pack_failures=$((pack_failures + 1)); fi
+  done
+  wait "$host_pid"
+  host_status=$?
+}
+
 # --- Switches under a looping host ------------------------------------------
 issue=1000
 pack "$issue" || fail "first pack"
 "${host[@]}" "$(path_for "$data")" "$seconds" >"$work/host.out" 2>"$work/host.err" &
-host_pid=$!
-packs=0 pack_failures=0
-while kill -0 "$host_pid" 2>/dev/null; do
-  issue=$((issue + 1))
-  if pack "$issue"; then packs=$((packs + 1)); else pack_failures=$((pack_failures + 1)); fi
-done
-wait "$host_pid"
-host_status=$?
+switch_issues_while "$!"
 echo "switches under lookups: $packs packs, $pack_failures failed; host: $(cat "$work/host.out")"
 [ "$host_status" -eq 0 ] || fail "host saw answers of no one list: $(head -5 "$work/host.err")"
 [ "$pack_failures" -eq 0 ] || fail "$pack_failures packs failed: $(tail -3 "$work/pack.err")"
@@ -97,14 +103,7 @@ expect_one_pair "after the switches"
 
 # --- Switches under an open list -------------------------------------------
 "${list_host[@]}" "$(path_for "$data")" "$seconds" >"$work/list.out" 2>"$work/list.err" &
-host_pid=$!
-packs=0 pack_failures=0
-while kill -0 "$host_pid" 2>/dev/null; do
-  issue=$((issue + 1))
-  if pack "$issue"; then packs=$((packs + 1)); else pack_failures=$((pack_failures + 1)); fi
-done
-wait "$host_pid"
-host_status=$?
+switch_issues_while "$!"
 echo "switches under an open list: $packs packs, $pack_failures failed; host: $(cat "$work/list.out")"
 [ "$host_status" -eq 0 ] ||
   fail "the list answered outside its snapshot or did not reopen: $(head -5 "$work/list.err")"

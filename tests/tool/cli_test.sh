@@ -13,28 +13,7 @@
 # Every answer is compared with files under expected/, written by hand from
 # the lookup rules, so that both builds are held to the same text.
 set -u
-kind=$1 src=$2 work=$3
-shift 3
-fixture=() korva=()
-target=
-for arg in "$@"; do
-  case "$arg" in
-    --fixture) target=fixture ;;
-    --korva) target=korva ;;
-    *) if [ "$target" = fixture ]; then fixture+=("$arg"); else korva+=("$arg"); fi ;;
-  esac
-done
-
-passed=0 failed=0
-rm -rf "$work" && mkdir -p "$work"
-
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && echo "$2" | head -20 >&2; }
-
-# A path as the program under test must be given it.
-path_for() {
-  if [ "$kind" = wine ]; then printf 'Z:%s' "$1"; else printf '%s' "$1"; fi
-}
+. "$(dirname "$0")/tool_test_prelude.sh"
 
 # Runs korva with the arguments; sets out, err, rc. Text output of the
 # Windows program has CR LF line ends, which text comparisons drop.

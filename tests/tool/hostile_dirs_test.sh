@@ -9,24 +9,7 @@
 # Usage: hostile_dirs_test.sh KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
 #   (the arguments of cli_test.sh)
 set -u
-kind=$1 src=$2 work=$3
-shift 3
-fixture=() korva=()
-target=
-for arg in "$@"; do
-  case "$arg" in
-    --fixture) target=fixture ;;
-    --korva) target=korva ;;
-    *) if [ "$target" = fixture ]; then fixture+=("$arg"); else korva+=("$arg"); fi ;;
-  esac
-done
-passed=0 failed=0
-rm -rf "$work" && mkdir -p "$work"
-pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && echo "$2" | head -10 >&2; }
-path_for() {
-  if [ "$kind" = wine ]; then printf 'Z:%s' "$1"; else printf '%s' "$1"; fi
-}
+. "$(dirname "$0")/tool_test_prelude.sh"
 # The most a run may take, in KiB of resident memory (the Windows build
 # under Wine carries Wine's own pages).
 if [ "$kind" = wine ]; then most_kib=300000; else most_kib=100000; fi

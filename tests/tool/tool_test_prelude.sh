@@ -1,0 +1,26 @@
+# Sourced by the tool's shell tests: reads their common arguments
+#   KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
+# into kind, src, work, fixture=() and korva=(), empties WORK_DIR, and
+# gives pass, fail and path_for. (Documented in cli_test.sh.)
+kind=$1 src=$2 work=$3
+shift 3
+fixture=() korva=()
+target=
+for arg in "$@"; do
+  case "$arg" in
+    --fixture) target=fixture ;;
+    --korva) target=korva ;;
+    *) if [ "$target" = fixture ]; then fixture+=("$arg"); else korva+=("$arg"); fi ;;
+  esac
+done
+
+passed=0 failed=0
+rm -rf "$work" && mkdir -p "$work"
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && echo "$2" | head -20 >&2; }
+
+# A path as the program under test must be given it.
+path_for() {
+  if [ "$kind" = wine ]; then printf 'Z:%s' "$1"; else printf '%s' "$1"; fi
+}
