@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,7 +359,7 @@ class NativeDiscoveryTest : public ::testing::Test {
       GTEST_SKIP() << "this build's system has drive letters";
     ResetLibraryState();
     folder_ = std::filesystem::temp_directory_path() /
-              ("korva-discovery-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("korva-discovery-" + std::to_string(std::random_device{}()) +
                "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(folder_);
     ASSERT_TRUE(std::filesystem::create_directory(folder_));

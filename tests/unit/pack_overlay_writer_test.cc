@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,8 @@ class PackDirectoryTest : public ::testing::Test {
  protected:
   PackDirectoryTest() {
     dir_ = fs::temp_directory_path() /
-           ("korva-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("korva-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "-" + std::to_string(std::random_device{}()));
     fs::remove_all(dir_);
   }
   ~PackDirectoryTest() override { fs::remove_all(dir_); }

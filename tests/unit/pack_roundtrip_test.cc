@@ -216,7 +216,7 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   // The real files in a real directory, read by the library as a host
   // loads it (natively the shared library, under Wine KORVA32.DLL).
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("korva-pack-exports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::path dir = fs::temp_directory_path() / ("korva-pack-exports-" + std::to_string(std::random_device{}()));
   fs::remove_all(dir);
   const fs::path saved_current = fs::current_path();
   const std::string text =

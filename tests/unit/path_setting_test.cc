@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,9 +227,7 @@ class RealPathSetting : public ::testing::Test {
     cwd_ = fs::current_path(error);
     if (error) cwd_ = fs::temp_directory_path();
     dir_ = fs::temp_directory_path() /
-           ("korva-path-setting-" + std::to_string(::testing::UnitTest::
-                                                       GetInstance()
-                                                           ->random_seed()) +
+           ("korva-path-setting-" + std::to_string(std::random_device{}()) +
             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
