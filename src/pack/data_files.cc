@@ -39,11 +39,16 @@ class Builder {
           std::vector<std::string>& errors, const PackProgress* progress)
       : list_(list), source_(source), files_(files), errors_(errors), progress_(progress) {}
 
+  // For a list the builder may reorder: its routes are put in key order
+  // once they are sorted, so that every later pass reads them in turn.
+  void MayReorder(RouteList& list) { reorder_ = &list; }
+
   bool Run() {
     CheckSettings();
     {
-      std::vector<std::size_t> order;
+      std::vector<std::uint32_t> order;
       CheckRoutes(order);
+      if (reorder_ && errors_.empty()) PutInOrder(order);
       PlanEntries(order);
     }
     if (!errors_.empty()) return false;
@@ -115,7 +120,7 @@ class Builder {
 
   // Upper-cases the callsigns, checks them and the route texts, and sorts
   // the routes by callsign, keeping the list's order within one callsign.
-  void CheckRoutes(std::vector<std::size_t>& order) {
+  void CheckRoutes(std::vector<std::uint32_t>& order) {
     if (!errors_.empty()) return;  // the character base decides the rest
     if (list_.routes.size() > std::numeric_limits<std::uint32_t>::max()) {
       Error(0, "the list has more routes than the index can hold");
@@ -148,30 +153,36 @@ class Builder {
 
   // The routes in key order of their callsigns (unsigned bytes, shorter
   // first: the library's key order), the list's order kept within a
-  // callsign. The sort compares the first sixteen bytes of each callsign as
-  // two numbers (zeros past its end) and then its length, which orders
-  // callsigns of up to sixteen bytes exactly; only longer ones with the same
-  // sixteen bytes are compared as texts.
-  void SortByCallsign(std::vector<std::size_t>& order) const {
+  // callsign. A counting pass by the first two bytes puts every route
+  // number into its bucket in one sweep; each bucket, a few thousand routes
+  // at most as a rule, is then sorted on its own by the next eight bytes
+  // (zeros past the callsign's end) and the length, which orders callsigns
+  // of up to ten bytes exactly; only longer ones with the same ten bytes
+  // are compared as texts.
+  void SortByCallsign(std::vector<std::uint32_t>& order) const {
+    const std::size_t routes = list_.routes.size();
+    const auto bucket_of = [this](std::size_t route) {
+      const std::string& call = Call(route);
+      const unsigned first = call.size() > 0 ? static_cast<unsigned char>(call[0]) : 0u;
+      const unsigned second = call.size() > 1 ? static_cast<unsigned char>(call[1]) : 0u;
+      return (first << 8) | second;
+    };
+    std::vector<std::uint32_t> starts((1u << 16) + 1, 0);
+    for (std::size_t i = 0; i < routes; ++i) ++starts[bucket_of(i) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    order.resize(routes);
+    {
+      std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+      for (std::size_t i = 0; i < routes; ++i)
+        order[next[bucket_of(i)]++] = static_cast<std::uint32_t>(i);
+    }
     struct Sorted {
-      std::uint64_t high, low;
+      std::uint64_t word;
       std::uint32_t length, route;
     };
-    std::vector<Sorted> sorted(list_.routes.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      const std::string& call = Call(i);
-      std::uint64_t words[2] = {0, 0};
-      for (std::size_t k = 0; k < 16; ++k)
-        words[k / 8] = (words[k / 8] << 8) |
-                       (k < call.size() ? static_cast<unsigned char>(call[k]) : 0u);
-      const std::size_t length = std::min<std::size_t>(call.size(), 0xFFFFFFFFu);
-      sorted[i] = {words[0], words[1], static_cast<std::uint32_t>(length),
-                   static_cast<std::uint32_t>(i)};
-    }
     const auto before = [this](const Sorted& a, const Sorted& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      if (a.length > 16 || b.length > 16) {
+      if (a.word != b.word) return a.word < b.word;
+      if (a.length > 10 || b.length > 10) {
         const int order = Call(a.route).compare(Call(b.route));
         if (order != 0) return order < 0;
       } else if (a.length != b.length) {
@@ -179,28 +190,55 @@ class Builder {
       }
       return a.route < b.route;
     };
-    // A counting pass by the first two bytes puts every route into its
-    // bucket in one sweep; each bucket, a few routes as a rule, is then
-    // sorted on its own.
-    std::vector<std::uint32_t> starts((1u << 16) + 1, 0);
-    for (const Sorted& entry : sorted) ++starts[(entry.high >> 48) + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<Sorted> bucketed(sorted.size());
-    {
-      std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-      for (const Sorted& entry : sorted) bucketed[next[entry.high >> 48]++] = entry;
+    std::vector<Sorted> bucket;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+      const std::size_t begin = starts[b], end = starts[b + 1];
+      if (end - begin < 2) continue;
+      bucket.resize(end - begin);
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::string& call = Call(order[i]);
+        std::uint64_t word = 0;
+        for (std::size_t k = 2; k < 10; ++k)
+          word = (word << 8) | (k < call.size() ? static_cast<unsigned char>(call[k]) : 0u);
+        const std::size_t length = std::min<std::size_t>(call.size(), 0xFFFFFFFFu);
+        bucket[i - begin] = {word, static_cast<std::uint32_t>(length), order[i]};
+      }
+      std::sort(bucket.begin(), bucket.end(), before);
+      for (std::size_t i = begin; i < end; ++i) order[i] = bucket[i - begin].route;
     }
-    std::vector<Sorted>().swap(sorted);
-    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
-      if (starts[b + 1] - starts[b] > 1)
-        std::sort(bucketed.begin() + starts[b], bucketed.begin() + starts[b + 1], before);
-    order.resize(bucketed.size());
-    for (std::size_t i = 0; i < bucketed.size(); ++i) order[i] = bucketed[i].route;
+  }
+
+  // Moves the routes (and their upper-cased callsigns) into the sorted
+  // `order`, following each cycle of the permutation in place, and makes
+  // `order` the identity. Only for a list whose routes all have lines
+  // (messages name the line, not the route's place in the list).
+  void PutInOrder(std::vector<std::uint32_t>& order) {
+    std::vector<Route>& routes = reorder_->routes;
+    std::vector<bool> placed(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+      if (placed[start] || order[start] == start) continue;
+      Route held = std::move(routes[start]);
+      std::string held_call = calls_.empty() ? std::string() : std::move(calls_[start]);
+      std::size_t at = start;
+      for (;;) {
+        placed[at] = true;
+        const std::size_t from = order[at];
+        if (from == start) {
+          routes[at] = std::move(held);
+          if (!calls_.empty()) calls_[at] = std::move(held_call);
+          break;
+        }
+        routes[at] = std::move(routes[from]);
+        if (!calls_.empty()) calls_[at] = std::move(calls_[from]);
+        at = from;
+      }
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   }
 
   // Plans the entries of each callsign under continuation keys where they
   // stay beside the callsign's first entry, else under equal keys.
-  void PlanEntries(const std::vector<std::size_t>& order) {
+  void PlanEntries(const std::vector<std::uint32_t>& order) {
     if (order.empty() && !errors_.empty()) return;  // the settings were refused
     planned_.reserve(order.size());
     for (std::size_t begin = 0; begin < order.size();) {
@@ -252,14 +290,15 @@ class Builder {
   // Plans routes order[begin..end) under `call` and then `further`; with
   // `report` the reasons of failure are errors, else a failure is quiet.
   bool PlanCallsign(const std::string& call, const std::string& further,
-                    const std::vector<std::size_t>& order, std::size_t begin,
+                    const std::vector<std::uint32_t>& order, std::size_t begin,
                     std::size_t end, bool report) {
     bool ok = true;
     for (std::size_t i = begin; i < end; ++i) {
       const bool continuation = i != begin && further.size() != call.size();
       EntryKind kind = EntryKind::kFiller;
-      std::string problem = ChooseEntryKind(continuation ? further : call,
-                                            list_.routes[order[i]], list_.char_base, kind);
+      const Route& route = list_.routes[order[i]];
+      std::string problem = ChooseEntryKind(continuation ? further : call, route.not_via,
+                                            route.text, list_.char_base, kind);
       if (!problem.empty()) {
         ok = false;
         if (!report) return false;
@@ -277,9 +316,16 @@ class Builder {
 
   // Identical blocks are written once. A block's bytes follow from its
   // route text alone (texts are trimmed, so no two pad to the same block),
-  // so the texts themselves number the blocks, in index order.
+  // so the texts themselves number the blocks, in index order. The texts
+  // seen are kept in an open-addressed table of block numbers by a hash of
+  // the text, so no text is copied.
   bool AssignBlocks() {
-    std::unordered_map<std::string_view, std::int32_t> text_numbers, short_numbers;
+    std::size_t texts = 0, shorts = 0;
+    for (const PlannedRoute& planned : planned_) {
+      if (planned.kind == EntryKind::kTextBlock) ++texts;
+      if (planned.kind == EntryKind::kShortBlock || planned.kind == EntryKind::kNotVia) ++shorts;
+    }
+    BlockTable text_numbers(texts), short_numbers(shorts);
     for (IndexSlot slot : index_) {
       if (slot < 0) continue;
       PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
@@ -305,11 +351,40 @@ class Builder {
     return ok;
   }
 
-  std::int32_t Number(std::unordered_map<std::string_view, std::int32_t>& numbers,
-                      std::vector<std::uint32_t>& blocks, const PlannedRoute& planned) const {
-    auto found = numbers.emplace(TextOf(planned), static_cast<std::int32_t>(blocks.size()));
-    if (found.second) blocks.push_back(planned.route);
-    return found.first->second;
+  // Block number + 1 by a hash of the block's text; 0 is empty.
+  struct BlockTable {
+    explicit BlockTable(std::size_t texts) {
+      std::size_t size = 16;
+      while (size < 2 * texts) size <<= 1;
+      slots.assign(size, 0);
+    }
+    std::vector<std::uint32_t> slots;
+  };
+
+  static std::uint64_t HashOfText(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : text) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+    return hash;
+  }
+
+  std::int32_t Number(BlockTable& numbers, std::vector<std::uint32_t>& blocks,
+                      const PlannedRoute& planned) const {
+    const std::string_view text = TextOf(planned);
+    const std::size_t mask = numbers.slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(HashOfText(text)) & mask;;
+         at = (at + 1) & mask) {
+      std::uint32_t& slot = numbers.slots[at];
+      if (slot == 0) {
+        blocks.push_back(planned.route);
+        slot = static_cast<std::uint32_t>(blocks.size());
+        return static_cast<std::int32_t>(blocks.size() - 1);
+      }
+      if (std::string_view(list_.routes[blocks[slot - 1]].text) == text)
+        return static_cast<std::int32_t>(slot - 1);
+    }
   }
 
   bool PlaceRegions() {
@@ -365,21 +440,16 @@ class Builder {
     std::memcpy(&files_.overlay[static_cast<std::size_t>(offset)], bytes, count);
   }
 
-  // The entry in `slot` with its key and what the encoder needs of it.
-  void EntryAt(IndexSlot slot, PlannedEntry& entry) const {
+  // The 13 bytes of the entry in `slot`.
+  void EncodeSlot(IndexSlot slot, std::uint8_t (&bytes)[kEntrySize]) const {
     if (slot < 0) {
-      entry = FillerEntry(filler_keys_[static_cast<std::size_t>(-(slot + 1))]);
+      EncodeEntry(FillerEntry(filler_keys_[static_cast<std::size_t>(-(slot + 1))]),
+                  list_.char_base, bytes);
       return;
     }
     const PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
-    entry.key = CallOf(planned);
-    if (planned.continuation) entry.key += ':';
-    entry.kind = planned.kind;
-    entry.block = planned.block;
-    if (planned.kind == EntryKind::kInline)
-      EntryPayload(planned.kind, entry.key.size(), TextOf(planned), entry.payload);
-    else
-      entry.payload.clear();
+    EncodeRouteEntry(CallOf(planned), planned.continuation, planned.kind, TextOf(planned),
+                     planned.block, list_.char_base, bytes);
   }
 
   void WriteOverlay() {
@@ -394,11 +464,9 @@ class Builder {
                block);
       Put(kBlockSize * i, block, sizeof block);
     }
-    PlannedEntry entry;
     for (std::size_t k = 0; k < index_.size(); ++k) {
-      EntryAt(index_[k], entry);
       std::uint8_t bytes[kEntrySize];
-      EncodeEntry(entry, list_.char_base, bytes);
+      EncodeSlot(index_[k], bytes);
       Put(kEntrySize * (kFirstEntry + static_cast<std::int64_t>(k)), bytes, sizeof bytes);
     }
     std::string payload;
@@ -468,8 +536,7 @@ class Builder {
       return false;
     }
 
-    std::vector<std::int64_t> high;
-    ProbeRangeEnds(static_cast<std::int64_t>(index_.size()), high);
+    const std::int64_t entry_count = static_cast<std::int64_t>(index_.size());
     char keys[2][kEntryCharacters];
     std::string_view previous;
     std::size_t next = 0;            // the callsign whose first entry comes next
@@ -503,7 +570,8 @@ class Builder {
         const std::int64_t number = kFirstEntry + static_cast<std::int64_t>(n);
         if (key != call || (n > 0 && CompareKeys(previous, key) >= 0) ||
             (callsign.equal_keys &&
-             number + static_cast<std::int64_t>(callsign.count) - 1 >= high[n]))
+             number + static_cast<std::int64_t>(callsign.count) - 1 >=
+                 ProbeRangeEnd(entry_count, number)))
           return NotFoundWhole(callsign);
         if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns_.size()) {
           if (!FoundWithAllRoutes(overlay, call, callsign, number))
@@ -552,6 +620,7 @@ class Builder {
   std::vector<std::string>& errors_;
   const PackProgress* progress_;
 
+  RouteList* reorder_ = nullptr;
   std::vector<std::string> calls_;  // the routes' callsigns, upper-cased
   std::unordered_set<std::string> bad_callsigns_;
   std::vector<PlannedRoute> planned_;
@@ -563,19 +632,41 @@ class Builder {
   std::int64_t file_size_ = 0;
 };
 
+bool BuildDataFilesOf(const RouteList& list, RouteList* reorder, const std::string& source,
+                      PackedFiles& files, std::vector<std::string>& errors,
+                      const PackProgress* progress);
+
 }  // namespace
 
 bool BuildDataFiles(const RouteList& list, const std::string& source,
                     PackedFiles& files, std::vector<std::string>& errors,
                     const PackProgress* progress) {
+  return BuildDataFilesOf(list, nullptr, source, files, errors, progress);
+}
+
+bool BuildDataFiles(RouteList&& list, const std::string& source, PackedFiles& files,
+                    std::vector<std::string>& errors, const PackProgress* progress) {
+  for (const Route& route : list.routes)
+    if (route.line <= 0) return BuildDataFilesOf(list, nullptr, source, files, errors, progress);
+  return BuildDataFilesOf(list, &list, source, files, errors, progress);
+}
+
+namespace {
+
+bool BuildDataFilesOf(const RouteList& list, RouteList* reorder, const std::string& source,
+                      PackedFiles& files, std::vector<std::string>& errors,
+                      const PackProgress* progress) {
   files = PackedFiles();
   std::vector<std::string> found;
   Builder builder(list, source, files, found, progress);
+  if (reorder) builder.MayReorder(*reorder);
   bool ok = builder.Run();
   errors.insert(errors.end(), found.begin(), found.end());
   if (!ok) files = PackedFiles();
   return ok;
 }
+
+}  // namespace
 
 }  // namespace pack
 }  // namespace korva

@@ -54,6 +54,13 @@ bool BuildDataFiles(const RouteList& list, const std::string& source,
                     PackedFiles& files, std::vector<std::string>& errors,
                     const PackProgress* progress = nullptr);
 
+// The same for a list the caller gives up: its routes may be put in key
+// order on the way (a parsed list's messages name lines, so the order does
+// not show in them), which a large list packs faster for. The list is left
+// with its routes in some order.
+bool BuildDataFiles(RouteList&& list, const std::string& source, PackedFiles& files,
+                    std::vector<std::string>& errors, const PackProgress* progress = nullptr);
+
 }  // namespace pack
 }  // namespace korva
 

@@ -16,7 +16,7 @@ bool InSixBitAlphabet(unsigned char c, std::int32_t char_base) {
   return c >= char_base && c <= char_base + 63;
 }
 
-bool AllSixBit(const std::string& text, std::int32_t char_base) {
+bool AllSixBit(std::string_view text, std::int32_t char_base) {
   for (unsigned char c : text)
     if (!InSixBitAlphabet(c, char_base)) return false;
   return true;
@@ -38,7 +38,7 @@ std::string FirstOutside(const std::string& text, std::int32_t char_base) {
 // True when `text` padded with blanks fills `width` characters of the
 // alphabet: it is no longer, holds only the alphabet's characters, and is
 // either exactly as long or the blank is a character of the alphabet.
-bool FitsSixBit(const std::string& text, std::size_t width, std::int32_t char_base) {
+bool FitsSixBit(std::string_view text, std::size_t width, std::int32_t char_base) {
   if (text.size() > width || !AllSixBit(text, char_base)) return false;
   return text.size() == width || InSixBitAlphabet(' ', char_base);
 }
@@ -64,12 +64,11 @@ std::string NonAsciiRoute(const char* what, const std::string& text, std::size_t
   return std::string(what) + " " + Quote(text) + " holds " + NonAsciiAdvice(text, at);
 }
 
-std::string PlanNotVia(const std::string& key, const Route& route,
+std::string PlanNotVia(const std::string& key, const std::string& text,
                        std::int32_t char_base, EntryKind& kind) {
   if (key.size() > kMaxBlockKey)
     return "key " + Quote(key) + " has " + std::to_string(key.size()) +
            " characters; a NOT-via entry holds at most " + std::to_string(kMaxBlockKey);
-  const std::string& text = route.text;
   const std::size_t non_ascii = FirstNonAscii(text);
   if (non_ascii != std::string::npos) return NonAsciiRoute("NOT-via route", text, non_ascii);
   if (!AllSixBit(text, char_base))
@@ -86,9 +85,29 @@ std::string PlanNotVia(const std::string& key, const Route& route,
   return "";
 }
 
+// True for a callsign that CallsignProblem passes, decided without a
+// message: letters, digits and '/' only, each a key character under
+// `char_base`, and short enough for an entry.
+bool PlainCallsign(std::string_view callsign, std::int32_t char_base) {
+  if (callsign.empty() || callsign.size() > kMaxInlineKey) return false;
+  for (unsigned char c : callsign)
+    if (!IsCallsignCharacter(c) || !InSixBitAlphabet(c, char_base) || c == char_base)
+      return false;
+  return true;
+}
+
+std::string CallsignProblemOf(const std::string& callsign, std::int32_t char_base);
+
 }  // namespace
 
-std::string CallsignProblem(const std::string& callsign, std::int32_t char_base) {
+std::string CallsignProblem(std::string_view callsign, std::int32_t char_base) {
+  if (PlainCallsign(callsign, char_base)) return std::string();
+  return CallsignProblemOf(std::string(callsign), char_base);
+}
+
+namespace {
+
+std::string CallsignProblemOf(const std::string& callsign, std::int32_t char_base) {
   if (callsign.empty()) return "empty callsign";
   for (std::size_t i = 0; i < callsign.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(callsign[i]);
@@ -118,10 +137,10 @@ std::string CallsignProblem(const std::string& callsign, std::int32_t char_base)
   return "";
 }
 
-std::string ChooseEntryKind(const std::string& key, const Route& route,
-                            std::int32_t char_base, EntryKind& kind) {
-  if (route.not_via) return PlanNotVia(key, route, char_base, kind);
-  const std::string& text = route.text;
+// ChooseEntryKind for what the fast cases below leave: its messages.
+std::string ChooseEntryKindOf(const std::string& key, bool not_via, const std::string& text,
+                              std::int32_t char_base, EntryKind& kind) {
+  if (not_via) return PlanNotVia(key, text, char_base, kind);
 
   // Inline: the route runs from after the marker to the end of the entry.
   if (key.size() <= kMaxInlineKey &&
@@ -155,7 +174,24 @@ std::string ChooseEntryKind(const std::string& key, const Route& route,
   return "";
 }
 
-void EntryPayload(EntryKind kind, std::size_t key_size, const std::string& text,
+}  // namespace
+
+std::string ChooseEntryKind(std::string_view key, bool not_via, std::string_view text,
+                            std::int32_t char_base, EntryKind& kind) {
+  // Most routes go inline or into a short block: decided without copies.
+  if (!not_via && key.size() <= kMaxInlineKey &&
+      FitsSixBit(text, kEntryCharacters - key.size() - 1, char_base)) {
+    kind = EntryKind::kInline;
+    return std::string();
+  }
+  if (!not_via && key.size() <= kMaxBlockKey && FitsSixBit(text, kShortCharacters, char_base)) {
+    kind = EntryKind::kShortBlock;
+    return std::string();
+  }
+  return ChooseEntryKindOf(std::string(key), not_via, std::string(text), char_base, kind);
+}
+
+void EntryPayload(EntryKind kind, std::size_t key_size, std::string_view text,
                   std::string& payload) {
   std::size_t width = 0;
   payload.clear();
@@ -214,6 +250,42 @@ void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
       break;
   }
   // What is left after a block number is never read.
+  EncodeIndexEntry(std::string_view(characters, count), char_base, bytes);
+}
+
+void EncodeRouteEntry(std::string_view callsign, bool continuation, EntryKind kind,
+                      std::string_view text, std::int32_t block, std::int32_t char_base,
+                      std::uint8_t (&bytes)[13]) {
+  char characters[kEntryCharacters];
+  std::size_t count = 0;
+  auto put = [&](char code) {
+    if (count < kEntryCharacters) characters[count++] = code;
+  };
+  for (char c : callsign) put(c);
+  if (continuation) put(':');
+  switch (kind) {
+    case EntryKind::kInline:
+      // The route padded with blanks to the end of the entry.
+      put(static_cast<char>(kMarkerInline));
+      for (char c : text) put(c);
+      while (count < kEntryCharacters) put(' ');
+      break;
+    case EntryKind::kShortBlock:
+    case EntryKind::kTextBlock:
+    case EntryKind::kNotVia: {
+      put(static_cast<char>(kind == EntryKind::kShortBlock  ? kMarkerShort
+                            : kind == EntryKind::kTextBlock ? kMarkerText
+                                                            : kMarkerNotVia));
+      const std::string digits = PackNumber(block, char_base);
+      for (char c : digits) put(c);
+      break;
+    }
+    case EntryKind::kFiller:
+      put(static_cast<char>(kMarkerInline));
+      while (count < kEntryCharacters)
+        put(InSixBitAlphabet(' ', char_base) ? ' ' : static_cast<char>(char_base));
+      break;
+  }
   EncodeIndexEntry(std::string_view(characters, count), char_base, bytes);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pack/route_list.h"
 
@@ -46,16 +47,17 @@ const std::size_t kMaxInlineKey = 14;
 
 // How the route is stored under `key` (the callsign, or the callsign and
 // ":" for a further route): inline if it fits, then a short block, then a
-// text block; a NOT-via route must fit a short block. Returns "" with
-// `kind` set, else the reason the route cannot be stored under that key.
-std::string ChooseEntryKind(const std::string& key, const Route& route,
+// text block; a NOT-via route (`not_via`) must fit a short block. Returns
+// "" with `kind` set, else the reason route `text` cannot be stored under
+// that key.
+std::string ChooseEntryKind(std::string_view key, bool not_via, std::string_view text,
                             std::int32_t char_base, EntryKind& kind);
 
 // The characters (into `payload`, whose room is reused) an entry of `kind`
 // whose key has `key_size` characters stores for route text `text`: the text padded with blanks to what the
 // entry or block holds (a text block's first character a blank too). Only
 // for a route ChooseEntryKind gave that kind.
-void EntryPayload(EntryKind kind, std::size_t key_size, const std::string& text,
+void EntryPayload(EntryKind kind, std::size_t key_size, std::string_view text,
                   std::string& payload);
 
 // A filler entry with `key`: an inline entry with nothing after the marker,
@@ -64,11 +66,18 @@ PlannedEntry FillerEntry(const std::string& key);
 
 // "" when every character of `callsign` can stand in a key under
 // `char_base`; else the reason.
-std::string CallsignProblem(const std::string& callsign, std::int32_t char_base);
+std::string CallsignProblem(std::string_view callsign, std::int32_t char_base);
 
 // The 13 bytes of an entry (the 13th is not read and stays 0).
 void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
                  std::uint8_t (&bytes)[13]);
+
+// The same for the entry of a route, built where it lies: its key is
+// `callsign`, and ":" after it for a `continuation`; `kind` is what
+// ChooseEntryKind gave for `text`, `block` its block number.
+void EncodeRouteEntry(std::string_view callsign, bool continuation, EntryKind kind,
+                      std::string_view text, std::int32_t block, std::int32_t char_base,
+                      std::uint8_t (&bytes)[13]);
 
 }  // namespace pack
 }  // namespace korva

@@ -28,20 +28,18 @@ void AddFiller(std::vector<IndexSlot>& index, std::vector<std::string>& filler_k
 
 }  // namespace
 
-void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high) {
-  high.assign(static_cast<std::size_t>(std::max<std::int64_t>(entry_count, 0)), 0);
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-  ranges.emplace_back(kFirstEntry - 1, entry_count + kFirstEntry);
-  while (!ranges.empty()) {
-    std::pair<std::int64_t, std::int64_t> range = ranges.back();
-    ranges.pop_back();
-    // A range with no entry strictly inside ends the search there.
-    if (range.second - range.first < 2) continue;
-    std::int64_t probe = EvenMidpoint(range.first, range.second);
-    high[static_cast<std::size_t>(probe - kFirstEntry)] = range.second;
-    ranges.emplace_back(range.first, probe);
-    ranges.emplace_back(probe, range.second);
+std::int64_t ProbeRangeEnd(std::int64_t entry_count, std::int64_t entry) {
+  std::int64_t low = kFirstEntry - 1, high = entry_count + kFirstEntry;
+  // A range with no entry strictly inside ends the search there.
+  while (high - low >= 2) {
+    const std::int64_t probe = EvenMidpoint(low, high);
+    if (probe == entry) return high;
+    if (entry < probe)
+      high = probe;
+    else
+      low = probe;
   }
+  return 0;
 }
 
 bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
@@ -51,11 +49,9 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
   for (const CallsignEntries& callsign : callsigns)
     real += static_cast<std::int64_t>(callsign.count);
   std::int64_t count = real;
-  std::vector<std::int64_t> high;
   // The tree depends on the entry count, and the fillers on the tree: try
   // a count, and when the fillers do not fit in it, try a larger one.
   for (int attempt = 0; attempt < 64; ++attempt) {
-    ProbeRangeEnds(count, high);
     index.clear();
     filler_keys.clear();
     index.reserve(static_cast<std::size_t>(count));
@@ -69,7 +65,7 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
             fits = false;
             break;
           }
-          if (start + run - 1 < high[static_cast<std::size_t>(start - kFirstEntry)]) break;
+          if (start + run - 1 < ProbeRangeEnd(count, start)) break;
           AddFiller(index, filler_keys, key_of, char_base);
         }
         if (!fits) break;

@@ -51,9 +51,10 @@ struct CallsignEntries {
   bool equal_keys = false;     // all under the bare callsign
 };
 
-// For an index of `entry_count` entries, the H of the range in which each
-// entry is probed: element n - 19 for entry n.
-void ProbeRangeEnds(std::int64_t entry_count, std::vector<std::int64_t>& high);
+// For an index of `entry_count` entries, the H of the range in which entry
+// `entry` is probed: the bisection is followed down to it, so no table of
+// every entry's range is needed. 0 for a number outside the index.
+std::int64_t ProbeRangeEnd(std::int64_t entry_count, std::int64_t entry);
 
 // One entry of the laid-out index: a planned entry, by its place among the
 // planned entries (0 or more), or filler k, written -(k + 1).

@@ -9,12 +9,12 @@
 namespace korva {
 namespace pack {
 
-bool PackRouteList(const RouteList& list, const std::string& source,
-                   const std::string& directory, std::vector<std::string>& errors,
-                   PackedFiles* files, const PackProgress* progress,
+namespace {
+
+// Publishes what was packed into `directory`.
+bool PublishPacked(PackedFiles& packed, const std::string& directory,
+                   std::vector<std::string>& errors, PackedFiles* files,
                    const PublishOptions* publish, PublishResult* published) {
-  PackedFiles packed;
-  if (!BuildDataFiles(list, source, packed, errors, progress)) return false;
   std::string error;
   const PublishOptions defaults;
   PublishResult result =
@@ -26,6 +26,17 @@ bool PackRouteList(const RouteList& list, const std::string& source,
   }
   if (files) *files = std::move(packed);
   return result != PublishResult::kStopped;
+}
+
+}  // namespace
+
+bool PackRouteList(const RouteList& list, const std::string& source,
+                   const std::string& directory, std::vector<std::string>& errors,
+                   PackedFiles* files, const PackProgress* progress,
+                   const PublishOptions* publish, PublishResult* published) {
+  PackedFiles packed;
+  if (!BuildDataFiles(list, source, packed, errors, progress)) return false;
+  return PublishPacked(packed, directory, errors, files, publish, published);
 }
 
 namespace {
@@ -70,16 +81,18 @@ namespace {
 
 // Packs the parsed `list` (`parsed` tells whether the parser accepted it),
 // or checks the routes of a refused one so that every problem is reported.
-bool PackParsedList(const RouteList& list, bool parsed, std::size_t errors_before,
+bool PackParsedList(RouteList& list, bool parsed, std::size_t errors_before,
                     const std::string& source, const std::string& directory,
                     std::vector<std::string>& errors, PackedFiles* files,
                     const PackProgress* progress, const PublishOptions* publish,
                     PublishResult* published, std::vector<std::string>* warnings) {
   if (warnings) warnings->insert(warnings->end(), list.warnings.begin(), list.warnings.end());
   bool packed = false;
-  if (parsed)
-    packed = PackRouteList(list, source, directory, errors, files, progress, publish, published);
-  else
+  if (parsed) {
+    PackedFiles built;
+    packed = BuildDataFiles(std::move(list), source, built, errors, progress) &&
+             PublishPacked(built, directory, errors, files, publish, published);
+  } else
     CheckRoutesOfRefusedList(list, source, errors);
   SortByLine(errors, errors_before, source);
   return packed;

@@ -9,10 +9,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/callsign_generator.h"
 #include "pack/data_files.h"
+#include "pack/index_layout.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "tests/support/library_binding.h"
@@ -111,37 +113,80 @@ class RandomRoutes {
   std::mt19937 random_;
 };
 
+// A list of random callsigns with portable and digit variants of some
+// (which sort between a callsign and its continuation key), one to four
+// routes each, in shuffled order.
+RouteList RandomList(std::uint32_t seed) {
+  RandomRoutes random(seed);
+  RouteList list;
+  list.issue = static_cast<std::int32_t>(seed);
+  list.label = "seed " + std::to_string(seed);
+  std::vector<std::string> calls;
+  std::size_t count = random.Between(1, seed < 30 ? 12 : 250);
+  for (std::size_t k = 0; k < count; ++k) calls.push_back(random.Callsign());
+  for (std::size_t k = 0; k < count / 3; ++k) {
+    const std::string base = calls[random.Between(0, calls.size() - 1)];
+    if (base.size() <= 10) calls.push_back(base + (k % 2 ? "/P" : "0"));
+  }
+  for (const std::string& call : calls) {
+    std::size_t routes = random.Between(1, 4);
+    for (std::size_t r = 0; r < routes; ++r) {
+      Route route = random.MakeRoute();
+      route.callsign = call;
+      list.routes.push_back(route);
+    }
+  }
+  std::shuffle(list.routes.begin(), list.routes.end(), std::mt19937(seed));
+  return list;
+}
+
 TEST(PackRoundTrip, RandomListsThroughTheLookupDriver) {
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-    RandomRoutes random(seed);
-    RouteList list;
-    list.issue = static_cast<std::int32_t>(seed);
-    list.label = "seed " + std::to_string(seed);
-    std::vector<std::string> calls;
-    std::size_t count = random.Between(1, seed < 30 ? 12 : 250);
-    for (std::size_t k = 0; k < count; ++k) calls.push_back(random.Callsign());
-    // Portable and digit variants of callsigns already there, which sort
-    // between a callsign and its continuation key.
-    for (std::size_t k = 0; k < count / 3; ++k) {
-      const std::string base = calls[random.Between(0, calls.size() - 1)];
-      if (base.size() <= 10) calls.push_back(base + (k % 2 ? "/P" : "0"));
-    }
-    for (const std::string& call : calls) {
-      std::size_t routes = random.Between(1, 4);
-      for (std::size_t r = 0; r < routes; ++r) {
-        Route route = random.MakeRoute();
-        route.callsign = call;
-        list.routes.push_back(route);
-      }
-    }
-    std::shuffle(list.routes.begin(), list.routes.end(), std::mt19937(seed));
-
+    const RouteList list = RandomList(seed);
     PackedFiles files;
     std::vector<std::string> errors;
     ASSERT_TRUE(pack::BuildDataFiles(list, "random.txt", files, errors))
         << "seed " << seed << ": " << (errors.empty() ? "" : errors[0]);
     ExpectEveryRouteShown(list, files, "seed " + std::to_string(seed));
   }
+}
+
+TEST(PackRoundTrip, AParsedListGivenUpPacksToTheSameBytesAsOneKept) {
+  // A list the packer may reorder (the tool's, parsed from a file) is put
+  // in key order on the way; the files must be those of the same list
+  // packed as it stands, for lists with repeated routes and callsigns in
+  // lower case too.
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    RouteList list = RandomList(seed);
+    for (std::size_t k = 0; k < list.routes.size(); k += 3) {
+      if (k % 2) list.routes.push_back(list.routes[k]);
+      for (char& c : list.routes[k].callsign)
+        if (c >= 'A' && c <= 'Z' && (k + c) % 2) c = static_cast<char>(c - 'A' + 'a');
+    }
+    RouteList parsed;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(pack::ParseRouteList(pack::FormatRouteList(list), "l.txt", parsed, errors))
+        << errors[0];
+    PackedFiles kept, given_up;
+    ASSERT_TRUE(pack::BuildDataFiles(parsed, "l.txt", kept, errors)) << errors[0];
+    ASSERT_TRUE(pack::BuildDataFiles(std::move(parsed), "l.txt", given_up, errors))
+        << errors[0];
+    EXPECT_EQ(given_up.catalogue, kept.catalogue) << "seed " << seed;
+    EXPECT_TRUE(given_up.overlay == kept.overlay) << "seed " << seed;
+  }
+}
+
+TEST(PackRoundTrip, ProbeRangeEndFollowsTheBisection) {
+  // Worked by hand: with four entries the bounds are 18 and 23, the first
+  // probe 20 (41 rounds to the even 20), then 19 in (18, 20) and 22 in
+  // (20, 23) (43 rounds to the even 22), then 21 in (20, 22).
+  const struct {
+    std::int64_t count, entry, high;
+  } rows[] = {{4, 20, 23}, {4, 19, 20}, {4, 22, 23}, {4, 21, 22}, {4, 23, 0}, {4, 18, 0},
+              {1, 19, 20}, {2, 20, 21}, {2, 19, 20}, {0, 19, 0}};
+  for (const auto& row : rows)
+    EXPECT_EQ(pack::ProbeRangeEnd(row.count, row.entry), row.high)
+        << row.count << " entries, entry " << row.entry;
 }
 
 TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuation) {
