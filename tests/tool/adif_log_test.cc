@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,17 @@ std::string Rewrite(const std::string& log_text, const std::vector<std::string>&
   return out;
 }
 
-std::vector<AdifRecord> Records(const std::string& text, std::size_t& header_end) {
+// Every record of `text`, and the line of each (asked for as the walk
+// goes, as the tool does).
+std::vector<AdifRecord> Records(const std::string& text, std::size_t& header_end,
+                                std::vector<std::size_t>* lines = nullptr) {
   AdifReader reader(text);
   std::vector<AdifRecord> records;
   AdifRecord record;
-  while (reader.Next(record)) records.push_back(record);
+  while (reader.Next(record)) {
+    records.push_back(record);
+    if (lines) lines->push_back(reader.LineOf(record.start));
+  }
   EXPECT_EQ("", reader.error());
   header_end = reader.header_end();
   return records;
@@ -88,11 +95,12 @@ TEST(AdifLogTest, FindsHeaderRecordsAndFields) {
   const std::string text =
       "<ADIF_VER:5>3.1.4 <EOH>\n<call:5>K1ABC<Eor>\n<CALL:4>W1AW<QSL_VIA:3>ABC<EOR>\n";
   std::size_t header_end = 0;
-  std::vector<AdifRecord> records = Records(text, header_end);
+  std::vector<std::size_t> lines;
+  std::vector<AdifRecord> records = Records(text, header_end, &lines);
   EXPECT_EQ(text.find("\n<call"), header_end);
   ASSERT_EQ(2u, records.size());
-  EXPECT_EQ(2u, records[0].line);
-  EXPECT_EQ(3u, records[1].line);
+  EXPECT_EQ(std::vector<std::size_t>({2, 3}), lines);
+  EXPECT_EQ(text.find("<call:5>"), records[0].start);
   ASSERT_TRUE(records[0].has_call);
   EXPECT_EQ("K1ABC", FieldData(text, records[0].call));
   EXPECT_EQ("call", FieldName(text, records[0].call));
@@ -119,10 +127,9 @@ TEST(AdifLogTest, LinesOfRecordsWhateverTheLineEnds) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::size_t header_end = 0;
-    std::vector<AdifRecord> records = Records(c.text, header_end);
-    EXPECT_EQ(c.header_end, header_end);
     std::vector<std::size_t> lines;
-    for (const AdifRecord& record : records) lines.push_back(record.line);
+    Records(c.text, header_end, &lines);
+    EXPECT_EQ(c.header_end, header_end);
     EXPECT_EQ(c.lines, lines);
   }
 }
@@ -133,16 +140,178 @@ TEST(AdifLogTest, StrayBracketsAreFreeText) {
   std::string text = std::string(5000, '<') + "<CALL:1>A<EOR>" + std::string(5000, '<') +
                      "\n" + std::string(3000, 'x') + "<A><B>" + "<CALL:1>B<EOR>";
   std::size_t header_end = 0;
-  std::vector<AdifRecord> records = Records(text, header_end);
+  std::vector<std::size_t> lines;
+  std::vector<AdifRecord> records = Records(text, header_end, &lines);
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ("A", FieldData(text, records[0].call));
   EXPECT_EQ("B", FieldData(text, records[1].call));
-  EXPECT_EQ(2u, records[1].line);
+  EXPECT_EQ(std::vector<std::size_t>({1, 2}), lines);
   std::size_t count = 0;
   std::vector<std::size_t> unterminated;
   std::string error;
   EXPECT_TRUE(CheckAdif(std::string(800000, '<'), count, unterminated, error));
   EXPECT_EQ(0u, count);
+}
+
+// A plain reading of the tag rules, one string search after another, for
+// the reader's single-scan form to be held against. A "<" starts a tag
+// when a ">" comes before the next "<" and what lies between is NAME,
+// NAME:LENGTH or NAME:LENGTH:TYPE, NAME not empty, LENGTH 1 to 12 digits.
+struct PlainTag {
+  std::size_t start = 0, end = 0;
+  std::string name, type;
+  bool has_length = false;
+  std::size_t length = 0;
+};
+
+bool PlainTagAt(const std::string& text, std::size_t at, PlainTag& tag) {
+  const std::size_t close = text.find_first_of("<>", at + 1);
+  if (close == std::string::npos || text[close] == '<') return false;
+  const std::string inner = text.substr(at + 1, close - at - 1);
+  const std::size_t colon = inner.find(':');
+  tag = PlainTag();
+  tag.start = at;
+  tag.end = close + 1;
+  tag.name = inner.substr(0, colon);
+  if (tag.name.empty()) return false;
+  if (colon == std::string::npos) return true;
+  const std::size_t second = inner.find(':', colon + 1);
+  const std::string digits = inner.substr(colon + 1, second == std::string::npos
+                                                         ? std::string::npos
+                                                         : second - colon - 1);
+  if (second != std::string::npos) tag.type = inner.substr(second + 1);
+  if (digits.empty() || digits.size() > 12 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  tag.has_length = true;
+  tag.length = std::stoull(digits);
+  return true;
+}
+
+std::string Upper(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return name;
+}
+
+std::size_t PlainLineOf(const std::string& text, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+      ++line;
+  return line;
+}
+
+// What the walk of `text` finds, written out as one line per thing found:
+// the header's end, then per record its line, CALL and QSL_VIA fields (tag
+// offset, data offset and length, type) and its <EOR>, then the error.
+std::string PlainWalk(const std::string& text) {
+  std::vector<PlainTag> tags;
+  std::string error;
+  for (std::size_t at = 0; (at = text.find('<', at)) != std::string::npos;) {
+    PlainTag tag;
+    if (!PlainTagAt(text, at, tag)) {
+      ++at;
+      continue;
+    }
+    if (tag.has_length && tag.length > text.size() - tag.end) {
+      error = "line " + std::to_string(PlainLineOf(text, tag.start)) + ": field <" +
+              text.substr(tag.start + 1, tag.end - tag.start - 2) +
+              "> runs past the end of the file";
+      break;
+    }
+    tags.push_back(tag);
+    at = tag.end + tag.length;
+  }
+  std::size_t header_end = 0;
+  for (const PlainTag& tag : tags) {
+    if (tag.has_length) continue;
+    if (Upper(tag.name) == "EOH") header_end = tag.end;
+    if (Upper(tag.name) == "EOH" || Upper(tag.name) == "EOR") break;
+  }
+  std::string out = "header " + std::to_string(header_end) + "\n";
+  std::string record, call, qsl_via;
+  bool open = false, has_call = false;
+  auto field = [](const char* what, const PlainTag& tag) {
+    return std::string(what) + " " + std::to_string(tag.start) + " " +
+           std::to_string(tag.end) + "+" + std::to_string(tag.length) + " " + tag.type + "\n";
+  };
+  for (const PlainTag& tag : tags) {
+    if (tag.start < header_end) continue;
+    const std::string name = Upper(tag.name);
+    if (!tag.has_length && name != "EOR") continue;
+    if (!open) {
+      record = "record line " + std::to_string(PlainLineOf(text, tag.start)) + "\n";
+      call = qsl_via = "";
+    }
+    open = true;
+    if (!tag.has_length) {
+      out += record + call + qsl_via + "eor " + std::to_string(tag.start) + "\n";
+      open = has_call = false;
+    } else if (name == "CALL" && !has_call) {
+      call = field("call", tag);
+      has_call = true;
+    } else if (name == "QSL_VIA") {
+      qsl_via += field("qsl_via", tag);
+    }
+  }
+  if (open && error.empty()) out += record + call + qsl_via + "unterminated\n";
+  return out + "error " + error + "\n";
+}
+
+std::string ReaderWalk(const std::string& text) {
+  AdifReader reader(text);
+  std::string out = "header " + std::to_string(reader.header_end()) + "\n";
+  auto field = [&text](const char* what, const AdifField& f) {
+    return std::string(what) + " " + std::to_string(f.tag_start) + " " +
+           std::to_string(f.data_start) + "+" + std::to_string(f.data_length) + " " +
+           text.substr(f.type_start, f.type_length) + "\n";
+  };
+  AdifRecord record;
+  while (reader.Next(record)) {
+    out += "record line " + std::to_string(reader.LineOf(record.start)) + "\n";
+    if (record.has_call) out += field("call", record.call);
+    for (const AdifField& f : record.qsl_via) out += field("qsl_via", f);
+    out += record.terminated ? "eor " + std::to_string(record.end_tag_start) + "\n"
+                             : std::string("unterminated\n");
+  }
+  return out + "error " + reader.error() + "\n";
+}
+
+// Random logs of pieces that make and break tags (lengths that fit, run
+// over or are too long; names in both cases; stray "<", ">" and ":"; every
+// kind of line end), walked by the reader and by the plain reading.
+TEST(AdifLogTest, WalkAgreesWithAPlainReadingOfTheTagRules) {
+  const char* const kPieces[] = {
+      "<CALL:5>", "<call:2>", "<QSL_VIA:3>", "<qsl_via:1:S>", "<Qsl_Via:2:>", "<EOR>",
+      "<eor>",    "<EOH>",    "<eoh>",       "<BAND:3>",      "<APP_X_EOF>",  "<NAME:0>",
+      "<A:1:B:C>", "<CALL:>", "<CALL::S>",   "<:3>",          "<>",           "<CALL:1x>",
+      "<CALL:0000000000001>", "<CALL:000000000001>", "<CALL:99999>", "<",
+      ">",        ":",        "1",           "x",             " ",            "\r\n",
+      "\n",       "\r",       "K1ABC",       "<CALL",         "<CALL:3",      "<CALL:3:",
+  };
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t pieces = 1 + random() % 40;
+    for (std::size_t i = 0; i < pieces; ++i) text += kPieces[piece(random)];
+    SCOPED_TRACE(text);
+    ASSERT_EQ(PlainWalk(text), ReaderWalk(text));
+  }
+}
+
+// Lines asked for out of order are counted again from the start.
+TEST(AdifLogTest, LineOfAnyOffsetInAnyOrder) {
+  const std::string text = "a\nb\r\nc\rd\n\ne";
+  AdifReader reader(text);
+  for (std::size_t offset : {11, 0, 5, 4, 12, 2, 3, 7, 6, 9}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(PlainLineOf(text, offset), reader.LineOf(offset));
+  }
+  // Hand-counted: "e" (offset 11) lies on line 6; the LF of "\r\n" (4) on line 2.
+  EXPECT_EQ(6u, reader.LineOf(11));
+  EXPECT_EQ(2u, reader.LineOf(4));
 }
 
 TEST(AdifLogTest, RefusesFieldRunningPastTheEnd) {

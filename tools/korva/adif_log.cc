@@ -19,12 +19,9 @@ bool NameIs(const std::string& bytes, std::size_t start, std::size_t length,
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The first ':' in bytes[from, to), or `to`: never a look past `to`.
-std::size_t ColonBefore(const std::string& bytes, std::size_t from, std::size_t to) {
-  if (from >= to) return to;
-  const void* found = std::memchr(bytes.data() + from, ':', to - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) : to;
-}
+// Lengths of more digits than this are refused like any other bad number:
+// they are far beyond any file, and twelve digits cannot overflow.
+const std::size_t kMostLengthDigits = 12;
 
 }  // namespace
 
@@ -46,37 +43,66 @@ struct AdifReader::Tag {
 
 namespace {
 
-// Reads the tag whose "<" is at `at`. False when that "<" starts no tag:
-// free text may hold a "<" of its own. Only the bytes up to the first ">"
-// or "<" after `at` are looked at, so a run of "<" costs one look each.
+// Reads the tag whose "<" is at `at`, in one look at each of its bytes: a
+// name of no ":", "<" or ">"; then ":", one to twelve digits, and perhaps
+// ":" and a type indicator of no "<" or ">"; then ">". False when that "<"
+// starts no tag (free text may hold a "<" of its own); no byte past the
+// first ">" or "<" after `at` is looked at, so a run of "<" costs one look
+// each.
 template <typename Tag>
 bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
-  const std::size_t close = bytes.find_first_of("<>", at + 1);
-  if (close == std::string::npos || bytes[close] == '<') return false;
-  tag = Tag();
+  const char* const text = bytes.data();
+  const char* const end = text + bytes.size();
+  const char* const name = text + at + 1;
+  const char* p = name;
+  while (p < end && *p != ':' && *p != '>' && *p != '<') ++p;
+  if (p == end || *p == '<' || p == name) return false;
   tag.start = at;
-  tag.end = close + 1;
   tag.name_start = at + 1;
-  const std::size_t colon = ColonBefore(bytes, at + 1, close);
-  tag.name_length = colon - tag.name_start;
-  if (tag.name_length == 0) return false;
-  if (colon == close) return true;
-  const std::size_t length_end = ColonBefore(bytes, colon + 1, close);
-  if (length_end != close) {
-    tag.type_start = length_end + 1;
-    tag.type_length = close - tag.type_start;
+  tag.name_length = static_cast<std::size_t>(p - name);
+  tag.type_start = 0;
+  tag.type_length = 0;
+  tag.length = 0;
+  if (*p == '>') {
+    tag.has_length = false;
+    tag.end = static_cast<std::size_t>(p - text) + 1;
+    return true;
   }
-  // Lengths far beyond any file are refused like any other bad number.
-  const std::size_t digits = length_end - colon - 1;
-  if (digits == 0 || digits > 12) return false;
+  const char* const digits = ++p;
   std::size_t length = 0;
-  for (std::size_t i = colon + 1; i < length_end; ++i) {
-    if (!IsDigit(bytes[i])) return false;
-    length = length * 10 + static_cast<std::size_t>(bytes[i] - '0');
+  while (p < end && IsDigit(*p)) {
+    if (static_cast<std::size_t>(p - digits) == kMostLengthDigits) return false;
+    length = length * 10 + static_cast<std::size_t>(*p - '0');
+    ++p;
+  }
+  if (p == end || p == digits) return false;
+  if (*p == ':') {
+    const char* const type = ++p;
+    while (p < end && *p != '>' && *p != '<') ++p;
+    if (p == end || *p == '<') return false;
+    tag.type_start = static_cast<std::size_t>(type - text);
+    tag.type_length = static_cast<std::size_t>(p - type);
+  } else if (*p != '>') {
+    return false;
   }
   tag.has_length = true;
   tag.length = length;
+  tag.end = static_cast<std::size_t>(p - text) + 1;
   return true;
+}
+
+// The first "<" at or after `from`, or the size of `bytes`. The next tag
+// is mostly a byte or two away, past a blank or a line end: those are
+// looked at one by one before a search of the rest.
+std::size_t NextOpening(const std::string& bytes, std::size_t from) {
+  const std::size_t size = bytes.size();
+  const char* const text = bytes.data();
+  const std::size_t near_end = from + 16 < size ? from + 16 : size;
+  for (; from < near_end; ++from)
+    if (text[from] == '<') return from;
+  if (from >= size) return size;
+  const void* found = std::memchr(text + from, '<', size - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
 }
 
 }  // namespace
@@ -105,32 +131,37 @@ void AdifReader::FindHeaderEnd() {
 // when a field's data runs past it.
 bool AdifReader::NextTag(Tag& tag) {
   if (failed_) return false;
-  while ((at_ = bytes_.find('<', at_)) != std::string::npos) {
+  const std::size_t size = bytes_.size();
+  while ((at_ = NextOpening(bytes_, at_)) < size) {
     if (!ReadTag(bytes_, at_, tag)) {
       ++at_;
       continue;
     }
-    if (tag.has_length && tag.length > bytes_.size() - tag.end) {
+    if (tag.has_length && tag.length > size - tag.end) {
       failed_ = true;
-      error_ = "line " + std::to_string(LineAt(tag.start)) + ": field <" +
+      error_ = "line " + std::to_string(LineOf(tag.start)) + ": field <" +
                bytes_.substr(tag.start + 1, tag.end - tag.start - 2) +
                "> runs past the end of the file";
       return false;
     }
-    at_ = tag.end + (tag.has_length ? tag.length : 0);
+    at_ = tag.end + tag.length;
     return true;
   }
-  at_ = bytes_.size();
+  at_ = size;
   return false;
 }
 
-// The line of `offset`, counted on from the last offset asked for (the
-// offsets asked for only grow). LF, CR LF and a lone CR each end a line.
-std::size_t AdifReader::LineAt(std::size_t offset) {
+std::size_t AdifReader::LineOf(std::size_t offset) {
+  if (offset < counted_to_) {
+    counted_to_ = 0;
+    line_ = 1;
+  }
+  const std::size_t size = bytes_.size();
+  if (offset > size) offset = size;
+  const char* const text = bytes_.data();
   for (; counted_to_ < offset; ++counted_to_) {
-    const char c = bytes_[counted_to_];
-    if (c == '\n' || (c == '\r' && (counted_to_ + 1 >= bytes_.size() ||
-                                    bytes_[counted_to_ + 1] != '\n')))
+    const char c = text[counted_to_];
+    if (c == '\n' || (c == '\r' && (counted_to_ + 1 >= size || text[counted_to_ + 1] != '\n')))
       ++line_;
   }
   return line_;
@@ -145,8 +176,10 @@ bool AdifReader::Next(AdifRecord& record) {
   Tag tag;
   while (NextTag(tag)) {
     if (tag.has_length) {
-      if (!has_fields) record.line = LineAt(tag.start);
+      if (!has_fields) record.start = tag.start;
       has_fields = true;
+      const bool is_call = !record.has_call && tag.Is(bytes_, "CALL");
+      if (!is_call && !tag.Is(bytes_, "QSL_VIA")) continue;
       AdifField field;
       field.tag_start = tag.start;
       field.name_start = tag.name_start;
@@ -155,14 +188,14 @@ bool AdifReader::Next(AdifRecord& record) {
       field.type_length = tag.type_length;
       field.data_start = tag.end;
       field.data_length = tag.length;
-      if (!record.has_call && tag.Is(bytes_, "CALL")) {
+      if (is_call) {
         record.call = field;
         record.has_call = true;
-      } else if (tag.Is(bytes_, "QSL_VIA")) {
+      } else {
         record.qsl_via.push_back(field);
       }
     } else if (tag.Is(bytes_, "EOR")) {
-      if (!has_fields) record.line = LineAt(tag.start);
+      if (!has_fields) record.start = tag.start;
       record.end_tag_start = tag.start;
       record.terminated = true;
       return true;
@@ -179,7 +212,7 @@ bool CheckAdif(const std::string& bytes, std::size_t& records,
   AdifRecord record;
   while (reader.Next(record)) {
     ++records;
-    if (!record.terminated) unterminated_lines.push_back(record.line);
+    if (!record.terminated) unterminated_lines.push_back(reader.LineOf(record.start));
   }
   error = reader.error();
   return error.empty();

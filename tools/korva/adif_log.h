@@ -9,6 +9,8 @@
 // byte offsets only, so that a rewrite can copy every byte it does not
 // change exactly as it was, and it walks the log once, front to back: every
 // byte is looked at a bounded number of times, whatever the log holds.
+// Line numbers are counted only for the records and faults reported, from
+// the last line counted on.
 #ifndef KORVA_TOOLS_KORVA_ADIF_LOG_H_
 #define KORVA_TOOLS_KORVA_ADIF_LOG_H_
 
@@ -41,7 +43,7 @@ struct AdifRecord {
   std::vector<AdifField> qsl_via;  // every QSL_VIA field, in order
   std::size_t end_tag_start = 0;   // offset of "<EOR>"; valid when terminated
   bool terminated = false;         // false for trailing fields with no <EOR>
-  std::size_t line = 1;            // line of the record's first tag
+  std::size_t start = 0;           // offset of the record's first tag
 };
 
 // Walks a log record by record. The log's bytes must outlive the reader.
@@ -58,10 +60,14 @@ class AdifReader {
   // Offset just past <EOH>; 0 for a log without a header.
   std::size_t header_end() const { return header_end_; }
 
+  // The line `offset` lies on, from 1: LF, CR LF and a lone CR each end a
+  // line. Counted on from the offset asked for last, so asking in the
+  // order of the log costs one look per byte in all.
+  std::size_t LineOf(std::size_t offset);
+
  private:
   struct Tag;
   bool NextTag(Tag& tag);
-  std::size_t LineAt(std::size_t offset);
   void FindHeaderEnd();
 
   const std::string& bytes_;
