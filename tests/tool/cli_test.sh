@@ -80,6 +80,16 @@ run lookup --dir "$gooddir" NOPE; expect_rc "lookup not found" 1
 run lookup --dir "$gooddir" K1ABC '   ' K3BB; expect_rc "lookup with a blank callsign" 2
 expect_contains "lookup with a blank callsign" "$err" "argument 2: empty callsign"
 expect_out_file "lookup with a blank callsign" <(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
+# Answers go out in large pieces unless each is asked for as it is made;
+# either way the same bytes, and a message on standard error stands where
+# it belongs among them.
+for way in "" --line-buffered; do
+  "${korva[@]}" lookup $way --dir "$gooddir" K1ABC '   ' K3BB >"$work/both" 2>&1 </dev/null
+  both=$(tr -d '\r' <"$work/both")
+  wanted=$(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\nkorva lookup: argument 2: empty callsign\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
+  if [ "$both" = "$wanted" ]; then pass; else
+    fail "lookup ${way:-buffered}: answers and message in one file" "$(diff <(echo "$both") <(echo "$wanted"))"; fi
+done
 
 run lookup --dir "$gooddir" --json 'k2aa ' NOPE K4CC '   '
 expect_rc "lookup --json with an empty callsign" 2

@@ -18,7 +18,8 @@ namespace tool {
 namespace {
 
 const char kLookupHelp[] =
-    "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] [--exports] CALL...\n"
+    "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] [--exports]\n"
+    "                    [--line-buffered] CALL...\n"
     "       korva lookup [options] -     (one callsign per line on stdin)\n"
     "\n"
     "Looks each callsign up in the QSL-manager list and prints the answer\n"
@@ -38,6 +39,13 @@ const char kLookupHelp[] =
     "               open list; the answers are the same, but each lookup\n"
     "               reads both files again and an absent overlay is created\n"
     "               empty\n"
+    "  --line-buffered\n"
+    "               write each answer out as soon as it is made; the default\n"
+    "               when standard output is a terminal, and when - reads the\n"
+    "               callsigns from a terminal or a pipe (a program that sends\n"
+    "               a callsign and reads its answer before the next). Else,\n"
+    "               callsigns from a file or the command line, the answers\n"
+    "               go out in large pieces: the same bytes, in less time\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 every callsign found, 1 some callsign not found,\n"
@@ -47,6 +55,27 @@ struct LookupOptions {
   bool full = false;
   bool json = false;
   bool raw = false;
+  bool line_buffered = false;
+};
+
+// Answers for a person or a program waiting on each go out one by one;
+// otherwise in large pieces, as a write of every answer on its own costs
+// more than the lookup (each is a system call, on Windows a round trip).
+// Standard output is flushed before any message on standard error, so the
+// two interleave as they would unbuffered.
+class AnswerOutput {
+ public:
+  explicit AnswerOutput(bool each) : each_(each) {
+    if (!each_) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  }
+  void Write(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (each_) std::fflush(stdout);
+  }
+  void BeforeMessage() { std::fflush(stdout); }
+
+ private:
+  bool each_;
 };
 
 // Reads the callsigns of standard input: one per line, LF or CR LF ended;
@@ -60,7 +89,8 @@ void ReadCallsignsFromStdin(std::vector<std::string>& calls) {
   }
 }
 
-void PrintJson(const std::string& call, const Answer& answer, Outcome outcome) {
+void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
+               AnswerOutput& output) {
   std::vector<std::string> lines = AnswerLines(answer.text);
   bool is_answer = outcome == Outcome::kFound || outcome == Outcome::kNotFound;
   std::string title = "null";
@@ -78,13 +108,13 @@ void PrintJson(const std::string& call, const Answer& answer, Outcome outcome) {
                     ",\"title\":" + title +
                     ",\"lines\":" + JsonStringArray(route_lines) +
                     ",\"message\":" + message + "}\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  output.Write(out);
 }
 
-void PrintText(const Answer& answer, bool first) {
+void PrintText(const Answer& answer, bool first, AnswerOutput& output) {
   std::string out = first ? "" : "\n";
   for (const std::string& line : AnswerLines(answer.text)) out += line + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  output.Write(out);
 }
 
 // Every callsign in turn, printed as the options say; the exit status.
@@ -92,6 +122,7 @@ void PrintText(const Answer& answer, bool first) {
 int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& options,
               const std::string& directory, AnswerSource& source) {
   if (options.raw) UseBinaryStdout();
+  AnswerOutput output(options.line_buffered);
   bool any_error = false;
   bool any_missing = false;
   bool any_printed = false;
@@ -101,31 +132,34 @@ int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& option
     Outcome outcome = OutcomeOf(answer);
     const std::string warning = warned ? "" : DamagedAnswerWarning(answer, calls[i], directory);
     if (!warning.empty()) {
+      output.BeforeMessage();
       std::fprintf(stderr, "korva lookup: warning: %s\n", warning.c_str());
       warned = true;
     }
     if (options.json) {
-      PrintJson(calls[i], answer, outcome);
+      PrintJson(calls[i], answer, outcome, output);
     } else if (options.raw) {
-      std::fwrite(answer.text.data(), 1, answer.text.size(), stdout);
+      output.Write(answer.text);
     } else if (outcome == Outcome::kFound || outcome == Outcome::kNotFound) {
-      PrintText(answer, !any_printed);
+      PrintText(answer, !any_printed, output);
       any_printed = true;
     }
-    std::fflush(stdout);
     if (outcome == Outcome::kNotFound) any_missing = true;
     if (outcome == Outcome::kNoCallsign) {
       any_error = true;
+      output.BeforeMessage();
       std::fprintf(stderr, "korva lookup: argument %zu: empty callsign\n", i + 1);
     } else if (outcome == Outcome::kNoDatabase ||
                outcome == Outcome::kBadOverlay) {
       // The same for every further callsign: say it once and stop.
       std::vector<std::string> lines = AnswerLines(answer.text);
+      output.BeforeMessage();
       std::fprintf(stderr, "korva lookup: %s\n",
                    lines.empty() ? "" : ShownPath(lines[0]).c_str());
       return kExitDataError;
     }
   }
+  output.BeforeMessage();
   if (any_error) return kExitDataError;
   return any_missing ? kExitNotFound : kExitOk;
 }
@@ -135,7 +169,8 @@ int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& option
 int RunLookup(const std::vector<std::string>& args) {
   static const std::vector<OptionSpec> kSpecs = {
       {"full", 0, false}, {"dir", 'd', true}, {"json", 0, false},
-      {"raw", 0, false},  {"exports", 0, false}, {"help", 'h', false}};
+      {"raw", 0, false},  {"exports", 0, false}, {"line-buffered", 0, false},
+      {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("lookup", error);
@@ -148,6 +183,11 @@ int RunLookup(const std::vector<std::string>& args) {
     return UsageError("lookup", "--json and --raw exclude each other");
   if (parsed.operands.empty())
     return UsageError("lookup", "no callsign given (use - to read them from stdin)");
+
+  bool reads_stdin = false;
+  for (const std::string& operand : parsed.operands) reads_stdin = reads_stdin || operand == "-";
+  options.line_buffered = parsed.Has("line-buffered") || StdoutIsTerminal() ||
+                          (reads_stdin && StdinMayWaitOnAnswers());
 
   std::vector<std::string> calls;
   bool stdin_read = false;

@@ -10,6 +10,16 @@ namespace tool {
 // True when standard error is a terminal (progress is shown only there).
 bool StderrIsTerminal();
 
+// True when standard input is a terminal, a pipe or a socket: what comes
+// next may wait on what was answered (someone typing, or a program that
+// sends a callsign and reads its answer before the next). False for a
+// file or a device.
+bool StdinMayWaitOnAnswers();
+
+// True when standard output is a terminal (on Windows a console: NUL, a
+// character device too, is none): someone reads the answers as they come.
+bool StdoutIsTerminal();
+
 // Makes standard output pass bytes unchanged. On Windows a text-mode
 // stream turns every LF into CR LF; --raw output must keep the library's
 // CR LF as it is, without a CR added in front.

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/korva/console.h"
@@ -6,6 +7,12 @@ namespace korva {
 namespace tool {
 
 bool StderrIsTerminal() { return isatty(2) == 1; }
+bool StdinMayWaitOnAnswers() {
+  struct stat status;
+  if (isatty(0) == 1) return true;
+  return fstat(0, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+bool StdoutIsTerminal() { return isatty(1) == 1; }
 
 // POSIX streams never translate line ends.
 void UseBinaryStdout() {}

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include "tools/korva/console.h"
 
@@ -8,6 +9,25 @@ namespace korva {
 namespace tool {
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+namespace {
+
+// A console, not merely a character device: _isatty is also true for NUL
+// (and for /dev/null under Wine), where nobody waits on each answer.
+bool IsConsole(FILE* stream) {
+  if (_isatty(_fileno(stream)) == 0) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+}  // namespace
+
+bool StdinMayWaitOnAnswers() {
+  if (IsConsole(stdin)) return true;
+  // Anonymous and named pipes, and sockets, are all of the pipe type.
+  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)))) ==
+         FILE_TYPE_PIPE;
+}
+bool StdoutIsTerminal() { return IsConsole(stdout); }
 
 void UseBinaryStdout() {
   fflush(stdout);
