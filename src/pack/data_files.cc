@@ -17,6 +17,7 @@
 #include "pack/entry_encoding.h"
 #include "pack/index_layout.h"
 #include "pack/list_rules.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
@@ -35,13 +36,14 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
 class Builder {
  public:
-  Builder(const RouteList& list, const std::string& source, PackedFiles& files,
+  // The builder upper-cases the callsigns of `list` where they lie; with
+  // `reorder` it puts the routes in key order once they are sorted, so that
+  // every later pass reads them in turn (for a list whose routes all have
+  // lines: messages then name the line, not the route's place).
+  Builder(RouteTable& list, bool reorder, const std::string& source, PackedFiles& files,
           std::vector<std::string>& errors, const PackProgress* progress)
-      : list_(list), source_(source), files_(files), errors_(errors), progress_(progress) {}
-
-  // For a list the builder may reorder: its routes are put in key order
-  // once they are sorted, so that every later pass reads them in turn.
-  void MayReorder(RouteList& list) { reorder_ = &list; }
+      : list_(list), reorder_(reorder), source_(source), files_(files), errors_(errors),
+        progress_(progress) {}
 
   bool Run() {
     CheckSettings();
@@ -76,18 +78,16 @@ class Builder {
     std::int32_t block = 0;
   };
 
-  // The callsign of route `route`, upper-cased.
-  const std::string& Call(std::size_t route) const {
-    return calls_.empty() ? list_.routes[route].callsign : calls_[route];
-  }
-  const std::string& CallOf(const PlannedRoute& planned) const {
-    return Call(planned.route);
-  }
+  // The callsign of route `route`, upper-cased once the routes are checked.
+  std::string_view Call(std::size_t route) const { return list_.Callsign(route); }
+  std::string_view CallOf(const PlannedRoute& planned) const { return Call(planned.route); }
   std::string KeyOf(const PlannedRoute& planned) const {
-    return planned.continuation ? CallOf(planned) + ":" : CallOf(planned);
+    std::string key(CallOf(planned));
+    if (planned.continuation) key += ':';
+    return key;
   }
-  const std::string& TextOf(const PlannedRoute& planned) const {
-    return list_.routes[planned.route].text;
+  std::string_view TextOf(const PlannedRoute& planned) const {
+    return list_.Text(planned.route);
   }
 
   // Reports progress at the start of a stage and every 4096 items.
@@ -100,9 +100,7 @@ class Builder {
     errors_.push_back(source_ + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
                       message);
   }
-  int LineOf(std::size_t route) const {
-    return list_.routes[route].line;
-  }
+  int LineOf(std::size_t route) const { return list_.Line(route); }
   void RouteError(std::size_t route, const std::string& message) {
     if (LineOf(route) > 0)
       Error(LineOf(route), message);
@@ -122,31 +120,28 @@ class Builder {
   // the routes by callsign, keeping the list's order within one callsign.
   void CheckRoutes(std::vector<std::uint32_t>& order) {
     if (!errors_.empty()) return;  // the character base decides the rest
-    if (list_.routes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    if (list_.size() > std::numeric_limits<std::uint32_t>::max()) {
       Error(0, "the list has more routes than the index can hold");
       return;
     }
-    // Upper-cased copies are made only when some callsign needs one; a
-    // list written in capitals is used as it stands.
-    for (const Route& route : list_.routes) {
-      if (std::any_of(route.callsign.begin(), route.callsign.end(),
-                      [](char c) { return c >= 'a' && c <= 'z'; })) {
-        calls_.resize(list_.routes.size());
-        for (std::size_t i = 0; i < list_.routes.size(); ++i)
-          calls_[i] = UpperCaseCallsign(list_.routes[i].callsign);
-        break;
-      }
-    }
-    for (std::size_t i = 0; i < list_.routes.size(); ++i) {
-      Report("routes checked", i, list_.routes.size());
-      const Route& route = list_.routes[i];
-      std::string problem = CallsignProblem(Call(i), list_.char_base);
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      Report("routes checked", i, list_.size());
+      const std::string_view given = list_.Callsign(i);
+      // A callsign with a lower-case letter is upper-cased where it lies,
+      // once its messages are made (they show it as given).
+      const bool lower = std::any_of(given.begin(), given.end(),
+                                     [](char c) { return c >= 'a' && c <= 'z'; });
+      const std::string upper = lower ? UpperCaseCallsign(std::string(given)) : std::string();
+      const std::string_view call = lower ? std::string_view(upper) : given;
+      std::string problem = CallsignProblem(call, list_.char_base);
       if (!problem.empty()) {
         RouteError(i, problem);
-        bad_callsigns_.insert(Call(i));
+        bad_callsigns_.insert(std::string(call));
       }
-      if (route.text.empty() || route.text.front() == ' ' || route.text.back() == ' ')
-        RouteError(i, "route of '" + route.callsign + "' is empty or not trimmed");
+      const std::string_view text = list_.Text(i);
+      if (text.empty() || text.front() == ' ' || text.back() == ' ')
+        RouteError(i, "route of '" + std::string(given) + "' is empty or not trimmed");
+      if (lower) upper.copy(list_.CallsignBytes(i), upper.size());
     }
     SortByCallsign(order);
   }
@@ -160,9 +155,9 @@ class Builder {
   // of up to ten bytes exactly; only longer ones with the same ten bytes
   // are compared as texts.
   void SortByCallsign(std::vector<std::uint32_t>& order) const {
-    const std::size_t routes = list_.routes.size();
+    const std::size_t routes = list_.size();
     const auto bucket_of = [this](std::size_t route) {
-      const std::string& call = Call(route);
+      const std::string_view call = Call(route);
       const unsigned first = call.size() > 0 ? static_cast<unsigned char>(call[0]) : 0u;
       const unsigned second = call.size() > 1 ? static_cast<unsigned char>(call[1]) : 0u;
       return (first << 8) | second;
@@ -196,7 +191,7 @@ class Builder {
       if (end - begin < 2) continue;
       bucket.resize(end - begin);
       for (std::size_t i = begin; i < end; ++i) {
-        const std::string& call = Call(order[i]);
+        const std::string_view call = Call(order[i]);
         std::uint64_t word = 0;
         for (std::size_t k = 2; k < 10; ++k)
           word = (word << 8) | (k < call.size() ? static_cast<unsigned char>(call[k]) : 0u);
@@ -208,31 +203,10 @@ class Builder {
     }
   }
 
-  // Moves the routes (and their upper-cased callsigns) into the sorted
-  // `order`, following each cycle of the permutation in place, and makes
-  // `order` the identity. Only for a list whose routes all have lines
-  // (messages name the line, not the route's place in the list).
+  // Moves the routes into the sorted `order` and makes `order` the
+  // identity.
   void PutInOrder(std::vector<std::uint32_t>& order) {
-    std::vector<Route>& routes = reorder_->routes;
-    std::vector<bool> placed(order.size(), false);
-    for (std::size_t start = 0; start < order.size(); ++start) {
-      if (placed[start] || order[start] == start) continue;
-      Route held = std::move(routes[start]);
-      std::string held_call = calls_.empty() ? std::string() : std::move(calls_[start]);
-      std::size_t at = start;
-      for (;;) {
-        placed[at] = true;
-        const std::size_t from = order[at];
-        if (from == start) {
-          routes[at] = std::move(held);
-          if (!calls_.empty()) calls_[at] = std::move(held_call);
-          break;
-        }
-        routes[at] = std::move(routes[from]);
-        if (!calls_.empty()) calls_[at] = std::move(calls_[from]);
-        at = from;
-      }
-    }
+    list_.Reorder(order);
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   }
 
@@ -242,17 +216,17 @@ class Builder {
     if (order.empty() && !errors_.empty()) return;  // the settings were refused
     planned_.reserve(order.size());
     for (std::size_t begin = 0; begin < order.size();) {
-      const std::string& call = Call(order[begin]);
+      const std::string_view call = Call(order[begin]);
       std::size_t end = begin + 1;
       while (end < order.size() && Call(order[end]) == call) ++end;
-      if (!bad_callsigns_.empty() && bad_callsigns_.count(call)) {  // already reported
+      if (!bad_callsigns_.empty() && bad_callsigns_.count(std::string(call))) {  // reported
         begin = end;
         continue;
       }
       if (end - begin > kMaxRoutesPerCallsign) {
         // Every answer must fit the size the hosting guide promises.
         RouteError(order[begin + kMaxRoutesPerCallsign],
-                   "callsign '" + call + "' has " + std::to_string(end - begin) +
+                   "callsign '" + std::string(call) + "' has " + std::to_string(end - begin) +
                        " routes; an answer shows at most " +
                        std::to_string(kMaxRoutesPerCallsign) +
                        " (so that it fits the " + std::to_string(kMaxAnswerBytes) +
@@ -260,13 +234,14 @@ class Builder {
         begin = end;
         continue;
       }
-      const std::string continuation = call + ":";
-      bool adjacent = end == order.size() || !(Call(order[end]) < continuation);
+      const std::string continuation = std::string(call) + ":";
+      bool adjacent =
+          end == order.size() || !(Call(order[end]) < std::string_view(continuation));
       // A NOT-via line and a route beginning "- " show the entry's key; under
       // equal keys they read "K1A is NOT via ..." whatever else is in the
       // list, where a continuation key would show as "K1A: is NOT via ...".
       for (std::size_t i = begin + 1; i < end && adjacent; ++i)
-        if (ShowsKey(list_.routes[order[i]])) adjacent = false;
+        if (ShowsKey(order[i])) adjacent = false;
 
       CallsignEntries entries;
       entries.first = static_cast<std::uint32_t>(planned_.size());
@@ -283,22 +258,22 @@ class Builder {
     }
   }
 
-  static bool ShowsKey(const Route& route) {
-    return route.not_via || route.text.compare(0, 2, "- ") == 0;
+  bool ShowsKey(std::size_t route) const {
+    return list_.NotVia(route) || list_.Text(route).substr(0, 2) == "- ";
   }
 
   // Plans routes order[begin..end) under `call` and then `further`; with
   // `report` the reasons of failure are errors, else a failure is quiet.
-  bool PlanCallsign(const std::string& call, const std::string& further,
+  bool PlanCallsign(std::string_view call, std::string_view further,
                     const std::vector<std::uint32_t>& order, std::size_t begin,
                     std::size_t end, bool report) {
     bool ok = true;
     for (std::size_t i = begin; i < end; ++i) {
       const bool continuation = i != begin && further.size() != call.size();
       EntryKind kind = EntryKind::kFiller;
-      const Route& route = list_.routes[order[i]];
-      std::string problem = ChooseEntryKind(continuation ? further : call, route.not_via,
-                                            route.text, list_.char_base, kind);
+      std::string problem = ChooseEntryKind(continuation ? further : call,
+                                            list_.NotVia(order[i]), list_.Text(order[i]),
+                                            list_.char_base, kind);
       if (!problem.empty()) {
         ok = false;
         if (!report) return false;
@@ -382,7 +357,7 @@ class Builder {
         slot = static_cast<std::uint32_t>(blocks.size());
         return static_cast<std::int32_t>(blocks.size() - 1);
       }
-      if (std::string_view(list_.routes[blocks[slot - 1]].text) == text)
+      if (list_.Text(blocks[slot - 1]) == text)
         return static_cast<std::int32_t>(slot - 1);
     }
   }
@@ -472,14 +447,14 @@ class Builder {
     std::string payload;
     for (std::size_t n = 0; n < text_blocks_.size(); ++n) {
       std::uint8_t block[kBlockSize];
-      EntryPayload(EntryKind::kTextBlock, 0, list_.routes[text_blocks_[n]].text, payload);
+      EntryPayload(EntryKind::kTextBlock, 0, list_.Text(text_blocks_[n]), payload);
       PackText(payload, block);
       Put(kBlockSize * (static_cast<std::int64_t>(n) + files_.values.TextBase - 1) - 1, block,
           sizeof block);
     }
     for (std::size_t n = 0; n < short_blocks_.size(); ++n) {
       std::uint8_t block[kShortSize];
-      EntryPayload(EntryKind::kShortBlock, 0, list_.routes[short_blocks_[n]].text, payload);
+      EntryPayload(EntryKind::kShortBlock, 0, list_.Text(short_blocks_[n]), payload);
       PackShortText(payload, list_.char_base, block);
       Put(kShortSize * (static_cast<std::int64_t>(n) + files_.values.ShortBase - 1) - 1, block,
           sizeof block);
@@ -556,7 +531,7 @@ class Builder {
       }
       if (open != kNone) {
         const CallsignEntries& callsign = callsigns_[open];
-        const std::string& call = CallOf(planned_[callsign.first]);
+        const std::string_view call = CallOf(planned_[callsign.first]);
         const bool walks_on = ContinuesRoutesOf(key, call);
         if (walked < callsign.count ? !walks_on : walks_on)
           return NotFoundWhole(callsign);
@@ -566,7 +541,7 @@ class Builder {
           static_cast<std::size_t>(index_[n]) == callsigns_[next].first) {
         Report("callsigns verified", next, callsigns_.size());
         const CallsignEntries& callsign = callsigns_[next];
-        const std::string& call = CallOf(planned_[callsign.first]);
+        const std::string_view call = CallOf(planned_[callsign.first]);
         const std::int64_t number = kFirstEntry + static_cast<std::int64_t>(n);
         if (key != call || (n > 0 && CompareKeys(previous, key) >= 0) ||
             (callsign.equal_keys &&
@@ -592,15 +567,16 @@ class Builder {
 
   bool NotFoundWhole(const CallsignEntries& callsign) {
     const PlannedRoute& first = planned_[callsign.first];
-    RouteError(first.route, "internal error: callsign '" + CallOf(first) +
+    RouteError(first.route, "internal error: callsign '" + std::string(CallOf(first)) +
                                 "' would not be found with all its routes");
     return false;
   }
 
   // The library's search finds the callsign's first entry, entry `number`,
   // and its walk shows the callsign's routes and no more.
-  bool FoundWithAllRoutes(OverlayReader& overlay, const std::string& call,
+  bool FoundWithAllRoutes(OverlayReader& overlay, std::string_view callsign_view,
                           const CallsignEntries& callsign, std::int64_t number) const {
+    const std::string call(callsign_view);
     std::int32_t found = 0;
     std::string key;
     FindIndexEntry(overlay, call, found, key);
@@ -614,14 +590,13 @@ class Builder {
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  const RouteList& list_;
+  RouteTable& list_;
+  const bool reorder_;
   const std::string& source_;
   PackedFiles& files_;
   std::vector<std::string>& errors_;
   const PackProgress* progress_;
 
-  RouteList* reorder_ = nullptr;
-  std::vector<std::string> calls_;  // the routes' callsigns, upper-cased
   std::unordered_set<std::string> bad_callsigns_;
   std::vector<PlannedRoute> planned_;
   std::vector<CallsignEntries> callsigns_;
@@ -632,7 +607,7 @@ class Builder {
   std::int64_t file_size_ = 0;
 };
 
-bool BuildDataFilesOf(const RouteList& list, RouteList* reorder, const std::string& source,
+bool BuildDataFilesOf(RouteTable& list, bool reorder, const std::string& source,
                       PackedFiles& files, std::vector<std::string>& errors,
                       const PackProgress* progress);
 
@@ -641,25 +616,26 @@ bool BuildDataFilesOf(const RouteList& list, RouteList* reorder, const std::stri
 bool BuildDataFiles(const RouteList& list, const std::string& source,
                     PackedFiles& files, std::vector<std::string>& errors,
                     const PackProgress* progress) {
-  return BuildDataFilesOf(list, nullptr, source, files, errors, progress);
+  RouteTable table;
+  TableOfList(list, table);
+  return BuildDataFilesOf(table, false, source, files, errors, progress);
 }
 
-bool BuildDataFiles(RouteList&& list, const std::string& source, PackedFiles& files,
+bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& files,
                     std::vector<std::string>& errors, const PackProgress* progress) {
-  for (const Route& route : list.routes)
-    if (route.line <= 0) return BuildDataFilesOf(list, nullptr, source, files, errors, progress);
-  return BuildDataFilesOf(list, &list, source, files, errors, progress);
+  bool lines = true;
+  for (std::size_t i = 0; i < list.size() && lines; ++i) lines = list.Line(i) > 0;
+  return BuildDataFilesOf(list, lines, source, files, errors, progress);
 }
 
 namespace {
 
-bool BuildDataFilesOf(const RouteList& list, RouteList* reorder, const std::string& source,
+bool BuildDataFilesOf(RouteTable& list, bool reorder, const std::string& source,
                       PackedFiles& files, std::vector<std::string>& errors,
                       const PackProgress* progress) {
   files = PackedFiles();
   std::vector<std::string> found;
-  Builder builder(list, source, files, found, progress);
-  if (reorder) builder.MayReorder(*reorder);
+  Builder builder(list, reorder, source, files, found, progress);
   bool ok = builder.Run();
   errors.insert(errors.end(), found.begin(), found.end());
   if (!ok) files = PackedFiles();

@@ -19,6 +19,7 @@
 
 #include "data/catalogue.h"
 #include "pack/route_list.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
@@ -54,11 +55,12 @@ bool BuildDataFiles(const RouteList& list, const std::string& source,
                     PackedFiles& files, std::vector<std::string>& errors,
                     const PackProgress* progress = nullptr);
 
-// The same for a list the caller gives up: its routes may be put in key
-// order on the way (a parsed list's messages name lines, so the order does
-// not show in them), which a large list packs faster for. The list is left
-// with its routes in some order.
-bool BuildDataFiles(RouteList&& list, const std::string& source, PackedFiles& files,
+// The same for a list in the compact form, which the caller gives up: its
+// callsigns are upper-cased where they lie, and when every route has a line
+// (a parsed list's messages name lines, so the order does not show in
+// them) its routes are put in key order on the way, which a large list
+// packs faster for.
+bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& files,
                     std::vector<std::string>& errors, const PackProgress* progress = nullptr);
 
 }  // namespace pack

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <utility>
 
 #include "pack/list_rules.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
@@ -66,13 +68,13 @@ void SortByLine(std::vector<std::string>& messages, std::size_t from,
 // A list the parser refused is still checked route by route, so that one
 // run reports every problem: its refused settings are replaced by ones the
 // packer takes (their own errors are already reported).
-void CheckRoutesOfRefusedList(RouteList list, const std::string& source,
+void CheckRoutesOfRefusedList(RouteTable& list, const std::string& source,
                               std::vector<std::string>& errors) {
   if (list.issue < 0) list.issue = 0;
   if (!LabelProblem(list.label).empty()) list.label.clear();
   if (!CharBaseProblem(list.char_base).empty()) list.char_base = kDefaultCharBase;
   PackedFiles unused;
-  BuildDataFiles(list, source, unused, errors);
+  BuildDataFiles(std::move(list), source, unused, errors);
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ namespace {
 
 // Packs the parsed `list` (`parsed` tells whether the parser accepted it),
 // or checks the routes of a refused one so that every problem is reported.
-bool PackParsedList(RouteList& list, bool parsed, std::size_t errors_before,
+bool PackParsedList(RouteTable& list, bool parsed, std::size_t errors_before,
                     const std::string& source, const std::string& directory,
                     std::vector<std::string>& errors, PackedFiles* files,
                     const PackProgress* progress, const PublishOptions* publish,
@@ -114,10 +116,10 @@ bool PackRouteListText(std::string&& text, const std::string& source,
                        PackedFiles* files, const PackProgress* progress,
                        const PublishOptions* publish, PublishResult* published,
                        std::vector<std::string>* warnings) {
-  RouteList list;
+  // The table keeps the text, and the routes point into it.
+  RouteTable list;
   const std::size_t errors_before = errors.size();
-  const bool parsed = ParseRouteList(text, source, list, errors);
-  std::string().swap(text);
+  const bool parsed = ParseRouteTable(std::move(text), source, list, errors);
   return PackParsedList(list, parsed, errors_before, source, directory, errors, files,
                         progress, publish, published, warnings);
 }

@@ -37,8 +37,9 @@ bool PackRouteListText(const std::string& text, const std::string& source,
                        PublishResult* published = nullptr,
                        std::vector<std::string>* warnings = nullptr);
 
-// The same for text the caller gives up: it is let go once parsed, so that
-// a large list's text is not held through the whole pack. (The form above
+// The same for text the caller gives up: the routes are kept where they lie
+// in it (a small record each, no string of their own), so that a large
+// list is held in little more than the size of its text. (The form above
 // packs a copy this way.)
 bool PackRouteListText(std::string&& text, const std::string& source,
                        const std::string& directory, std::vector<std::string>& errors,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "pack/list_rules.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
@@ -47,8 +48,8 @@ bool ReadDecimal(const std::string& text, std::int64_t low, std::int64_t high,
 
 class Parser {
  public:
-  Parser(const std::string& source, RouteList& list, std::vector<std::string>& errors)
-      : source_(source), list_(list), errors_(errors) {}
+  Parser(const std::string& source, RouteTable& list, std::vector<std::string>& errors)
+      : source_(source), list_(list), errors_(errors), base_(list.Bytes().data()) {}
 
   void Line(std::string_view raw, int number) {
     line_ = number;
@@ -108,30 +109,29 @@ class Parser {
     }
   }
 
+  // A route where it lies in the list's text: no copy of either part.
   void RouteLine(std::string_view word, std::string_view rest) {
-    Route route;
-    route.callsign.assign(word);
-    const std::string& callsign = route.callsign;
-    route.line = line_;
+    bool not_via = false;
     if (!rest.empty() && rest[0] == '@') {
-      route.not_via = true;
+      not_via = true;
       rest = Trim(rest.substr(1));
       if (rest.empty()) {
-        Error(line_, "no route after '@' for callsign " + ShownText(callsign));
+        Error(line_, "no route after '@' for callsign " + ShownText(std::string(word)));
         return;
       }
     }
     if (rest.empty()) {
-      Error(line_, "callsign " + ShownText(callsign) + " has no route after it");
+      Error(line_, "callsign " + ShownText(std::string(word)) + " has no route after it");
       return;
     }
-    route.text = rest;
-    list_.routes.push_back(std::move(route));
+    list_.Add(static_cast<std::size_t>(word.data() - base_), word.size(),
+              static_cast<std::size_t>(rest.data() - base_), rest.size(), not_via, line_);
   }
 
   const std::string& source_;
-  RouteList& list_;
+  RouteTable& list_;
   std::vector<std::string>& errors_;
+  const char* base_;  // the list's text, which the routes point into
   int line_ = 0;
   int issue_line_ = 0, label_line_ = 0, char_base_line_ = 0;
 };
@@ -144,20 +144,21 @@ namespace {
 // character base up 63 codes: with the usual base 32 that is the blank to
 // '_', capitals but no lower case. Such a route is upper-cased ("@ LoTW"
 // is shown as "NOT via LOTW") when a lower-case letter of it lies beyond.
-void UpperCaseNotVia(RouteList& list) {
-  for (Route& route : list.routes) {
-    if (!route.not_via) continue;
+void UpperCaseNotVia(RouteTable& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list.NotVia(i)) continue;
+    const std::string_view text = list.Text(i);
     // A text that is refused anyway (a letter beyond ASCII) keeps its
     // case, so that the message's suggestion matches what was written.
     bool beyond = false, ascii = true;
-    for (unsigned char c : route.text) {
+    for (unsigned char c : text) {
       if (c >= 'a' && c <= 'z' && c > list.char_base + 63) beyond = true;
       if (c > 126) ascii = false;
     }
-    if (!ascii) continue;
-    if (beyond)
-      for (char& c : route.text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!ascii || !beyond) continue;
+    char* bytes = list.TextBytes(i);
+    for (std::size_t k = 0; k < text.size(); ++k)
+      if (bytes[k] >= 'a' && bytes[k] <= 'z') bytes[k] = static_cast<char>(bytes[k] - 'a' + 'A');
   }
 }
 
@@ -168,23 +169,25 @@ char CallsignByte(char c) {
 
 // What makes two routes the same: the callsign upper-cased, the NOT-via
 // mark and the text.
-bool SameRoute(const Route& a, const Route& b) {
-  if (a.not_via != b.not_via || a.text != b.text || a.callsign.size() != b.callsign.size())
+bool SameRoute(const RouteTable& list, std::size_t a, std::size_t b) {
+  const std::string_view call_a = list.Callsign(a), call_b = list.Callsign(b);
+  if (list.NotVia(a) != list.NotVia(b) || list.Text(a) != list.Text(b) ||
+      call_a.size() != call_b.size())
     return false;
-  for (std::size_t k = 0; k < a.callsign.size(); ++k)
-    if (CallsignByte(a.callsign[k]) != CallsignByte(b.callsign[k])) return false;
+  for (std::size_t k = 0; k < call_a.size(); ++k)
+    if (CallsignByte(call_a[k]) != CallsignByte(call_b[k])) return false;
   return true;
 }
 
-std::uint64_t HashOfRoute(const Route& route) {
+std::uint64_t HashOfRoute(const RouteTable& list, std::size_t route) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   auto add = [&hash](unsigned char c) {
     hash ^= c;
     hash *= 1099511628211ull;
   };
-  for (char c : route.callsign) add(static_cast<unsigned char>(CallsignByte(c)));
-  add(route.not_via ? 1 : 0);
-  for (char c : route.text) add(static_cast<unsigned char>(c));
+  for (char c : list.Callsign(route)) add(static_cast<unsigned char>(CallsignByte(c)));
+  add(list.NotVia(route) ? 1 : 0);
+  for (char c : list.Text(route)) add(static_cast<unsigned char>(c));
   return hash;
 }
 
@@ -193,23 +196,22 @@ std::uint64_t HashOfRoute(const Route& route) {
 // seen are kept in an open-addressed table of route numbers by a hash of
 // what makes two routes the same, so a list of a million routes is merged
 // in one pass without a copy of any of its texts.
-void MergeRepeatedRoutes(RouteList& list, const std::string& source) {
+void MergeRepeatedRoutes(RouteTable& list, const std::string& source) {
   std::size_t size = 16;
-  while (size < 2 * list.routes.size()) size <<= 1;
+  while (size < 2 * list.size()) size <<= 1;
   const std::size_t mask = size - 1;
   std::vector<std::uint32_t> table(size, 0);  // route number + 1; 0 is empty
   // Each repeat with the first route it repeats, in list order.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
-  for (std::size_t i = 0; i < list.routes.size(); ++i) {
-    const Route& route = list.routes[i];
-    std::size_t at = static_cast<std::size_t>(HashOfRoute(route)) & mask;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t at = static_cast<std::size_t>(HashOfRoute(list, i)) & mask;
     for (;; at = (at + 1) & mask) {
       if (table[at] == 0) {
         table[at] = static_cast<std::uint32_t>(i + 1);
         break;
       }
       const std::size_t first = table[at] - 1;
-      if (SameRoute(list.routes[first], route)) {
+      if (SameRoute(list, first, i)) {
         repeats.emplace_back(i, first);
         break;
       }
@@ -217,58 +219,68 @@ void MergeRepeatedRoutes(RouteList& list, const std::string& source) {
   }
   std::vector<std::uint32_t>().swap(table);
   if (repeats.empty()) return;
+  std::vector<bool> keep(list.size(), true);
   for (const auto& repeat : repeats) {
-    const Route& route = list.routes[repeat.first];
-    list.warnings.push_back(source + ":" + std::to_string(route.line) + ": route " +
-                            ShownText((route.not_via ? "@ " : "") + route.text) + " of " +
-                            ShownText(route.callsign) + " repeats line " +
-                            std::to_string(list.routes[repeat.second].line) + "; kept once");
+    const std::size_t route = repeat.first;
+    keep[route] = false;
+    list.warnings.push_back(source + ":" + std::to_string(list.Line(route)) + ": route " +
+                            ShownText((list.NotVia(route) ? "@ " : "") +
+                                      std::string(list.Text(route))) +
+                            " of " + ShownText(std::string(list.Callsign(route))) +
+                            " repeats line " + std::to_string(list.Line(repeat.second)) +
+                            "; kept once");
   }
-  // The routes kept, in list order, moved down in place.
-  std::size_t kept = 0, next_repeat = 0;
-  for (std::size_t i = 0; i < list.routes.size(); ++i) {
-    if (next_repeat < repeats.size() && repeats[next_repeat].first == i) {
-      ++next_repeat;
-      continue;
-    }
-    if (kept != i) list.routes[kept] = std::move(list.routes[i]);
-    ++kept;
-  }
-  list.routes.erase(list.routes.begin() + static_cast<std::ptrdiff_t>(kept), list.routes.end());
+  list.KeepOnly(keep);
 }
 
 }  // namespace
 
-bool ParseRouteList(const std::string& text, const std::string& source,
-                    RouteList& list, std::vector<std::string>& errors) {
-  list = RouteList();
+bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& list,
+                     std::vector<std::string>& errors) {
+  list = RouteTable();
   std::size_t errors_before = errors.size();
+  if (static_cast<std::uint64_t>(text.size()) > RouteTable::kMaxBytes) {
+    errors.push_back(source + ": the list has " + std::to_string(text.size()) +
+                     " bytes; at most " + std::to_string(RouteTable::kMaxBytes) +
+                     " can be packed");
+    return false;
+  }
+  list.SetBytes(std::move(text));
+  const std::string& bytes = list.Bytes();
   Parser parser(source, list, errors);
   // Room for a route per line, so that a long list's routes are not moved
   // (and held twice) as they grow.
-  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (lines == 0) lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-  list.routes.reserve(lines + 1);
+  std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  if (lines == 0) lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+  list.Reserve(lines + 1);
   // A byte-order mark that an editor put in front of the first line is
   // not part of it.
-  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
   // Lines end in LF, CR LF or CR alone.
-  const std::string_view all(text);
-  while (start < text.size()) {
+  const std::string_view all(bytes);
+  while (start < all.size()) {
     // A plain scan: find_first_of would search the two line-end bytes at
     // every byte of the list.
     std::size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
     parser.Line(all.substr(start, end - start), ++number);
     start = end + 1;
-    if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+    if (end < all.size() && all[end] == '\r' && start < all.size() && all[start] == '\n')
       ++start;
   }
   parser.Finish();
   UpperCaseNotVia(list);
   MergeRepeatedRoutes(list, source);
   return errors.size() == errors_before;
+}
+
+bool ParseRouteList(const std::string& text, const std::string& source,
+                    RouteList& list, std::vector<std::string>& errors) {
+  RouteTable table;
+  const bool parsed = ParseRouteTable(std::string(text), source, table, errors);
+  ListOfTable(table, list);
+  return parsed;
 }
 
 std::string FormatRouteList(const RouteList& list) {

@@ -17,6 +17,7 @@
 #include "pack/index_layout.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
+#include "pack/route_table.h"
 #include "tests/support/library_binding.h"
 #include "tests/unit/pack_lookup_helper.h"
 
@@ -152,8 +153,9 @@ TEST(PackRoundTrip, RandomListsThroughTheLookupDriver) {
 }
 
 TEST(PackRoundTrip, AParsedListGivenUpPacksToTheSameBytesAsOneKept) {
-  // A list the packer may reorder (the tool's, parsed from a file) is put
-  // in key order on the way; the files must be those of the same list
+  // A list parsed into the compact form the tool packs (its routes
+  // pointing into the text, callsigns upper-cased where they lie, put in
+  // key order on the way) must give the files of the same list parsed and
   // packed as it stands, for lists with repeated routes and callsigns in
   // lower case too.
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
@@ -163,13 +165,16 @@ TEST(PackRoundTrip, AParsedListGivenUpPacksToTheSameBytesAsOneKept) {
       for (char& c : list.routes[k].callsign)
         if (c >= 'A' && c <= 'Z' && (k + c) % 2) c = static_cast<char>(c - 'A' + 'a');
     }
+    const std::string text = pack::FormatRouteList(list);
     RouteList parsed;
+    pack::RouteTable table;
     std::vector<std::string> errors;
-    ASSERT_TRUE(pack::ParseRouteList(pack::FormatRouteList(list), "l.txt", parsed, errors))
-        << errors[0];
+    ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", parsed, errors)) << errors[0];
+    ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
+    EXPECT_EQ(table.warnings, parsed.warnings) << "seed " << seed;
     PackedFiles kept, given_up;
     ASSERT_TRUE(pack::BuildDataFiles(parsed, "l.txt", kept, errors)) << errors[0];
-    ASSERT_TRUE(pack::BuildDataFiles(std::move(parsed), "l.txt", given_up, errors))
+    ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors))
         << errors[0];
     EXPECT_EQ(given_up.catalogue, kept.catalogue) << "seed " << seed;
     EXPECT_TRUE(given_up.overlay == kept.overlay) << "seed " << seed;

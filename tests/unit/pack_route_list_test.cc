@@ -10,6 +10,7 @@
 #include "pack/list_rules.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace {
@@ -168,6 +169,46 @@ TEST(PackRouteList, WhatAPublisherWritesIsRead) {
   ASSERT_TRUE(pack::ParseRouteList("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n", "l", list, errors));
   EXPECT_EQ(list.routes[0].line, 4);
   EXPECT_FALSE(pack::ParseRouteList("issue: 5\n\xEF\xBB\xBFlabel: x\n", "l", list, errors));
+}
+
+TEST(PackRouteList, TheCompactFormKeepsEveryRouteWhateverItsSizes) {
+  // Sizes past the small fields (a callsign of 255 bytes or more, a text of
+  // 65535 or more) are kept aside; kept, reordered and dropped routes keep
+  // their own parts.
+  RouteList list;
+  list.issue = 3;
+  list.label = "sizes";
+  list.routes = {{"K1A", "W1X", false, 3},
+                 {std::string(255, 'C'), "SHORT", true, 4},
+                 {"K2B", std::string(65535, 't'), false, 5},
+                 {std::string(300, 'D'), std::string(70000, 'u'), true, 6},
+                 {"", "", false, 0},
+                 {"K3C", std::string(65534, 'v'), false, 8}};
+  pack::RouteTable table;
+  pack::TableOfList(list, table);
+  RouteList back;
+  pack::ListOfTable(table, back);
+  ASSERT_EQ(back.routes.size(), list.routes.size());
+  for (std::size_t k = 0; k < list.routes.size(); ++k) {
+    EXPECT_EQ(back.routes[k].callsign, list.routes[k].callsign) << k;
+    EXPECT_EQ(back.routes[k].text, list.routes[k].text) << k;
+    EXPECT_EQ(back.routes[k].not_via, list.routes[k].not_via) << k;
+    EXPECT_EQ(back.routes[k].line, list.routes[k].line) << k;
+  }
+  EXPECT_EQ(back.issue, 3);
+  EXPECT_EQ(back.label, "sizes");
+
+  table.Reorder({3, 0, 5, 1, 4, 2});
+  table.KeepOnly({true, false, true, true, false, true});
+  const std::size_t want[] = {3, 5, 1, 2};
+  ASSERT_EQ(table.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const pack::Route& route = list.routes[want[k]];
+    EXPECT_EQ(std::string(table.Callsign(k)), route.callsign) << k;
+    EXPECT_EQ(std::string(table.Text(k)), route.text) << k;
+    EXPECT_EQ(table.NotVia(k), route.not_via) << k;
+    EXPECT_EQ(table.Line(k), route.line) << k;
+  }
 }
 
 TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {

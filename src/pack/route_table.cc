@@ -1,0 +1,118 @@
+#include "pack/route_table.h"
+
+#include <utility>
+
+namespace korva {
+namespace pack {
+
+void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::size_t text_at,
+                     std::size_t text_size, bool not_via, int line) {
+  Span span;
+  span.callsign_at = static_cast<std::uint32_t>(callsign_at);
+  span.text_at = static_cast<std::uint32_t>(text_at);
+  span.line = static_cast<std::uint32_t>(line > 0 ? line : 0);
+  span.not_via = not_via ? 1 : 0;
+  if (callsign_size < kLongCallsign) {
+    span.callsign_size = static_cast<std::uint8_t>(callsign_size);
+  } else {
+    span.callsign_size = kLongCallsign;
+    long_sizes_[span.callsign_at] = callsign_size;
+  }
+  if (text_size < kLongText) {
+    span.text_size = static_cast<std::uint16_t>(text_size);
+  } else {
+    span.text_size = kLongText;
+    long_sizes_[span.text_at] = text_size;
+  }
+  routes_.push_back(span);
+}
+
+void RouteTable::AddCopy(std::string_view callsign, std::string_view text, bool not_via,
+                         int line) {
+  // Each callsign and text at an offset of its own, even when empty, so
+  // that a size kept aside is found by its offset alone.
+  const std::size_t callsign_at = bytes_.size();
+  bytes_.append(callsign.data(), callsign.size());
+  bytes_ += '\n';
+  const std::size_t text_at = bytes_.size();
+  bytes_.append(text.data(), text.size());
+  bytes_ += '\n';
+  Add(callsign_at, callsign.size(), text_at, text.size(), not_via, line);
+}
+
+std::string_view RouteTable::Callsign(std::size_t route) const {
+  const Span& span = routes_[route];
+  const std::size_t size = span.callsign_size == kLongCallsign
+                               ? long_sizes_.at(span.callsign_at)
+                               : span.callsign_size;
+  return std::string_view(bytes_.data() + span.callsign_at, size);
+}
+
+std::string_view RouteTable::Text(std::size_t route) const {
+  const Span& span = routes_[route];
+  const std::size_t size = span.text_size == kLongText ? long_sizes_.at(span.text_at)
+                                                       : span.text_size;
+  return std::string_view(bytes_.data() + span.text_at, size);
+}
+
+void RouteTable::KeepOnly(const std::vector<bool>& keep) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < routes_.size(); ++i)
+    if (keep[i]) routes_[kept++] = routes_[i];
+  routes_.resize(kept);
+}
+
+void RouteTable::Reorder(const std::vector<std::uint32_t>& order) {
+  // Each cycle of the permutation followed in place.
+  std::vector<bool> placed(order.size(), false);
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (placed[start] || order[start] == start) continue;
+    const Span held = routes_[start];
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const std::size_t from = order[at];
+      if (from == start) {
+        routes_[at] = held;
+        break;
+      }
+      routes_[at] = routes_[from];
+      at = from;
+    }
+  }
+}
+
+void TableOfList(const RouteList& list, RouteTable& table) {
+  table = RouteTable();
+  table.issue = list.issue;
+  table.label = list.label;
+  table.char_base = list.char_base;
+  table.warnings = list.warnings;
+  std::size_t bytes = 0;
+  for (const Route& route : list.routes) bytes += route.callsign.size() + route.text.size() + 2;
+  std::string room;
+  room.reserve(bytes);
+  table.SetBytes(std::move(room));
+  table.Reserve(list.routes.size());
+  for (const Route& route : list.routes)
+    table.AddCopy(route.callsign, route.text, route.not_via, route.line);
+}
+
+void ListOfTable(const RouteTable& table, RouteList& list) {
+  list = RouteList();
+  list.issue = table.issue;
+  list.label = table.label;
+  list.char_base = table.char_base;
+  list.warnings = table.warnings;
+  list.routes.resize(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    Route& route = list.routes[i];
+    route.callsign.assign(table.Callsign(i));
+    route.text.assign(table.Text(i));
+    route.not_via = table.NotVia(i);
+    route.line = table.Line(i);
+  }
+}
+
+}  // namespace pack
+}  // namespace korva
