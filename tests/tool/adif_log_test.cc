@@ -14,14 +14,17 @@ namespace {
 
 std::string Rewrite(const std::string& log_text, const std::vector<std::string>& via) {
   std::string out, error;
-  auto via_of = [&via](std::size_t number, const AdifRecord&) {
+  auto via_of = [&via](std::size_t number) {
     return number < via.size() ? via[number] : std::string();
   };
   ByteSink to_text = [&out](const char* data, std::size_t size) {
     out.append(data, size);
     return true;
   };
-  EXPECT_TRUE(WriteWithQslVia(log_text, via_of, to_text, error)) << error;
+  AdifIndex index;
+  std::vector<std::size_t> unterminated;
+  EXPECT_TRUE(IndexAdif(log_text, index, unterminated, error)) << error;
+  EXPECT_TRUE(WriteWithQslVia(log_text, index, via_of, to_text));
   return out;
 }
 
@@ -91,6 +94,24 @@ TEST(AdifLogTest, SetsQslViaAndKeepsEveryOtherByte) {
   }
 }
 
+// A sink that refuses a piece stops the rewrite and is reported, whether
+// it refuses the pieces held back before a large one, the large one
+// handed on as it lies, or the last (three pieces in all here).
+TEST(AdifLogTest, RefusedPieceIsReported) {
+  const std::string text = "<CALL:2>AB<EOR>" + std::string(70000, 'x') + "<CALL:2>CD<EOR>";
+  AdifIndex index;
+  std::vector<std::size_t> unterminated;
+  std::string error;
+  ASSERT_TRUE(IndexAdif(text, index, unterminated, error)) << error;
+  auto via_of = [](std::size_t) { return std::string("V"); };
+  for (int refused = 1; refused <= 3; ++refused) {
+    SCOPED_TRACE(refused);
+    int pieces = 0;
+    ByteSink sink = [&](const char*, std::size_t) { return ++pieces != refused; };
+    EXPECT_FALSE(WriteWithQslVia(text, index, via_of, sink));
+  }
+}
+
 TEST(AdifLogTest, FindsHeaderRecordsAndFields) {
   const std::string text =
       "<ADIF_VER:5>3.1.4 <EOH>\n<call:5>K1ABC<Eor>\n<CALL:4>W1AW<QSL_VIA:3>ABC<EOR>\n";
@@ -146,11 +167,11 @@ TEST(AdifLogTest, StrayBracketsAreFreeText) {
   EXPECT_EQ("A", FieldData(text, records[0].call));
   EXPECT_EQ("B", FieldData(text, records[1].call));
   EXPECT_EQ(std::vector<std::size_t>({1, 2}), lines);
-  std::size_t count = 0;
+  AdifIndex index;
   std::vector<std::size_t> unterminated;
   std::string error;
-  EXPECT_TRUE(CheckAdif(std::string(800000, '<'), count, unterminated, error));
-  EXPECT_EQ(0u, count);
+  EXPECT_TRUE(IndexAdif(std::string(800000, '<'), index, unterminated, error));
+  EXPECT_EQ(0u, index.records.size());
 }
 
 // A plain reading of the tag rules, one string search after another, for
@@ -318,10 +339,10 @@ TEST(AdifLogTest, RefusesFieldRunningPastTheEnd) {
   for (const char* text : {"<EOH>\n<CALL:5>K1AB", "<CALL:99>x<EOR>",
                            "<ADIF_VER:10>3.1\n<EOH>"}) {
     SCOPED_TRACE(text);
-    std::size_t records = 0;
+    AdifIndex index;
     std::vector<std::size_t> unterminated;
     std::string error;
-    EXPECT_FALSE(CheckAdif(text, records, unterminated, error));
+    EXPECT_FALSE(IndexAdif(text, index, unterminated, error));
     EXPECT_NE(std::string::npos, error.find("runs past the end")) << error;
     EXPECT_EQ(0u, error.find("line ")) << error;
   }

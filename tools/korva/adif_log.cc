@@ -204,18 +204,40 @@ bool AdifReader::Next(AdifRecord& record) {
   return !failed_ && has_fields;
 }
 
-bool CheckAdif(const std::string& bytes, std::size_t& records,
+bool IndexAdif(const std::string& bytes, AdifIndex& index,
                std::vector<std::size_t>& unterminated_lines, std::string& error) {
-  records = 0;
+  index = AdifIndex();
   unterminated_lines.clear();
+  // Room for a record in every 64 bytes, about the least a logged QSO
+  // takes: reserved, not touched, so a log of fewer records costs only the
+  // pages it fills, and one of more grows as usual.
+  index.records.reserve(bytes.size() / 64);
   AdifReader reader(bytes);
+  index.header_end = reader.header_end();
   AdifRecord record;
   while (reader.Next(record)) {
-    ++records;
     if (!record.terminated) unterminated_lines.push_back(reader.LineOf(record.start));
+    IndexedRecord indexed;
+    indexed.has_call = record.has_call;
+    if (record.has_call) {
+      indexed.call_start = record.call.data_start;
+      indexed.call_length = record.call.data_length;
+      indexed.lower_case_call =
+          bytes.compare(record.call.name_start, record.call.name_length, "call") == 0;
+    }
+    indexed.end_tag_start = record.end_tag_start;
+    indexed.terminated = record.terminated;
+    indexed.first_qsl_via = index.qsl_via.size();
+    index.qsl_via.insert(index.qsl_via.end(), record.qsl_via.begin(), record.qsl_via.end());
+    index.records.push_back(indexed);
   }
   error = reader.error();
+  if (!error.empty()) index = AdifIndex();
   return error.empty();
+}
+
+std::string CallOf(const std::string& bytes, const IndexedRecord& record) {
+  return bytes.substr(record.call_start, record.call_length);
 }
 
 std::string FieldData(const std::string& bytes, const AdifField& field) {
@@ -262,40 +284,34 @@ std::string ReplacedTag(const std::string& bytes, const AdifField& field,
 
 }  // namespace
 
-bool WriteWithQslVia(const std::string& bytes,
-                     const std::function<std::string(std::size_t, const AdifRecord&)>& via_of,
-                     const ByteSink& sink, std::string& error) {
+bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
+                     const std::function<std::string(std::size_t)>& via_of,
+                     const ByteSink& sink) {
   BufferedSink out(sink);
-  AdifReader reader(bytes);
-  AdifRecord record;
   std::size_t copied = 0;
   bool ok = true;
-  for (std::size_t number = 0; ok && reader.Next(record); ++number) {
-    const std::string via = via_of(number, record);
+  for (std::size_t number = 0; ok && number < index.records.size(); ++number) {
+    const IndexedRecord& record = index.records[number];
+    const std::string via = via_of(number);
     if (via.empty() || !record.terminated) continue;
-    if (!record.qsl_via.empty()) {
-      for (const AdifField& field : record.qsl_via) {
-        ok = ok && out.Append(bytes.data() + copied, field.tag_start - copied) &&
+    const std::size_t qsl_via_end = number + 1 < index.records.size()
+                                        ? index.records[number + 1].first_qsl_via
+                                        : index.qsl_via.size();
+    if (record.first_qsl_via < qsl_via_end) {
+      for (std::size_t k = record.first_qsl_via; ok && k < qsl_via_end; ++k) {
+        const AdifField& field = index.qsl_via[k];
+        ok = out.Append(bytes.data() + copied, field.tag_start - copied) &&
              out.Append(ReplacedTag(bytes, field, via)) && out.Append(via);
         copied = field.data_start + field.data_length;
       }
     } else {
-      const bool lower = record.has_call &&
-                         bytes.compare(record.call.name_start, record.call.name_length,
-                                       "call") == 0;
       ok = out.Append(bytes.data() + copied, record.end_tag_start - copied) &&
-           out.Append(std::string(lower ? "<qsl_via:" : "<QSL_VIA:") +
+           out.Append(std::string(record.lower_case_call ? "<qsl_via:" : "<QSL_VIA:") +
                       std::to_string(via.size()) + ">" + via + " ");
       copied = record.end_tag_start;
     }
   }
-  if (!reader.error().empty()) {
-    error = reader.error();
-    return false;
-  }
-  ok = ok && out.Append(bytes.data() + copied, bytes.size() - copied) && out.Flush();
-  if (!ok) error = "write failed";
-  return ok;
+  return ok && out.Append(bytes.data() + copied, bytes.size() - copied) && out.Flush();
 }
 
 }  // namespace tool

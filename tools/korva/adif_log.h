@@ -79,27 +79,51 @@ class AdifReader {
   std::string error_;
 };
 
-// Reads the whole log once, for its faults: false with `error` set when a
-// field runs past the end. `records` and `unterminated_lines` (the lines
-// of records with no <EOR>, which are left unchanged) are counted.
-bool CheckAdif(const std::string& bytes, std::size_t& records,
+// A record as the index keeps it: what the lookups and the rewrite need,
+// in the same small room whatever fields the record has.
+struct IndexedRecord {
+  std::size_t call_start = 0;      // the data of the record's first CALL
+  std::size_t call_length = 0;
+  std::size_t end_tag_start = 0;   // offset of "<EOR>"; valid when terminated
+  std::size_t first_qsl_via = 0;   // its QSL_VIA fields in AdifIndex::qsl_via run
+                                   // from here to the next record's first
+  bool has_call = false;
+  bool lower_case_call = false;    // its CALL tag reads "call"
+  bool terminated = false;         // false for trailing fields with no <EOR>
+};
+
+// The records of a log as one walk finds them, so that the passes that
+// follow (the lookups, the rewrite) use them without reading a tag again.
+struct AdifIndex {
+  std::size_t header_end = 0;
+  std::vector<IndexedRecord> records;
+  std::vector<AdifField> qsl_via;  // every record's QSL_VIA fields, in order
+};
+
+// The data of the record's CALL field ("" when it has none).
+std::string CallOf(const std::string& bytes, const IndexedRecord& record);
+
+// Walks the whole log once, for its records and its faults: false with
+// `error` set when a field runs past the end. `unterminated_lines` gets
+// the lines of records with no <EOR>, which are left unchanged.
+bool IndexAdif(const std::string& bytes, AdifIndex& index,
                std::vector<std::size_t>& unterminated_lines, std::string& error);
 
 // The data of `field`, and its name as written.
 std::string FieldData(const std::string& bytes, const AdifField& field);
 std::string FieldName(const std::string& bytes, const AdifField& field);
 
-// Writes `bytes` to `sink` with QSL_VIA set, in every record for which
-// `via_of` (called once per record, in order, with the record's number
-// from 0) gives a text that is not empty: every QSL_VIA field of the
-// record gets the new data (its name and type indicator as written); a
-// record without one gets "<QSL_VIA:n>VIA " in front of its <EOR>, in the
-// letter case of the record's CALL tag. Records without <EOR>, and every
-// other byte, stay as they are. False when the sink refused a piece, or
-// the log has a field running past its end (`error` then says where).
-bool WriteWithQslVia(const std::string& bytes,
-                     const std::function<std::string(std::size_t, const AdifRecord&)>& via_of,
-                     const ByteSink& sink, std::string& error);
+// Writes `bytes`, whose records `index` holds, to `sink` with QSL_VIA
+// set, in every record for which `via_of` (called once per record, in
+// order, with the record's number from 0) gives a text that is not empty:
+// every QSL_VIA field of the record gets the new data (its name and type
+// indicator as written); a record without one gets "<QSL_VIA:n>VIA " in
+// front of its <EOR>, in the letter case of the record's CALL tag. Records
+// without <EOR>, and every other byte, stay as they are. False when the
+// sink refused a piece.
+bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
+                     const std::function<std::string(std::size_t)>& via_of,
+                     const ByteSink& sink);
 
 }  // namespace tool
 }  // namespace korva

@@ -69,22 +69,21 @@ struct LogRoutes {
 // The route of each record, looked up once per distinct callsign. With
 // `calls_only`, only a route that names a manager's callsign counts.
 bool RoutesOfRecords(AnswerSource& source, const std::string& name,
-                     const std::string& bytes, std::size_t record_count,
+                     const std::string& bytes, const AdifIndex& index,
                      const std::string& directory, bool calls_only, LogRoutes& routes,
                      std::string& error) {
+  const std::size_t record_count = index.records.size();
   bool warned = false;
   std::unordered_map<std::string, std::uint32_t> route_of_call;
   std::unordered_map<std::string, std::uint32_t> number_of_text;
   ProgressMeter progress("korva adif: " + name, "QSOs",
                          static_cast<std::int64_t>(record_count));
   routes.of_record.reserve(record_count);
-  AdifReader reader(bytes);
-  AdifRecord record;
-  while (reader.Next(record)) {
+  for (const IndexedRecord& record : index.records) {
     progress.Update(static_cast<std::int64_t>(routes.of_record.size()));
     routes.of_record.push_back(0);
     if (!record.terminated || !record.has_call) continue;
-    std::string callsign = FieldData(bytes, record.call);
+    std::string callsign = CallOf(bytes, record);
     if (callsign.find_first_not_of(' ') == std::string::npos) continue;
     auto cached = route_of_call.find(callsign);
     if (cached == route_of_call.end()) {
@@ -117,8 +116,7 @@ bool RoutesOfRecords(AnswerSource& source, const std::string& name,
     if (cached->second != 0) ++routes.with_route;
   }
   progress.Finish();
-  error = reader.error();
-  return error.empty();
+  return true;
 }
 
 }  // namespace
@@ -154,10 +152,11 @@ int RunAdif(const std::vector<std::string>& args) {
   std::string bytes;
   if (!ReadWholeFile(input, bytes, error)) return DataError("adif", error);
   const std::string name = input == "-" ? "(standard input)" : parsed.operands[0];
-  std::size_t record_count = 0;
+  AdifIndex index;
   std::vector<std::size_t> unterminated;
-  if (!CheckAdif(bytes, record_count, unterminated, error))
+  if (!IndexAdif(bytes, index, unterminated, error))
     return DataError("adif", name + ": " + error);
+  const std::size_t record_count = index.records.size();
   for (std::size_t line : unterminated)
     std::fprintf(stderr, "korva adif: %s: line %zu: record has no <EOR>; left unchanged\n",
                  name.c_str(), line);
@@ -174,12 +173,12 @@ int RunAdif(const std::vector<std::string>& args) {
   if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
     return DataError("adif", error + " (nothing written)");
   LogRoutes routes;
-  const bool routed = RoutesOfRecords(source, name, bytes, record_count, directory,
+  const bool routed = RoutesOfRecords(source, name, bytes, index, directory,
                                       parsed.Has("calls-only"), routes, error);
   CloseAnswerSource(source);
   if (!routed) return DataError("adif", error + " (nothing written)");
 
-  auto via_of = [&routes](std::size_t number, const AdifRecord&) -> std::string {
+  auto via_of = [&routes](std::size_t number) -> std::string {
     return number < routes.of_record.size() ? routes.texts[routes.of_record[number]]
                                             : std::string();
   };
@@ -188,11 +187,11 @@ int RunAdif(const std::vector<std::string>& args) {
     ByteSink to_stdout = [](const char* data, std::size_t size) {
       return std::fwrite(data, 1, size, stdout) == size;
     };
-    if (!WriteWithQslVia(bytes, via_of, to_stdout, error) || std::fflush(stdout) != 0)
+    if (!WriteWithQslVia(bytes, index, via_of, to_stdout) || std::fflush(stdout) != 0)
       return DataError("adif", "standard output: write failed");
   } else {
     FileWriter write = [&](const ByteSink& sink) {
-      return WriteWithQslVia(bytes, via_of, sink, error);
+      return WriteWithQslVia(bytes, index, via_of, sink);
     };
     std::string warning;
     if (!ReplaceFileSafely(target, write, error, warning)) return DataError("adif", error);
