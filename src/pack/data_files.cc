@@ -54,6 +54,11 @@ class Builder {
       PlanEntries(order);
     }
     if (!errors_.empty()) return false;
+    if (static_cast<std::int64_t>(planned_.size()) + kFirstEntry - 1 > kInt32Max) {
+      Error(0, "the list is too large: its index entries pass the 32-bit numbers of the "
+               "catalogue");
+      return false;
+    }
     const PlannedKey key_of = [this](std::int64_t planned) {
       return KeyOf(planned_[static_cast<std::size_t>(planned)]);
     };
@@ -68,15 +73,25 @@ class Builder {
   }
 
  private:
-  // One planned route: which route of the list, how it is stored, and
-  // whether its key is the callsign and ":" (a continuation) rather than
-  // the callsign. Kept small: a list has a million of them.
+  // One planned route: which route of the list, how it is stored, its
+  // block number, and whether its key is the callsign and ":" (a
+  // continuation) rather than the callsign. Kept to eight bytes: a list has
+  // a million of them. Block numbers past 27 bits are refused before they
+  // are written (they reach only 262143).
   struct PlannedRoute {
-    std::uint32_t route = 0;
-    EntryKind kind = EntryKind::kFiller;
-    bool continuation = false;
-    std::int32_t block = 0;
+    std::uint32_t route;
+    std::uint32_t block : 27;
+    std::uint32_t kind_code : 4;
+    std::uint32_t continuation : 1;
+    EntryKind Kind() const { return static_cast<EntryKind>(kind_code); }
+    bool InShortBlock() const {
+      return Kind() == EntryKind::kShortBlock || Kind() == EntryKind::kNotVia;
+    }
   };
+  static_assert(sizeof(PlannedRoute) == 8, "a planned route is 8 bytes");
+  static std::uint32_t BlockField(std::size_t number) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(number, (1u << 27) - 1));
+  }
 
   // The callsign of route `route`, upper-cased once the routes are checked.
   std::string_view Call(std::size_t route) const { return list_.Callsign(route); }
@@ -215,6 +230,12 @@ class Builder {
   void PlanEntries(const std::vector<std::uint32_t>& order) {
     if (order.empty() && !errors_.empty()) return;  // the settings were refused
     planned_.reserve(order.size());
+    // Room for the callsigns counted first, so that their records are not
+    // moved (and held twice) as they grow.
+    std::size_t callsigns = order.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < order.size(); ++i)
+      if (Call(order[i]) != Call(order[i - 1])) ++callsigns;
+    callsigns_.reserve(callsigns);
     for (std::size_t begin = 0; begin < order.size();) {
       const std::string_view call = Call(order[begin]);
       std::size_t end = begin + 1;
@@ -282,8 +303,9 @@ class Builder {
       }
       PlannedRoute planned;
       planned.route = static_cast<std::uint32_t>(order[i]);
-      planned.kind = kind;
-      planned.continuation = continuation;
+      planned.block = 0;
+      planned.kind_code = static_cast<std::uint32_t>(kind);
+      planned.continuation = continuation ? 1 : 0;
       planned_.push_back(planned);
     }
     return ok;
@@ -297,17 +319,17 @@ class Builder {
   bool AssignBlocks() {
     std::size_t texts = 0, shorts = 0;
     for (const PlannedRoute& planned : planned_) {
-      if (planned.kind == EntryKind::kTextBlock) ++texts;
-      if (planned.kind == EntryKind::kShortBlock || planned.kind == EntryKind::kNotVia) ++shorts;
+      if (planned.Kind() == EntryKind::kTextBlock) ++texts;
+      if (planned.InShortBlock()) ++shorts;
     }
     BlockTable text_numbers(texts), short_numbers(shorts);
     for (IndexSlot slot : index_) {
       if (slot < 0) continue;
       PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
-      if (planned.kind == EntryKind::kTextBlock)
-        planned.block = Number(text_numbers, text_blocks_, planned);
-      else if (planned.kind == EntryKind::kShortBlock || planned.kind == EntryKind::kNotVia)
-        planned.block = Number(short_numbers, short_blocks_, planned);
+      if (planned.Kind() == EntryKind::kTextBlock)
+        planned.block = BlockField(Number(text_numbers, text_blocks_, planned));
+      else if (planned.InShortBlock())
+        planned.block = BlockField(Number(short_numbers, short_blocks_, planned));
     }
     bool ok = true;
     if (static_cast<std::int64_t>(text_blocks_.size()) > kMaxBlocks) {
@@ -423,8 +445,9 @@ class Builder {
       return;
     }
     const PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
-    EncodeRouteEntry(CallOf(planned), planned.continuation, planned.kind, TextOf(planned),
-                     planned.block, list_.char_base, bytes);
+    EncodeRouteEntry(CallOf(planned), planned.continuation != 0, planned.Kind(),
+                     TextOf(planned), static_cast<std::int32_t>(planned.block),
+                     list_.char_base, bytes);
   }
 
   void WriteOverlay() {

@@ -1,6 +1,7 @@
 #include "pack/index_layout.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "lookup/callsign_search.h"
@@ -86,6 +87,8 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
     // that few fillers are left over to pad the end.
     const std::int64_t fillers = static_cast<std::int64_t>(filler_keys.size());
     count = std::max(count + (std::int64_t{1} << std::min(attempt, 20)), real + fillers);
+    // Slots, like the catalogue's count, are 32-bit.
+    if (count > std::numeric_limits<IndexSlot>::max() - kFirstEntry) return false;
   }
   return false;
 }

@@ -47,7 +47,7 @@ const std::int64_t kFirstEntry = kFirstIndexEntry;
 // Kept small: a list has a million of them.
 struct CallsignEntries {
   std::uint32_t first = 0;     // into the planned entries
-  std::uint32_t count = 0;
+  std::uint16_t count = 0;     // at most the routes an answer shows
   bool equal_keys = false;     // all under the bare callsign
 };
 
@@ -57,8 +57,9 @@ struct CallsignEntries {
 std::int64_t ProbeRangeEnd(std::int64_t entry_count, std::int64_t entry);
 
 // One entry of the laid-out index: a planned entry, by its place among the
-// planned entries (0 or more), or filler k, written -(k + 1).
-typedef std::int64_t IndexSlot;
+// planned entries (0 or more), or filler k, written -(k + 1). 32 bits: the
+// catalogue counts the entries in 32 bits too.
+typedef std::int32_t IndexSlot;
 
 // The key of planned entry `planned`.
 typedef std::function<std::string(std::int64_t planned)> PlannedKey;
