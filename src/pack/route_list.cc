@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -259,11 +260,23 @@ bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& 
   int number = 0;
   // Lines end in LF, CR LF or CR alone.
   const std::string_view all(bytes);
+  const char* const base = all.data();
+  // The first LF at or after `start`, or the end; none searched for yet.
+  std::size_t next_lf = 0;
+  bool searched = false;
   while (start < all.size()) {
-    // A plain scan: find_first_of would search the two line-end bytes at
-    // every byte of the list.
-    std::size_t end = start;
-    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
+    // The next LF, then a CR before it: two quick scans, where
+    // find_first_of would search the two line-end bytes at every byte. The
+    // LF found is kept, so a list of CR line ends is not searched to its
+    // end for each line.
+    if (!searched || next_lf < start) {
+      searched = true;
+      const void* lf = std::memchr(base + start, '\n', all.size() - start);
+      next_lf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : all.size();
+    }
+    std::size_t end = next_lf;
+    const void* cr = std::memchr(base + start, '\r', end - start);
+    if (cr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
     parser.Line(all.substr(start, end - start), ++number);
     start = end + 1;
     if (end < all.size() && all[end] == '\r' && start < all.size() && all[start] == '\n')

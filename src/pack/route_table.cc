@@ -40,21 +40,6 @@ void RouteTable::AddCopy(std::string_view callsign, std::string_view text, bool 
   Add(callsign_at, callsign.size(), text_at, text.size(), not_via, line);
 }
 
-std::string_view RouteTable::Callsign(std::size_t route) const {
-  const Span& span = routes_[route];
-  const std::size_t size = span.callsign_size == kLongCallsign
-                               ? long_sizes_.at(span.callsign_at)
-                               : span.callsign_size;
-  return std::string_view(bytes_.data() + span.callsign_at, size);
-}
-
-std::string_view RouteTable::Text(std::size_t route) const {
-  const Span& span = routes_[route];
-  const std::size_t size = span.text_size == kLongText ? long_sizes_.at(span.text_at)
-                                                       : span.text_size;
-  return std::string_view(bytes_.data() + span.text_at, size);
-}
-
 void RouteTable::KeepOnly(const std::vector<bool>& keep) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < routes_.size(); ++i)
@@ -80,6 +65,29 @@ void RouteTable::Reorder(const std::vector<std::uint32_t>& order) {
       at = from;
     }
   }
+  std::vector<bool>().swap(placed);
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < routes_.size(); ++i)
+    size += Callsign(i).size() + Text(i).size();
+  std::string bytes;
+  bytes.reserve(size);
+  std::unordered_map<std::uint32_t, std::size_t> long_sizes;
+  for (std::size_t i = 0; i < routes_.size(); ++i) {
+    Span& span = routes_[i];
+    const std::string_view callsign = Callsign(i), text = Text(i);
+    const std::uint32_t callsign_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(callsign.data(), callsign.size());
+    const std::uint32_t text_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(text.data(), text.size());
+    // An empty part shares its offset with the next part, but only a part
+    // of the largest sizes is looked up by its offset.
+    if (span.callsign_size == kLongCallsign) long_sizes[callsign_at] = callsign.size();
+    if (span.text_size == kLongText) long_sizes[text_at] = text.size();
+    span.callsign_at = callsign_at;
+    span.text_at = text_at;
+  }
+  bytes_.swap(bytes);
+  long_sizes_.swap(long_sizes);
 }
 
 void TableOfList(const RouteList& list, RouteTable& table) {

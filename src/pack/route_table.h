@@ -41,8 +41,16 @@ class RouteTable {
 
   std::size_t size() const { return routes_.size(); }
   bool empty() const { return routes_.empty(); }
-  std::string_view Callsign(std::size_t route) const;
-  std::string_view Text(std::size_t route) const;
+  std::string_view Callsign(std::size_t route) const {
+    const Span& span = routes_[route];
+    if (span.callsign_size == kLongCallsign) return LongPart(span.callsign_at);
+    return std::string_view(bytes_.data() + span.callsign_at, span.callsign_size);
+  }
+  std::string_view Text(std::size_t route) const {
+    const Span& span = routes_[route];
+    if (span.text_size == kLongText) return LongPart(span.text_at);
+    return std::string_view(bytes_.data() + span.text_at, span.text_size);
+  }
   // The same bytes, to be changed where they lie (upper-casing).
   char* CallsignBytes(std::size_t route) { return &bytes_[routes_[route].callsign_at]; }
   char* TextBytes(std::size_t route) { return &bytes_[routes_[route].text_at]; }
@@ -51,7 +59,9 @@ class RouteTable {
 
   // Keeps the routes for which `keep` is true, in their order.
   void KeepOnly(const std::vector<bool>& keep);
-  // Puts route order[i] at place i, for a permutation `order`.
+  // Puts route order[i] at place i, for a permutation `order`, and lays
+  // the routes' bytes out anew in that order (callsign, then text), so
+  // that reading the routes in turn reads their bytes in turn.
   void Reorder(const std::vector<std::uint32_t>& order);
 
  private:
@@ -69,6 +79,11 @@ class RouteTable {
     std::uint8_t not_via;
   };
   static_assert(sizeof(Span) == 16, "a route is 16 bytes");
+
+  // A part whose size is kept aside.
+  std::string_view LongPart(std::uint32_t at) const {
+    return std::string_view(bytes_.data() + at, long_sizes_.at(at));
+  }
 
   std::string bytes_;
   std::vector<Span> routes_;
