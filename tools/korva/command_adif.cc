@@ -8,6 +8,7 @@
 #include "tools/korva/adif_log.h"
 #include "tools/korva/adif_route.h"
 #include "tools/korva/atomic_file.h"
+#include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
 #include "tools/korva/library_answer.h"
@@ -46,6 +47,14 @@ const char kAdifHelp[] =
     "                     routes, each lookup reading both files again)\n"
     "  -h, --help         this text\n"
     "\n"
+    "The routes all come from one snapshot of the data files: the list is\n"
+    "opened once, so a list published into the directory while korva runs\n"
+    "(korva pack replacing the files) is not mixed in. Each distinct CALL is\n"
+    "looked up once. With --exports the files are read at every lookup, as\n"
+    "a logging program reads them; when they are replaced during the run,\n"
+    "the log is looked up again from its first QSO in the new files (a few\n"
+    "times at most), so that its routes never come from two lists.\n"
+    "\n"
     "OUT and IN are replaced safely: the new log is written beside the old\n"
     "one under a name no one can guess, flushed to disk and renamed over it,\n"
     "so a reader or a power cut sees the old log or the new one, never part\n"
@@ -66,16 +75,22 @@ struct LogRoutes {
   std::size_t with_route = 0;
 };
 
+enum class Routed { kDone, kFailed, kReplaced };
+
 // The route of each record, looked up once per distinct callsign. With
 // `calls_only`, only a route that names a manager's callsign counts.
-bool RoutesOfRecords(AnswerSource& source, const std::string& name,
-                     const std::string& bytes, const AdifIndex& index,
-                     const std::string& directory, bool calls_only, LogRoutes& routes,
-                     std::string& error) {
+// kReplaced: the lookups go through the exports and the publisher
+// replaced the data files after the first, so that the routes found so far
+// may be of another list than the ones to come.
+Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
+                       const std::string& bytes, const AdifIndex& index,
+                       const std::string& directory, bool calls_only, bool& warned,
+                       LogRoutes& routes, std::string& error) {
   const std::size_t record_count = index.records.size();
-  bool warned = false;
-  std::unordered_map<std::string, std::uint32_t> route_of_call;
+  BoundedCache route_of_call(kRunCacheBytes);
   std::unordered_map<std::string, std::uint32_t> number_of_text;
+  std::uint64_t replacements = source.replacements;
+  bool looked_up = false;
   ProgressMeter progress("korva adif: " + name, "QSOs",
                          static_cast<std::int64_t>(record_count));
   routes.of_record.reserve(record_count);
@@ -85,19 +100,24 @@ bool RoutesOfRecords(AnswerSource& source, const std::string& name,
     if (!record.terminated || !record.has_call) continue;
     std::string callsign = CallOf(bytes, record);
     if (callsign.find_first_not_of(' ') == std::string::npos) continue;
-    auto cached = route_of_call.find(callsign);
-    if (cached == route_of_call.end()) {
+    CachedValue cached;
+    if (!route_of_call.Find(callsign, cached)) {
       Answer answer = LookUp(source, callsign, false);
       Outcome outcome = OutcomeOf(answer);
+      if (outcome == Outcome::kNoDatabase || outcome == Outcome::kBadOverlay) {
+        std::vector<std::string> lines = AnswerLines(answer.text);
+        error = lines.empty() ? std::string("lookup failed") : ShownPath(lines[0]);
+        return Routed::kFailed;
+      }
+      if (source.replacements != replacements) {
+        if (looked_up) return Routed::kReplaced;
+        replacements = source.replacements;  // nothing known of the old pair yet
+      }
+      looked_up = true;
       const std::string warning = warned ? "" : DamagedAnswerWarning(answer, callsign, directory);
       if (!warning.empty()) {
         std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
         warned = true;
-      }
-      if (outcome == Outcome::kNoDatabase || outcome == Outcome::kBadOverlay) {
-        std::vector<std::string> lines = AnswerLines(answer.text);
-        error = lines.empty() ? std::string("lookup failed") : ShownPath(lines[0]);
-        return false;
       }
       std::string route;
       if (outcome == Outcome::kFound) QslViaFromAnswer(answer.text, route);
@@ -110,13 +130,39 @@ bool RoutesOfRecords(AnswerSource& source, const std::string& name,
         if (known.second) routes.texts.push_back(route);
         number = known.first->second;
       }
-      cached = route_of_call.emplace(callsign, number).first;
+      route_of_call.Insert(callsign, static_cast<std::int32_t>(number), std::string_view());
+      cached.number = static_cast<std::int32_t>(number);
     }
-    routes.of_record.back() = cached->second;
-    if (cached->second != 0) ++routes.with_route;
+    const std::uint32_t number = static_cast<std::uint32_t>(cached.number);
+    routes.of_record.back() = number;
+    if (number != 0) ++routes.with_route;
   }
   progress.Finish();
-  return true;
+  return Routed::kDone;
+}
+
+// The routes of every record from one pair of data files: through the
+// exports, a pass during which the publisher replaced the pair is made
+// again from the start, a few times at most.
+bool RoutesFromOnePair(AnswerSource& source, const std::string& name, const std::string& bytes,
+                       const AdifIndex& index, const std::string& directory,
+                       bool calls_only, LogRoutes& routes, std::string& error) {
+  const int kMostPasses = 4;
+  bool warned = false;
+  for (int pass = 1;; ++pass) {
+    routes = LogRoutes();
+    const Routed routed = RoutesOfRecords(source, name, bytes, index, directory, calls_only,
+                                          warned, routes, error);
+    if (routed != Routed::kReplaced) return routed == Routed::kDone;
+    if (pass == kMostPasses) {
+      error = "the data files were replaced during each of " + std::to_string(kMostPasses) +
+              " passes over the log; try again when the publisher is done";
+      return false;
+    }
+    std::fprintf(stderr,
+                 "korva adif: the data files were replaced during the lookups; "
+                 "looking the log up again in the new ones\n");
+  }
 }
 
 }  // namespace
@@ -173,8 +219,8 @@ int RunAdif(const std::vector<std::string>& args) {
   if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
     return DataError("adif", error + " (nothing written)");
   LogRoutes routes;
-  const bool routed = RoutesOfRecords(source, name, bytes, index, directory,
-                                      parsed.Has("calls-only"), routes, error);
+  const bool routed = RoutesFromOnePair(source, name, bytes, index, directory,
+                                        parsed.Has("calls-only"), routes, error);
   CloseAnswerSource(source);
   if (!routed) return DataError("adif", error + " (nothing written)");
 

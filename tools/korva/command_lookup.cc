@@ -1,10 +1,12 @@
 // korva lookup: callsigns to answers, through a list of the library's
 // handle interface or, with --exports, through the five exports.
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
 #include "tools/korva/json_output.h"
@@ -48,6 +50,17 @@ const char kLookupHelp[] =
     "               go out in large pieces: the same bytes, in less time\n"
     "  -h, --help   this text\n"
     "\n"
+    "One run answers from one snapshot of the data files: the list is\n"
+    "opened once, so a list published into the directory while korva runs\n"
+    "(korva pack replacing the files) shows from the next run on. Each\n"
+    "distinct callsign is looked up once and a repeat is given the same\n"
+    "answer (a run of more than a hundred thousand different callsigns may\n"
+    "look one up again). With --exports the files are read at every lookup,\n"
+    "as a logging program reads them: when they are replaced during the run,\n"
+    "every answer from then on, repeats included, comes from the new files,\n"
+    "and a warning on standard error says from which callsign on. Standard\n"
+    "input is answered line by line as it arrives.\n"
+    "\n"
     "Exit status: 0 every callsign found, 1 some callsign not found,\n"
     "2 usage error, no usable data directory or an empty callsign.\n";
 
@@ -78,16 +91,47 @@ class AnswerOutput {
   bool each_;
 };
 
-// Reads the callsigns of standard input: one per line, LF or CR LF ended;
-// lines holding only blanks and TABs are skipped.
-void ReadCallsignsFromStdin(std::vector<std::string>& calls) {
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    calls.push_back(line);
+// The callsigns of the command line in order; where "-" stands (the first
+// time), those of standard input, one per line, LF or CR LF ended, read as
+// they are needed. Lines holding only blanks and TABs are skipped.
+class CallsignFeed {
+ public:
+  explicit CallsignFeed(const std::vector<std::string>& operands) : operands_(operands) {}
+
+  bool Next(std::string& call) {
+    while (next_ < operands_.size()) {
+      if (reading_stdin_) {
+        if (NextStdinLine(call)) return true;
+        reading_stdin_ = false;
+        ++next_;
+      } else if (operands_[next_] == "-") {
+        if (stdin_read_) {
+          ++next_;
+        } else {
+          stdin_read_ = reading_stdin_ = true;
+        }
+      } else {
+        call = operands_[next_++];
+        return true;
+      }
+    }
+    return false;
   }
-}
+
+ private:
+  static bool NextStdinLine(std::string& call) {
+    while (std::getline(std::cin, call)) {
+      if (!call.empty() && call.back() == '\r') call.pop_back();
+      if (call.find_first_not_of(" \t") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  const std::vector<std::string>& operands_;
+  std::size_t next_ = 0;
+  bool stdin_read_ = false;
+  bool reading_stdin_ = false;
+};
 
 void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
                AnswerOutput& output) {
@@ -117,9 +161,56 @@ void PrintText(const Answer& answer, bool first, AnswerOutput& output) {
   output.Write(out);
 }
 
+// A message on standard error, after the answers printed before it.
+void Say(AnswerOutput& output, const std::string& text) {
+  output.BeforeMessage();
+  std::fprintf(stderr, "korva lookup: %s\n", text.c_str());
+}
+
+// Through the exports: when the pair was replaced since the last answer,
+// the answers kept so far go, and the user is told once the run has
+// answered anything.
+void ForgetReplacedAnswers(const std::string& call, std::size_t number, AnswerSource& source,
+                           BoundedCache& answers, std::uint64_t& replacements,
+                           AnswerOutput& output) {
+  if (source.replacements == replacements) return;
+  replacements = source.replacements;
+  answers.Clear();
+  if (number > 1)
+    Say(output, "warning: the data files were replaced during the run; the answers from "
+                "callsign " + std::to_string(number) + " (" + call +
+                ") on come from the new files");
+}
+
+// The answer for `call`: the one already given in this run, or a new
+// lookup. Through the exports, a repeat is answered again only while the
+// pair is the one that gave it.
+Answer AnswerFor(const std::string& call, std::size_t number, const LookupOptions& options,
+                 const std::string& directory, AnswerSource& source, BoundedCache& answers,
+                 std::uint64_t& replacements, bool& warned, AnswerOutput& output) {
+  Answer answer;
+  CachedValue known;
+  NotePublish(source);
+  ForgetReplacedAnswers(call, number, source, answers, replacements, output);
+  if (answers.Find(call, known)) {
+    answer.result = known.number;
+    answer.text.assign(known.text.data(), known.text.size());
+    return answer;
+  }
+  answer = LookUp(source, call, options.full);
+  ForgetReplacedAnswers(call, number, source, answers, replacements, output);
+  const std::string warning = warned ? "" : DamagedAnswerWarning(answer, call, directory);
+  if (!warning.empty()) {
+    Say(output, "warning: " + warning);
+    warned = true;
+  }
+  answers.Insert(call, answer.result, answer.text);
+  return answer;
+}
+
 // Every callsign in turn, printed as the options say; the exit status.
 // `directory` is named in the warning about a damaged answer.
-int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& options,
+int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
               const std::string& directory, AnswerSource& source) {
   if (options.raw) UseBinaryStdout();
   AnswerOutput output(options.line_buffered);
@@ -127,17 +218,15 @@ int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& option
   bool any_missing = false;
   bool any_printed = false;
   bool warned = false;
-  for (size_t i = 0; i < calls.size(); ++i) {
-    Answer answer = LookUp(source, calls[i], options.full);
+  BoundedCache answers(kRunCacheBytes);
+  std::uint64_t replacements = source.replacements;
+  std::string call;
+  for (std::size_t number = 1; calls.Next(call); ++number) {
+    const Answer answer = AnswerFor(call, number, options, directory, source, answers,
+                                    replacements, warned, output);
     Outcome outcome = OutcomeOf(answer);
-    const std::string warning = warned ? "" : DamagedAnswerWarning(answer, calls[i], directory);
-    if (!warning.empty()) {
-      output.BeforeMessage();
-      std::fprintf(stderr, "korva lookup: warning: %s\n", warning.c_str());
-      warned = true;
-    }
     if (options.json) {
-      PrintJson(calls[i], answer, outcome, output);
+      PrintJson(call, answer, outcome, output);
     } else if (options.raw) {
       output.Write(answer.text);
     } else if (outcome == Outcome::kFound || outcome == Outcome::kNotFound) {
@@ -147,15 +236,12 @@ int LookUpAll(const std::vector<std::string>& calls, const LookupOptions& option
     if (outcome == Outcome::kNotFound) any_missing = true;
     if (outcome == Outcome::kNoCallsign) {
       any_error = true;
-      output.BeforeMessage();
-      std::fprintf(stderr, "korva lookup: argument %zu: empty callsign\n", i + 1);
+      Say(output, "argument " + std::to_string(number) + ": empty callsign");
     } else if (outcome == Outcome::kNoDatabase ||
                outcome == Outcome::kBadOverlay) {
       // The same for every further callsign: say it once and stop.
       std::vector<std::string> lines = AnswerLines(answer.text);
-      output.BeforeMessage();
-      std::fprintf(stderr, "korva lookup: %s\n",
-                   lines.empty() ? "" : ShownPath(lines[0]).c_str());
+      Say(output, lines.empty() ? "" : ShownPath(lines[0]));
       return kExitDataError;
     }
   }
@@ -189,22 +275,12 @@ int RunLookup(const std::vector<std::string>& args) {
   options.line_buffered = parsed.Has("line-buffered") || StdoutIsTerminal() ||
                           (reads_stdin && StdinMayWaitOnAnswers());
 
-  std::vector<std::string> calls;
-  bool stdin_read = false;
-  for (const std::string& operand : parsed.operands) {
-    if (operand == "-") {
-      if (!stdin_read) ReadCallsignsFromStdin(calls);
-      stdin_read = true;
-    } else {
-      calls.push_back(operand);
-    }
-  }
-
   std::string directory = ProgramDirectory();
   if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
   AnswerSource source;
   if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
     return DataError("lookup", error);
+  CallsignFeed calls(parsed.operands);
   const int status = LookUpAll(calls, options, directory, source);
   CloseAnswerSource(source);
   return status;

@@ -170,6 +170,24 @@ Answer LookUpInList(korva_list* list, const std::string& callsign, bool full) {
   return answer;
 }
 
+// A lookup through the exports whose answer comes from one pair: the pair
+// stamped after it is the one stamped before it. A pair replaced during
+// the lookup may have given either pair's answer (or a message of neither,
+// an overlay removed between the two reads): the callsign is looked up
+// again in the new pair. A publisher that replaced the pair during every
+// one of several lookups in a row leaves the last answer as it came.
+Answer LookUpThroughExports(AnswerSource& source, const std::string& callsign, bool full) {
+  const int kMostTries = 8;
+  for (int tries = 1;; ++tries) {
+    Answer answer = LookUp(*source.exports, callsign, full, source.capacity);
+    const PairStamp now = StampOfPair(source.directory, source.stamp);
+    if (now == source.stamp) return answer;
+    source.stamp = now;
+    ++source.replacements;
+    if (tries == kMostTries) return answer;
+  }
+}
+
 }  // namespace
 
 bool OpenAnswerSource(const std::string& directory, bool named, bool through_exports,
@@ -183,6 +201,8 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
     source.exports = BindLibrary(error);
     if (!source.exports) return false;
     if (named) source.exports->KvSetPath(directory.c_str());
+    source.directory = directory;
+    source.stamp = StampOfPair(directory, PairStamp());
     return true;
   }
   const int status = korva_open(named ? directory.c_str() : nullptr, &source.list);
@@ -195,9 +215,17 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
 }
 
 Answer LookUp(AnswerSource& source, const std::string& callsign, bool full) {
-  if (source.exports) return LookUp(*source.exports, callsign, full, source.capacity);
+  if (source.exports) return LookUpThroughExports(source, callsign, full);
   if (source.list) return LookUpInList(source.list, callsign, full);
   return source.refused;
+}
+
+void NotePublish(AnswerSource& source) {
+  if (!source.exports) return;
+  const PairStamp now = StampOfPair(source.directory, source.stamp);
+  if (now == source.stamp) return;
+  source.stamp = now;
+  ++source.replacements;
 }
 
 void CloseAnswerSource(AnswerSource& source) {

@@ -9,6 +9,7 @@
 
 #include "api/korva_list.h"
 #include "tools/binding/library_binding.h"
+#include "tools/korva/pair_stamp.h"
 
 namespace korva {
 namespace tool {
@@ -57,9 +58,15 @@ Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool ful
 
 // Where the lookups of one command go. By default a list of the handle
 // interface, opened once on the data directory: no current-directory
-// change, no file created, the files read once. With --exports, the five
-// exports, called as a logging program calls them. The answers are the
-// same bytes either way.
+// change, no file created, the files read once, so that every answer of
+// the run comes from the pair that was there when it started, whatever
+// the publisher does meanwhile. With --exports, the five exports, called
+// as a logging program calls them: each lookup reads the files afresh, and
+// the pair is stamped after it; an answer is kept only when the stamp did
+// not change during its lookup (else the callsign is looked up again), and
+// `replacements` counts the changes, so that a command can let go of what
+// it worked out from the pair before. The answers are the same bytes
+// either way.
 struct AnswerSource {
   korva_list* list = nullptr;
   const LibraryBinding* exports = nullptr;
@@ -67,6 +74,11 @@ struct AnswerSource {
   // When the list could not be opened: the answer the exports give for
   // such a directory (301 or 302 with the file's name), for every lookup.
   Answer refused;
+  // Through the exports: the data directory, the pair's last stamp, and
+  // how many times it changed since the source was opened.
+  std::string directory;
+  PairStamp stamp;
+  std::uint64_t replacements = 0;
 };
 
 // Opens a source on `directory` (absolute; ProgramDirectory() when the
@@ -79,6 +91,11 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
 
 // Looks `callsign` up through the source in brief or full mode.
 Answer LookUp(AnswerSource& source, const std::string& callsign, bool full);
+
+// Through the exports: stamps the pair now and counts a replacement when
+// it differs from the last stamp, so that a command can tell whether what
+// it worked out before still holds. Nothing for a list.
+void NotePublish(AnswerSource& source);
 
 void CloseAnswerSource(AnswerSource& source);
 
