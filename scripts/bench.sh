@@ -10,7 +10,8 @@
 # 10^7 callsigns: --sizes "1000 100000 1000000 10000000" (packing that list
 # takes minutes and gigabytes). With the 100,000 list: korva adif on a
 # 100,000-QSO log beside korva lookup - on the same callsigns and beside
-# its ADIF handling alone, natively and korva.exe under Wine.
+# its ADIF handling alone, and both on a log of 40 % distinct callsigns
+# beside the all-distinct one, natively and korva.exe under Wine.
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
 #                    [--lookups K] [--native-only] [--no-pack]
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -102,8 +103,12 @@ fi
 # the 100,000-callsign list (one in ten unknown to it), beside korva lookup -
 # on the same callsigns (both make the same lookups), and korva adif on the
 # same log with one callsign in every QSO (one lookup: the ADIF handling
-# alone, reading, three passes and writing). Best of three runs each,
-# taking turns.
+# alone, reading, three passes and writing). Then both commands on a log of
+# as many QSOs with 40 % distinct callsigns (the rest repeats, a few
+# stations often, most once or twice), each distinct callsign looked up
+# once, as a ratio to the all-distinct log's time. Best of three runs each,
+# taking turns. Answers go to a file: under Wine every write to /dev/null
+# costs a millisecond or more, which would swamp the lookups.
 best_time() { # best-so-far command...; prints the better of the two times
   local best=$1 t0 t1 s
   shift
@@ -113,29 +118,44 @@ best_time() { # best-so-far command...; prints the better of the two times
   s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
   awk -v a="$s" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }'
 }
+# Runs a command with standard input from $1 and standard output to $2.
+from_to() { sh -c 'in=$1 out=$2; shift 2; "$@" <"$in" >"$out"' from_to "$@"; }
 adif_figure() { # label dir-as-the-program-sees-it path-prefix korva-command...
   local label=$1 dir=$2 prefix=$3
   shift 3
-  local adif= lookup= alone=
+  local adif= lookup= alone= adif_rep= lookup_rep=
   for round in 1 2 3; do
     adif=$(best_time "$adif" "$@" adif --dir "$dir" "$prefix$adif_data/log.adi" \
       -o "$prefix$adif_data/out.adi")
-    lookup=$(best_time "$lookup" sh -c '"$@" <"$0"' "$adif_data/calls.txt" "$@" lookup --dir "$dir" -)
+    lookup=$(best_time "$lookup" from_to "$adif_data/calls.txt" "$adif_data/lookup.out" \
+      "$@" lookup --dir "$dir" -)
     alone=$(best_time "$alone" "$@" adif --dir "$dir" "$prefix$adif_data/one-call.adi" \
       -o "$prefix$adif_data/out.adi")
+    adif_rep=$(best_time "$adif_rep" "$@" adif --dir "$dir" "$prefix$adif_data/log-40.adi" \
+      -o "$prefix$adif_data/out.adi")
+    lookup_rep=$(best_time "$lookup_rep" from_to "$adif_data/calls-40.txt" \
+      "$adif_data/lookup.out" "$@" lookup --dir "$dir" -)
   done
   awk -v l="$label" -v a="$adif" -v k="$lookup" -v o="$alone" -v n="$adif_qsos" 'BEGIN {
     printf "%s: korva adif %d QSOs %.2f s (%.0f QSOs/s); korva lookup - on the same callsigns %.2f s; ADIF handling alone (one callsign) %.2f s = %.1f %% of the lookups\n",
            l, n, a, n / a, k, o, 100 * o / k }'
+  awk -v l="$label" -v a="$adif" -v k="$lookup" -v ar="$adif_rep" -v kr="$lookup_rep" \
+      -v n="$adif_qsos" -v d="$adif_distinct" 'BEGIN {
+    printf "%s, %d distinct callsigns in %d QSOs: korva adif %.2f s (%.0f QSOs/s) = %.2fx the all-distinct log; korva lookup - %.2f s (%.0f callsigns/s) = %.2fx the all-distinct callsigns\n",
+           l, d, n, ar, n / ar, ar / a, kr, n / kr, kr / k }'
 }
 
 adif_qsos=100000
+adif_distinct=40000
 adif_data=$data/adif
 if [ -f "$data/list-100000.txt" ]; then
   mkdir -p "$adif_data"
   [ -f "$adif_data/log.adi" ] ||
     python3 "$root/bench/make_adif_log.py" "$adif_qsos" "$data/list-100000.txt" \
       "$adif_data/log.adi" "$adif_data/calls.txt"
+  [ -f "$adif_data/log-40.adi" ] ||
+    python3 "$root/bench/make_adif_log.py" --distinct 0.4 "$adif_qsos" \
+      "$data/list-100000.txt" "$adif_data/log-40.adi" "$adif_data/calls-40.txt"
   [ -f "$adif_data/one-call.adi" ] ||
     sed -E 's/<(call|CALL):[0-9]+>[^ ]+ /<\1:5>QA1AA /' "$adif_data/log.adi" >"$adif_data/one-call.adi"
   cmake --build "$native" -j"$(nproc)" --target korva_tool >/dev/null
