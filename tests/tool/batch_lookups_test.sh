@@ -69,6 +69,16 @@ if [ "$rc" -eq 2 ] && [ "$err" = "korva lookup: argument 6: empty callsign
 korva lookup: argument 7: empty callsign" ]; then pass; else
   fail "lookup with arguments and standard input: status $rc" "$err"; fi
 
+# A write that fails (a full disk) is an error, not a silent loss.
+if [ "$kind" = native ] && [ -w /dev/full ]; then
+  for way in "" --line-buffered; do
+    "${korva[@]}" lookup $way --dir "$gooddir" K1ABC K2AA </dev/null >/dev/full 2>"$work/full.err"
+    rc=$?
+    if [ "$rc" -eq 2 ] && grep -q "standard output: write failed" "$work/full.err"; then pass; else
+      fail "lookup ${way:-buffered} onto a full disk: status $rc" "$(cat "$work/full.err")"; fi
+  done
+fi
+
 # --- A publish during a run -------------------------------------------------
 # Two lists of the same callsigns: issue 100 routes QAn to ALPHAn, issue
 # 101 to BRAVOn.

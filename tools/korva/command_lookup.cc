@@ -245,7 +245,10 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
       return kExitDataError;
     }
   }
-  output.BeforeMessage();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "korva lookup: standard output: write failed\n");
+    return kExitDataError;
+  }
   if (any_error) return kExitDataError;
   return any_missing ? kExitNotFound : kExitOk;
 }
