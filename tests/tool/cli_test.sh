@@ -230,6 +230,18 @@ expect_rc "adif --in-place" 0
 if cmp -s "$log" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place bytes"; fi
 if ls "$work" | grep -q korva-tmp; then fail "adif left a temporary file"; else pass; fi
 
+# Standard input is read byte for byte, as a named log is: every CR LF
+# kept, and a Ctrl+Z byte in a field's data is data (a Windows text-mode
+# read would drop the CRs and stop there).
+{ cat "$src/fixtures/log.adi"; printf '<COMMENT:4>a\032\r\n<EOR>\r\n'; } >"$work/stdin.adi"
+{ cat "$src/expected/log.adi.expected"; printf '<COMMENT:4>a\032\r\n<EOR>\r\n'; } >"$work/stdin.expected"
+"${korva[@]}" adif --dir "$gooddir" - <"$work/stdin.adi" >"$work/stdin.out" 2>"$work/err"
+rc=$?; err=$(tr -d '\r' <"$work/err")
+expect_rc "adif from standard input" 0
+if cmp -s "$work/stdin.out" "$work/stdin.expected"; then pass; else
+  fail "adif from standard input: bytes differ" "$(cmp -l "$work/stdin.out" "$work/stdin.expected" | head -5)"; fi
+expect_contains "adif from standard input reports the count" "$err" "3 of 6 QSOs got a route"
+
 printf '<EOH>\n<CALL:40>K1ABC<EOR>\n' >"$work/bad.adi"
 run adif --dir "$gooddir" "$(path_for "$work/bad.adi")" -o "$(path_for "$work/bad-out.adi")"
 expect_rc "adif on a malformed log" 2

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <system_error>
+
+#include "tools/korva/console.h"
 
 namespace korva {
 namespace tool {
@@ -17,9 +17,16 @@ namespace fs = std::filesystem;
 bool ReadWholeFile(const std::string& path, std::string& bytes,
                    std::string& error) {
   if (path == "-") {
-    std::ios::sync_with_stdio(false);
-    bytes.assign(std::istreambuf_iterator<char>(std::cin),
-                 std::istreambuf_iterator<char>());
+    // Every byte as it comes, in large pieces.
+    UseBinaryStdin();
+    bytes.clear();
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.append(chunk, got);
+    if (std::ferror(stdin)) {
+      error = "standard input: read failed";
+      return false;
+    }
     return true;
   }
   std::error_code ec;

@@ -25,6 +25,12 @@ bool StdoutIsTerminal();
 // CR LF as it is, without a CR added in front.
 void UseBinaryStdout();
 
+// Makes standard input pass bytes unchanged. On Windows a text-mode
+// stream drops the CR of every CR LF and ends at the first Ctrl+Z byte; a
+// file read whole from it (a log, a list) must keep every byte, as when it
+// is named.
+void UseBinaryStdin();
+
 // A path as this system writes it, for what the tool prints: natively the
 // separator the library puts at the end of a directory, or in front of a
 // file name it appends ("/home/op/korva\\", "/home/op/korva\\KORMAN.REC"),

@@ -16,6 +16,7 @@ bool StdoutIsTerminal() { return isatty(1) == 1; }
 
 // POSIX streams never translate line ends.
 void UseBinaryStdout() {}
+void UseBinaryStdin() {}
 
 std::string ShownPath(const std::string& path) {
   const std::size_t last = path.rfind('\\');

@@ -34,6 +34,8 @@ void UseBinaryStdout() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
+
 std::string ShownPath(const std::string& path) { return path; }
 
 }  // namespace tool
