@@ -6,7 +6,10 @@
 // ParseCatalogueText of the same bytes and stores values only when the file
 // is usable; the label holds no more bytes than the file; a number reads
 // the same with a comma after it, since reading stops at the first
-// character that does not fit the notation.
+// character that does not fit the notation; a reader that read one
+// catalogue gives, for the same file again and for the file with one byte
+// changed, what the parse of those bytes gives (the reader keeps what its
+// last catalogue gave).
 #include <cstdint>
 #include <string>
 
@@ -49,6 +52,26 @@ void CheckFileReading(const std::string& bytes,
       overlay.ShortBase != parsed.ShortBase ||
       overlay.HeaderBase != parsed.HeaderBase)
     Fail("stored values differ from the parse", 0);
+
+  // The same reader again, on the same bytes and on the bytes with one
+  // byte changed (where the input's last byte says).
+  std::string changed = bytes;
+  const std::size_t at = static_cast<unsigned char>(bytes.back()) * 7 % bytes.size();
+  changed[at] = static_cast<char>(changed[at] ^ 0x11);
+  const std::string* const texts[] = {&bytes, &changed, &bytes};
+  for (const std::string* next : texts) {
+    korva::CatalogueValues want;
+    korva::ParseCatalogueText(*next, want);
+    fs.files[std::string(korva::fuzzing::kDataDir) + korva::kCatalogueName] = *next;
+    korva::ReadCatalogue(korva::fuzzing::kDataDir, overlay, usable, issue, label,
+                         header_last);
+    if (!usable || issue != want.IssueNumber || label != want.IssueLabel ||
+        header_last != want.HeaderLast || overlay.EntryCount != want.EntryCount ||
+        overlay.TextBase != want.TextBase || overlay.ShortBase != want.ShortBase ||
+        overlay.HeaderBase != want.HeaderBase)
+      Fail("a catalogue read again differs from its parse",
+           static_cast<long long>(next == &changed ? at : -1));
+  }
 }
 
 void CheckNumberNotation(const std::string& bytes) {

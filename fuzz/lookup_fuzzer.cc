@@ -6,7 +6,9 @@
 // bounded by the files' sizes, every file closed again, and a number of
 // reads bounded by the overlay's size: the library runs inside other
 // people's programs, and a hostile data file may make it answer nonsense
-// but never hang, bloat or crash it.
+// but never hang, bloat or crash it. A second lookup answers as the same
+// state without what the readers keep of the last catalogue and header
+// (a cache, never seen from outside) answers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +128,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   LookUp(state, input, full, answer, fs);
   // A second lookup starts from the state the first one left: the record
   // buffers and header fields of a hostile file must not poison it.
-  if (input.flags & korva::fuzzing::kSecondLookup)
+  if (input.flags & korva::fuzzing::kSecondLookup) {
+    korva::LibraryState forgetful = state;
+    forgetful.Overlay.LastCatalogue = korva::CatalogueReading();
+    forgetful.Overlay.LastHeader = korva::HeaderReading();
+    LookUp(forgetful, input, !full, answer, fs);
+    const std::string forgetful_answer(answer, AnswerBound(input));
     LookUp(state, input, !full, answer, fs);
+    if (std::string(answer, AnswerBound(input)) != forgetful_answer)
+      Fail("a second lookup answers otherwise than without the kept reads", 0);
+    for (int j = 0; j < 19; ++j)
+      if (state.Overlay.Header[j] != forgetful.Overlay.Header[j])
+        Fail("a second lookup leaves another header field", j);
+    if (std::memcmp(state.Overlay.BlockBuf, forgetful.Overlay.BlockBuf, 56) != 0 ||
+        std::memcmp(state.Overlay.EntryBuf, forgetful.Overlay.EntryBuf, 13) != 0 ||
+        std::memcmp(state.Overlay.ShortBuf, forgetful.Overlay.ShortBuf, 9) != 0 ||
+        state.Overlay.CharBase != forgetful.Overlay.CharBase ||
+        state.Overlay.EntryCount != forgetful.Overlay.EntryCount ||
+        state.IssueText != forgetful.IssueText)
+      Fail("a second lookup leaves another state", 0);
+  }
   return 0;
 }

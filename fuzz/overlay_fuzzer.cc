@@ -6,9 +6,14 @@
 // relies on (64 seven-bit characters per block, 12 per short block, 16 per
 // entry with the key in front of the first marker, the text length each
 // marker gives), and reads and header memory bounded by the file's size
-// whatever HeaderLast and HeaderBase say.
+// whatever HeaderLast and HeaderBase say; the header read again on the same
+// reader changes nothing and makes the same reads, and with one byte of the
+// file changed it leaves what a fresh reader (with the same fields and
+// buffer beforehand) leaves.
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/overlay_reader.h"
 #include "data/field_packing.h"
@@ -84,6 +89,69 @@ void CheckEntry(korva::OverlayReader& overlay, const korva::fuzzing::OverlayInpu
   (void)input;
 }
 
+struct HeaderSnapshot {
+  std::string fields[19];
+  std::string block;
+};
+
+HeaderSnapshot Snapshot(const korva::OverlayReader& overlay) {
+  HeaderSnapshot s;
+  for (int j = 0; j < 19; ++j) s.fields[j] = overlay.Header[j];
+  s.block.assign(reinterpret_cast<const char*>(overlay.BlockBuf), 56);
+  return s;
+}
+
+bool Same(const HeaderSnapshot& a, const HeaderSnapshot& b) {
+  for (int j = 0; j < 19; ++j)
+    if (a.fields[j] != b.fields[j]) return false;
+  return a.block == b.block;
+}
+
+std::vector<std::int64_t> Positions(const korva::testing::MemoryFileSystem& fs,
+                                    std::size_t from) {
+  std::vector<std::int64_t> positions;
+  for (std::size_t i = from; i < fs.reads.size(); ++i)
+    positions.push_back(fs.reads[i].position);
+  return positions;
+}
+
+// Reads the header on `overlay` and on a fresh reader that starts with the
+// same fields and buffer: the two must end the same, with the same reads.
+void CompareWithFreshReader(korva::OverlayReader& overlay,
+                            const korva::fuzzing::OverlayInput& input,
+                            korva::testing::MemoryFileSystem& fs, long long what) {
+  korva::OverlayReader fresh;
+  fresh.File = overlay.File;  // shared, closed once with `overlay`
+  fresh.Size = overlay.Size;
+  fresh.HeaderBase = overlay.HeaderBase;
+  for (int j = 0; j < 19; ++j) fresh.Header[j] = overlay.Header[j];
+  std::memcpy(fresh.BlockBuf, overlay.BlockBuf, 56);
+  const std::size_t fresh_from = fs.reads.size();
+  korva::ReadOverlayHeader(fresh, input.HeaderLast);
+  const std::vector<std::int64_t> fresh_reads = Positions(fs, fresh_from);
+  const std::size_t kept_from = fs.reads.size();
+  korva::ReadOverlayHeader(overlay, input.HeaderLast);
+  if (!Same(Snapshot(overlay), Snapshot(fresh)))
+    Fail("a header read again differs from a fresh read", what);
+  if (Positions(fs, kept_from) != fresh_reads)
+    Fail("a header read again reads otherwise than a fresh read", what);
+}
+
+// The same file again, then with one byte changed (where the input's
+// entry number says), then as it was.
+void CheckHeaderReadAgain(korva::OverlayReader& overlay,
+                          const korva::fuzzing::OverlayInput& input,
+                          korva::testing::MemoryFileSystem& fs) {
+  CompareWithFreshReader(overlay, input, fs, -1);
+  std::string& file = fs.files[kOverlayName];
+  if (file.empty()) return;
+  const std::size_t at = static_cast<std::uint32_t>(input.EntryNo) % file.size();
+  file[at] = static_cast<char>(file[at] ^ 0x24);
+  CompareWithFreshReader(overlay, input, fs, static_cast<long long>(at));
+  file[at] = static_cast<char>(file[at] ^ 0x24);
+  CompareWithFreshReader(overlay, input, fs, -2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -109,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Fail("header reads beyond the file", static_cast<long long>(fs.reads.size()));
   if (HeaderBytes(overlay) > 64 * (200 + 2 * blocks))
     Fail("header fields larger than the file", static_cast<long long>(HeaderBytes(overlay)));
+
+  CheckHeaderReadAgain(overlay, input, fs);
 
   // The entry the input names, the first one, and the ones around the end
   // of the index and of the file.

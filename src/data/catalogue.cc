@@ -1,6 +1,7 @@
 #include "data/catalogue.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -38,12 +39,14 @@ struct ByteSource {
   const char* at = nullptr;
   const char* end = nullptr;
   FileHandle file = kNoFile;  // kNoFile once the file is exhausted
+  int pieces_asked = 0;       // reads of the file so far
   char chunk[kChunkSize];
 };
 
 // Reads the next piece of the file; false at its end.
 bool Refill(ByteSource& src) {
   if (src.file == kNoFile) return false;
+  ++src.pieces_asked;
   std::size_t got = Os().ReadNext(src.file, src.chunk, sizeof src.chunk);
   src.at = src.chunk;
   src.end = src.chunk + got;
@@ -208,12 +211,30 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
   if (!opened_usable) return;
   ByteSource src;
   src.file = file;
-  CatalogueValues values;
-  ReadValues(src, values);
+  // Every parse starts by reading the first piece; it is read here so that
+  // it can be compared with the one parsed last.
+  Refill(src);
+  const std::size_t length = static_cast<std::size_t>(src.end - src.at);
+  CatalogueReading& last = overlay.LastCatalogue;
+  CatalogueValues parsed;
+  const bool same = last.known && last.piece.size() == length &&
+                    std::memcmp(last.piece.data(), src.at, length) == 0;
+  if (!same) {
+    last.known = false;
+    last.piece.assign(src.at, length);
+    ReadValues(src, parsed);
+    // Values that needed more than the one piece are not kept (a long
+    // label stays no longer than the lookup).
+    if (src.pieces_asked == 1) {
+      last.values = parsed;
+      last.known = true;
+    }
+  }
+  const CatalogueValues& values = same ? last.values : parsed;
 
   usable = true;
   IssueNumber = values.IssueNumber;
-  IssueLabel = std::move(values.IssueLabel);
+  IssueLabel = values.IssueLabel;
   HeaderLast = values.HeaderLast;
   TakeCatalogueRegions(values, overlay);
 }

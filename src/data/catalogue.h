@@ -21,6 +21,18 @@ struct CatalogueValues {
   std::int32_t HeaderBase = 0;
 };
 
+// What the last ReadCatalogue into an overlay took from the file: the one
+// piece it read and the values the piece gave. A catalogue read again for
+// the next lookup usually holds the same bytes; they then give the same
+// values without being parsed again. Only a parse that asked for no more
+// than one piece is kept, since only then do its values follow from that
+// piece alone.
+struct CatalogueReading {
+  bool known = false;
+  std::string piece;
+  CatalogueValues values;
+};
+
 // "KORMAN.REC".
 extern const char kCatalogueName[];
 
@@ -37,7 +49,8 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values);
 
 // Reads DatabaseDir + "KORMAN.REC". On success `usable` is true, the first
 // three values come back through the arguments and values 4 to 7 are stored
-// in `overlay` for its readers; otherwise nothing is stored.
+// in `overlay` for its readers; otherwise nothing is stored but the
+// overlay's LastCatalogue, which is a cache of the parse.
 void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
                    bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast);

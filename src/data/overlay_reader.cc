@@ -40,14 +40,12 @@ void SetField(std::string& field, const char* text, std::size_t length) {
     field.assign(text, length);
 }
 
-// Reads header block i into BlockBuf and cuts its 64 characters into
-// fields: each NUL ends the open field, which goes to its element.
-void ReadHeaderBlock(OverlayReader& overlay, std::int64_t i,
-                     HeaderFields& fields) {
-  ReadOverlayAt(overlay, HeaderBlockPosition(overlay, i), overlay.BlockBuf,
-                sizeof overlay.BlockBuf);
+// Cuts the 64 characters of header block `block` into fields: each NUL
+// ends the open field, which goes to its element.
+void CutHeaderBlock(const std::uint8_t (&block)[56], OverlayReader& overlay,
+                    HeaderFields& fields) {
   char text[64];
-  UnpackText(overlay.BlockBuf, text);
+  UnpackText(block, text);
   const char* from = text;
   const char* const end = text + sizeof text;
   while (!AllFieldsRead(fields)) {
@@ -67,6 +65,60 @@ void ReadHeaderBlock(OverlayReader& overlay, std::int64_t i,
   }
   if (!AllFieldsRead(fields))
     fields.open.append(from, static_cast<std::size_t>(end - from));
+}
+
+// The header being read, block by block, against the one read last: while
+// every block so far is the same as the last read's, nothing is cut (the
+// fields those blocks complete are the last read's); at the first block
+// that differs, the blocks before it are cut from the kept bytes, which
+// are theirs, and cutting goes on from there.
+struct HeaderPass {
+  HeaderFields fields;
+  bool repeating = false;
+  int blocks = 0;  // blocks read so far
+};
+
+void CutKeptBlocks(OverlayReader& overlay, HeaderPass& pass) {
+  pass.repeating = false;
+  pass.fields = HeaderFields();
+  for (int b = 0; b < pass.blocks; ++b)
+    CutHeaderBlock(overlay.LastHeader.bytes[b], overlay, pass.fields);
+}
+
+// Takes the block just read into BlockBuf.
+void TakeHeaderBlock(OverlayReader& overlay, HeaderPass& pass) {
+  HeaderReading& kept = overlay.LastHeader;
+  const int b = pass.blocks;
+  if (pass.repeating && b < kept.blocks &&
+      std::memcmp(kept.bytes[b], overlay.BlockBuf, sizeof overlay.BlockBuf) == 0) {
+    pass.fields.next = kept.complete_after[b] + 1;
+  } else {
+    if (pass.repeating) CutKeptBlocks(overlay, pass);
+    CutHeaderBlock(overlay.BlockBuf, overlay, pass.fields);
+    if (b < kKeptHeaderBlocks) {
+      std::memcpy(kept.bytes[b], overlay.BlockBuf, sizeof overlay.BlockBuf);
+      kept.complete_after[b] = pass.fields.next - 1;
+    }
+  }
+  ++pass.blocks;
+}
+
+// After the last block: the fields of a header the same as the last one are
+// put in place from what that one completed; any other header becomes the
+// one kept, when it is small enough.
+void FinishHeader(OverlayReader& overlay, HeaderPass& pass) {
+  HeaderReading& kept = overlay.LastHeader;
+  if (pass.repeating && pass.blocks != kept.blocks) CutKeptBlocks(overlay, pass);
+  if (pass.repeating) {
+    for (int j = 1; j <= kept.complete; ++j)
+      SetField(overlay.Header[j], kept.fields[j].data(), kept.fields[j].size());
+  } else {
+    if (pass.blocks > kKeptHeaderBlocks) return;
+    kept.blocks = pass.blocks;
+    kept.complete = pass.fields.next - 1;
+    for (int j = 1; j <= kept.complete; ++j) kept.fields[j] = overlay.Header[j];
+  }
+  kept.known = true;
 }
 
 // Every read into EntryBuf replaces the entry the search found.
@@ -116,12 +168,8 @@ void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay)
   overlay.HeaderBase = values.HeaderBase;
 }
 
-void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
-                   void* buffer, std::size_t count) {
-  if (overlay.Bytes == nullptr) {
-    Os().ReadAt(overlay.File, position, buffer, count);
-    return;
-  }
+void ReadOverlayBytesAt(const OverlayReader& overlay, std::int64_t position,
+                        void* buffer, std::size_t count) {
   if (position < 1) return;
   const std::int64_t offset = position - 1;
   const std::int64_t size = overlay.Size;
@@ -149,16 +197,30 @@ void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
 //    repeats only lengthen one field, so the run is cut there and reading
 //    goes on at the first block inside the file.
 // A HeaderLast below 0 reads nothing, as -1 does.
+//
+// A header read the same as the last one (the same blocks at the same
+// places, holding the same bytes) completes the same fields with the same
+// texts, so it is not cut again: see HeaderPass.
 void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
   const std::int64_t last = HeaderLast;
-  HeaderFields fields;
+  HeaderReading& kept = overlay.LastHeader;
+  HeaderPass pass;
+  pass.repeating = kept.known && kept.base == overlay.HeaderBase &&
+                   kept.last == last && kept.size == overlay.Size;
+  // Until this read is through, nothing is known of it: running out of
+  // memory half way leaves no record of a header that was not cut whole.
+  kept.known = false;
+  kept.base = overlay.HeaderBase;
+  kept.last = last;
+  kept.size = overlay.Size;
   int repeats_before_start = 0;
   for (std::int64_t i = 0; i <= last;) {
     const std::int64_t position = HeaderBlockPosition(overlay, i);
-    ReadHeaderBlock(overlay, i, fields);
+    ReadOverlayAt(overlay, position, overlay.BlockBuf, sizeof overlay.BlockBuf);
+    TakeHeaderBlock(overlay, pass);
     if (i == last) break;
     if (position - 1 >= overlay.Size) break;
-    if (AllFieldsRead(fields)) {
+    if (AllFieldsRead(pass.fields)) {
       ReadOverlayAt(overlay, HeaderBlockPosition(overlay, last),
                     overlay.BlockBuf, sizeof overlay.BlockBuf);
       break;
@@ -170,6 +232,7 @@ void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
     }
     ++i;
   }
+  FinishHeader(overlay, pass);
 }
 
 void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,

@@ -21,6 +21,26 @@
 
 namespace korva {
 
+// What the last header read saw, so that reading the same header again
+// costs a comparison of its blocks instead of cutting them into fields:
+// where it read (HeaderBase, HeaderLast and the overlay's size, which
+// alone decide the blocks read but for what the blocks hold), the bytes of
+// each block it read, in order, how many fields were complete after each,
+// and the fields it completed. Kept for headers of at most kKeptHeaderBlocks
+// blocks.
+const int kKeptHeaderBlocks = 16;
+struct HeaderReading {
+  bool known = false;
+  std::int64_t base = 0;
+  std::int64_t last = 0;
+  std::int64_t size = 0;
+  int blocks = 0;
+  std::uint8_t bytes[kKeptHeaderBlocks][56] = {};
+  int complete_after[kKeptHeaderBlocks] = {};
+  int complete = 0;  // fields 1 to `complete` were completed
+  std::string fields[19];
+};
+
 struct OverlayReader {
   // The open overlay; kNoFile when none is open.
   FileHandle File = kNoFile;
@@ -38,6 +58,9 @@ struct OverlayReader {
   std::int32_t ShortBase = 0;
   std::int32_t HeaderBase = 0;
 
+  // The catalogue piece ReadCatalogue parsed last, and what it gave.
+  CatalogueReading LastCatalogue;
+
   // Added to every 6-bit value of the overlay to form a character code;
   // taken from header field 15.
   std::int32_t CharBase = 0;
@@ -47,6 +70,9 @@ struct OverlayReader {
 
   // Header fields 1 to 18 in elements 1 to 18; element 0 is never used.
   std::string Header[19];
+
+  // The header read last, as ReadOverlayHeader saw it.
+  HeaderReading LastHeader;
 
   // The record buffers: the index entry, header or text block, and short
   // block read last. They keep their bytes from one read to the next.
@@ -77,11 +103,21 @@ void CloseOverlay(OverlayReader& overlay);
 // Stores catalogue values 4 to 7 where the readers look for them.
 void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay);
 
+// ReadOverlayAt for an overlay read from memory.
+void ReadOverlayBytesAt(const OverlayReader& overlay, std::int64_t position,
+                        void* buffer, std::size_t count);
+
 // Reads `count` bytes at 1-based `position` into `buffer`, as the platform's
 // ReadAt does: bytes past the end arrive as 0x00, and with no overlay or a
-// position below 1 the buffer keeps its earlier bytes.
-void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
-                   void* buffer, std::size_t count);
+// position below 1 the buffer keeps its earlier bytes. A lookup makes some
+// twenty of these, so the file's case goes straight to the backend.
+inline void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
+                          void* buffer, std::size_t count) {
+  if (overlay.Bytes == nullptr)
+    Os().ReadAt(overlay.File, position, buffer, count);
+  else
+    ReadOverlayBytesAt(overlay, position, buffer, count);
+}
 
 // Reads header blocks 0 to HeaderLast of the open overlay into Header
 // elements 1 to 18, each field ended by a NUL. The reading stops once the

@@ -4,13 +4,13 @@
 
 namespace korva {
 
-namespace {
-const Platform* g_installed = nullptr;
-}  // namespace
+// The address of the backend's table is known at link time: this pointer
+// holds it from the start, whatever order the files' objects are made in.
+const Platform* g_current_platform = &kNativePlatform;
 
-const Platform& Os() { return g_installed ? *g_installed : NativePlatform(); }
-
-void SetPlatformForTesting(const Platform* platform) { g_installed = platform; }
+void SetPlatformForTesting(const Platform* platform) {
+  g_current_platform = platform ? platform : &kNativePlatform;
+}
 
 std::string FileSystemName(const std::string& name) {
   // Names longer than 255 bytes are cut rather than refused: the open then

@@ -125,9 +125,17 @@ struct Platform {
   void (*RestoreThreadErrorMode)(std::uint32_t previous);
 };
 
+// The backend compiled into this build (posix or win32): a table made
+// before any code runs, so that reaching it costs no test of whether it is
+// made yet.
+extern const Platform kNativePlatform;
+
+// The table the library calls through, set by SetPlatformForTesting.
+extern const Platform* g_current_platform;
+
 // The table the library calls through: the build's backend unless a test
-// installed another.
-const Platform& Os();
+// installed another. Every read of a lookup passes here, so it is one load.
+inline const Platform& Os() { return *g_current_platform; }
 
 // Closes `file` when the scope ends, however it ends (an exception from a
 // reader included), and leaves kNoFile in it. The core lets go of every
@@ -147,7 +155,7 @@ class FileGuard {
 };
 
 // The backend compiled into this build (posix or win32).
-const Platform& NativePlatform();
+inline const Platform& NativePlatform() { return kNativePlatform; }
 
 // Installs `platform` (nullptr restores the native backend). For tests.
 void SetPlatformForTesting(const Platform* platform);

@@ -319,5 +319,67 @@ TEST_F(ReadCatalogueTest, PiecesReadAsTheWholeText) {
   }
 }
 
+// A reader keeps what its last catalogue gave and gives it again for the
+// same bytes without parsing them. Read after read, on one reader, every
+// catalogue must give what a fresh reader gives, with the same bytes read:
+// the same text again, one digit changed at the same length, values that
+// need a second piece (whose first piece is the same while the second
+// changes), an unusable catalogue in between.
+TEST_F(ReadCatalogueTest, ReadAgainGivesWhatAFreshReaderGives) {
+  const std::string a = PaddedCatalogue("123,\"MAY\",2,500,10,20,3\r\n", 40);
+  const std::string b = PaddedCatalogue("124,\"MAY\",2,500,10,20,3\r\n", 40);
+  const std::string blanks(505, ' ');  // the values start in piece 1, end in 2
+  const std::string long_a = blanks + "7,\"L\",1,2,3,4,5";
+  const std::string long_b = blanks + "7,\"L\",1,2,9,9,9";
+  struct Step {
+    const char* what;
+    std::string bytes;
+    bool locked;
+  } steps[] = {
+      {"first", a, false},
+      {"the same again", a, false},
+      {"one digit other", b, false},
+      {"the first again", a, false},
+      {"second piece", long_a, false},
+      {"second piece other", long_b, false},
+      {"second piece again", long_b, false},
+      {"locked", a, true},
+      {"after the locked one", a, false},
+      {"label other", PaddedCatalogue("123,\"MAX\",2,500,10,20,3\r\n", 40), false},
+  };
+  struct Outcome {
+    bool usable = false;
+    std::int32_t issue = -1, header_last = -1;
+    std::string label = "stale";
+    std::size_t bytes_read = 0;
+  };
+  auto read = [&](OverlayReader& reader) {
+    Outcome o;
+    CountingReads counting(false);
+    ReadCatalogue(dir_, reader, o.usable, o.issue, o.label, o.header_last);
+    o.bytes_read = g_bytes_read;
+    return o;
+  };
+  OverlayReader kept;
+  for (const Step& step : steps) {
+    fs.files[path] = step.bytes;
+    fs.locked.clear();
+    if (step.locked) fs.locked.push_back(path);
+    OverlayReader new_reader;
+    const Outcome fresh = read(new_reader);
+    const Outcome again = read(kept);
+    EXPECT_EQ(again.usable, fresh.usable) << step.what;
+    EXPECT_EQ(again.issue, fresh.issue) << step.what;
+    EXPECT_EQ(again.label, fresh.label) << step.what;
+    EXPECT_EQ(again.header_last, fresh.header_last) << step.what;
+    EXPECT_EQ(again.bytes_read, fresh.bytes_read) << step.what;
+    if (!fresh.usable) continue;
+    EXPECT_EQ(kept.EntryCount, new_reader.EntryCount) << step.what;
+    EXPECT_EQ(kept.TextBase, new_reader.TextBase) << step.what;
+    EXPECT_EQ(kept.ShortBase, new_reader.ShortBase) << step.what;
+    EXPECT_EQ(kept.HeaderBase, new_reader.HeaderBase) << step.what;
+  }
+}
+
 }  // namespace
 }  // namespace korva

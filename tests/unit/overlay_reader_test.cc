@@ -276,6 +276,66 @@ TEST_F(OverlayTest, RunBeforeTheStartIsCutAndReadingGoesOnInTheFile) {
   EXPECT_EQ(BlockBuf(), PackedBlock("LAST"));
 }
 
+// A reader keeps the header it read last and, for the same blocks, puts
+// that header's fields back instead of cutting the blocks again. Read after
+// read on one reader, with the files, the places, the buffer and the
+// fields changing in between (fields also changed from outside), every
+// read must leave the fields and BlockBuf as a fresh reader with the same
+// fields and buffer does, and make the same reads.
+TEST_F(OverlayTest, ReadAgainLeavesWhatAFreshReaderLeaves) {
+  std::mt19937 random(11);
+  auto text = [&](const std::string& alphabet, std::size_t n) {
+    std::string t(n, ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  const std::string nul(1, '\0');
+  // Files of a few blocks each, two of them the same but for block 2, one
+  // longer than any header kept.
+  std::string few;
+  for (int b = 0; b < 4; ++b) few += PackedBlock(text("ab" + nul, 63) + "1");
+  std::string other_block_2 = few;
+  other_block_2.replace(2 * 56, 56, PackedBlock(text("ab" + nul + nul, 63) + "1"));
+  std::string long_field;
+  for (int b = 0; b < 20; ++b) long_field += PackedBlock(Filled('x'));
+  long_field += PackedBlock(EighteenFields());
+  const std::vector<std::string> files = {
+      few, other_block_2, long_field, PackedBlock(EighteenFields()),
+      PackedBlock(EighteenFields()) + "part"};
+
+  OverlayReader fresh;
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& bytes = files[random() % files.size()];
+    const std::int32_t base = static_cast<std::int32_t>(random() % 5) - 2;
+    const std::int32_t last = static_cast<std::int32_t>(random() % 24) - 1;
+    if (random() % 4 == 0) overlay_.Header[1 + random() % 18] = "outside";
+    if (random() % 4 == 0) std::memset(overlay_.BlockBuf, random() % 2 ? 0xFF : 0, 56);
+    const std::string what = "step " + std::to_string(step) + " base " +
+                             std::to_string(base) + " last " + std::to_string(last);
+
+    fresh = OverlayReader();
+    for (int j = 1; j <= 18; ++j) fresh.Header[j] = overlay_.Header[j];
+    std::memcpy(fresh.BlockBuf, overlay_.BlockBuf, 56);
+    fs.files[kOverlay] = bytes;
+    fresh.File = Os().OpenOrCreate(kOverlay, false);
+    fresh.Size = static_cast<std::int64_t>(bytes.size());
+    fresh.HeaderBase = base;
+    fs.reads.clear();
+    ReadOverlayHeader(fresh, last);
+    const std::vector<std::int64_t> fresh_reads = ReadPositions();
+    Os().Close(fresh.File);
+
+    OpenOverlay(bytes);
+    overlay_.HeaderBase = base;
+    ReadOverlayHeader(overlay_, last);
+    ASSERT_EQ(Fields(), std::vector<std::string>(fresh.Header + 1, fresh.Header + 19))
+        << what;
+    ASSERT_EQ(BlockBuf(), std::string(reinterpret_cast<const char*>(fresh.BlockBuf), 56))
+        << what;
+    ASSERT_EQ(ReadPositions(), fresh_reads) << what;
+  }
+}
+
 TEST(MarkerOf, OnlySixtyToSixtyFour) {
   struct Case {
     std::int32_t code;

@@ -202,17 +202,23 @@ void ReadAt(FileHandle file, std::int64_t position, void* buffer,
             std::size_t count) {
   if (file == kNoFile || position < 1) return;
   char* out = static_cast<char*>(buffer);
+  const int fd = static_cast<int>(file);
+  const off_t offset = static_cast<off_t>(position - 1);
+  // Usually the first read brings every byte.
+  ssize_t got = pread(fd, out, count, offset);
+  if (got >= 0 && static_cast<std::size_t>(got) == count) return;
   std::size_t done = 0;
-  off_t offset = static_cast<off_t>(position - 1);
-  while (done < count) {
-    ssize_t got = pread(static_cast<int>(file), out + done, count - done,
-                        offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
+  for (;;) {
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+      if (done == count) return;
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+    got = pread(fd, out + done, count - done, offset + static_cast<off_t>(done));
   }
   // Past the end of the file (or after a failed read) the bytes are zeros.
-  if (done < count) std::memset(out + done, 0, count - done);
+  std::memset(out + done, 0, count - done);
 }
 
 void Close(FileHandle file) {
@@ -366,8 +372,9 @@ std::uint32_t QuietThreadErrorMode() { return 0; }
 void RestoreThreadErrorMode(std::uint32_t) {}
 
 // Filled member by member, so that a member added to or moved in the
-// table cannot pick up the wrong routine.
-Platform PosixTable() {
+// table cannot pick up the wrong routine. Made at compile time (the
+// table is a constant), so no code runs to make it.
+constexpr Platform PosixTable() {
   Platform table = {};
   table.OpenExistingExclusive = OpenExistingExclusive;
   table.OpenOrCreate = OpenOrCreate;
@@ -393,9 +400,6 @@ Platform PosixTable() {
 
 }  // namespace
 
-const Platform& NativePlatform() {
-  static const Platform table = PosixTable();
-  return table;
-}
+extern const Platform kNativePlatform = PosixTable();
 
 }  // namespace korva

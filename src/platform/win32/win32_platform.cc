@@ -263,8 +263,9 @@ void RestoreThreadErrorMode(std::uint32_t previous) {
 }
 
 // Filled member by member, so that a member added to or moved in the
-// table cannot pick up the wrong routine.
-Platform Win32Table() {
+// table cannot pick up the wrong routine. Made at compile time (the
+// table is a constant), so no code runs to make it.
+constexpr Platform Win32Table() {
   Platform table = {};
   table.OpenExistingExclusive = OpenExistingExclusive;
   table.OpenOrCreate = OpenOrCreate;
@@ -290,9 +291,6 @@ Platform Win32Table() {
 
 }  // namespace
 
-const Platform& NativePlatform() {
-  static const Platform table = Win32Table();
-  return table;
-}
+extern const Platform kNativePlatform = Win32Table();
 
 }  // namespace korva
