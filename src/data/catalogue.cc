@@ -1,5 +1,6 @@
 #include "data/catalogue.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -203,7 +204,10 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
                    bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast) {
   bool opened_usable = false;
-  FileHandle file = OpenCatalogue(DatabaseDir + kCatalogueName, opened_usable);
+  std::string& name = overlay.LastCatalogue.name;
+  name.assign(DatabaseDir);
+  name += kCatalogueName;
+  FileHandle file = OpenCatalogue(name, opened_usable);
   // Out of memory on a huge label ends the reading by exception: the file
   // must not stay open (and locked) behind it, and nothing is stored.
   FileGuard guard(file);
@@ -244,7 +248,33 @@ std::string IssueTextOf(std::int32_t issue_number) {
 }
 
 std::string OverlayFileName(std::int32_t issue_number) {
-  return "KV" + IssueTextOf(issue_number) + ".OVL";
+  std::string name;
+  AppendOverlayFileName(issue_number, name);
+  return name;
+}
+
+namespace {
+
+// The decimal digits of `issue_number` (a "-" first when negative) in
+// `digits`; returns their count.
+std::size_t IssueDigits(std::int32_t issue_number, char (&digits)[12]) {
+  const std::to_chars_result done =
+      std::to_chars(digits, digits + sizeof digits, issue_number);
+  return static_cast<std::size_t>(done.ptr - digits);
+}
+
+}  // namespace
+
+void AssignIssueText(std::int32_t issue_number, std::string& text) {
+  char digits[12];
+  text.assign(digits, IssueDigits(issue_number, digits));
+}
+
+void AppendOverlayFileName(std::int32_t issue_number, std::string& text) {
+  char digits[12];
+  text += "KV";
+  text.append(digits, IssueDigits(issue_number, digits));
+  text += ".OVL";
 }
 
 }  // namespace korva

@@ -31,6 +31,9 @@ struct CatalogueReading {
   bool known = false;
   std::string piece;
   CatalogueValues values;
+  // The catalogue's file name, made here each time so that its room is
+  // reused.
+  std::string name;
 };
 
 // "KORMAN.REC".
@@ -60,6 +63,11 @@ std::string IssueTextOf(std::int32_t issue_number);
 
 // "KV" + issue text + ".OVL".
 std::string OverlayFileName(std::int32_t issue_number);
+
+// `text` becomes the issue text; AppendOverlayFileName appends the
+// overlay's file name. Neither makes a temporary text.
+void AssignIssueText(std::int32_t issue_number, std::string& text);
+void AppendOverlayFileName(std::int32_t issue_number, std::string& text);
 
 }  // namespace korva
 

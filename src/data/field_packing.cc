@@ -46,14 +46,19 @@ void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
 
 void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
                      std::string& text) {
-  std::uint8_t values[12];
-  UnpackSixBitValues(packed, 9, values);
   char characters[12];
-  for (std::size_t k = 0; k < 12; ++k) characters[k] = CharacterOf(values[k], CharBase);
+  UnpackShortText(packed, CharBase, characters);
   text.assign(characters, sizeof characters);
 }
 
-void UnpackNumber(const std::string& digits, std::int32_t CharBase,
+void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
+                     char (&text)[12]) {
+  std::uint8_t values[12];
+  UnpackSixBitValues(packed, 9, values);
+  for (std::size_t k = 0; k < 12; ++k) text[k] = CharacterOf(values[k], CharBase);
+}
+
+void UnpackNumber(std::string_view digits, std::int32_t CharBase,
                   std::int32_t& number) {
   // Digits are code - CharBase, a missing character having code -1; the
   // sum is taken modulo 2^32 as 32-bit arithmetic would wrap, without the

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -34,6 +35,8 @@ void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]);
 // The 12 characters of a 9-byte short block, with CharBase added.
 void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
                      std::string& text);
+void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
+                     char (&text)[12]);
 
 // The N + N/3 6-bit values of `n` packed bytes (n a multiple of 3).
 void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
@@ -52,7 +55,7 @@ inline std::uint32_t SixBitValueAt(const std::uint8_t* packed, std::size_t n,
 
 // The block number of up to three digit characters; a missing character
 // counts as code -1. 32-bit arithmetic, digits neither tested nor clamped.
-void UnpackNumber(const std::string& digits, std::int32_t CharBase,
+void UnpackNumber(std::string_view digits, std::int32_t CharBase,
                   std::int32_t& number);
 
 // --- Encoders (the packer's) ----------------------------------------------

@@ -22,24 +22,27 @@ bool IsMarkerCode(std::int64_t code) {
 
 }  // namespace
 
-void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
-                      std::string& Key, std::string& Full,
-                      std::int32_t& MarkerPos, std::string& Marker) {
+std::int32_t DecodeEntryCharacters(const std::uint8_t (&bytes)[13],
+                                   std::int32_t CharBase, char (&full)[16]) {
   std::uint8_t values[kEntryCharacters];
   UnpackSixBitValues(bytes, 12, values);
-
-  // The search decodes an entry per probe, so the sixteen characters are
-  // made in place rather than appended one string operation at a time.
-  char full[kEntryCharacters];
   std::int32_t marker_pos = 0;
   for (std::size_t k = 0; k < kEntryCharacters; ++k) {
     // The marker test uses the code before it is cut to a byte: with a
     // large CharBase a value may wrap onto "<" without being a marker.
     const std::int64_t code = std::int64_t{values[k]} + CharBase;
     full[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
-    if (marker_pos == 0 && code >= kFirstMarker && code <= kLastMarker)
+    if (marker_pos == 0 && IsMarkerCode(code))
       marker_pos = static_cast<std::int32_t>(k) + 1;
   }
+  return marker_pos;
+}
+
+void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                      std::string& Key, std::string& Full,
+                      std::int32_t& MarkerPos, std::string& Marker) {
+  char full[kEntryCharacters];
+  const std::int32_t marker_pos = DecodeEntryCharacters(bytes, CharBase, full);
   Full.assign(full, sizeof full);
   Key.assign(full, marker_pos == 0 ? sizeof full
                                    : static_cast<std::size_t>(marker_pos - 1));

@@ -19,6 +19,11 @@ void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                       std::string& Key, std::string& Full,
                       std::int32_t& MarkerPos, std::string& Marker);
 
+// The entry's sixteen characters into `full`, as DecodeIndexEntry gives
+// Full; returns the marker's 1-based position (0 when there is none).
+std::int32_t DecodeEntryCharacters(const std::uint8_t (&bytes)[13],
+                                   std::int32_t CharBase, char (&full)[16]);
+
 // The key alone, as DecodeIndexEntry gives it: its characters go to
 // `key`, and its length is returned.
 std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,

@@ -38,6 +38,13 @@ struct LibraryState {
   // header fields and the record buffers, all kept from one lookup to the
   // next.
   OverlayReader Overlay;
+
+  // Room the lookups reuse, so that one lookup allocates nothing once a
+  // few have been made: the overlay's file name and the answer text before
+  // it goes to the host's buffer. What they hold between calls means
+  // nothing.
+  std::string OverlayName;
+  std::string AnswerText;
 };
 
 }  // namespace korva

@@ -243,6 +243,24 @@ void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                    Marker);
 }
 
+std::int32_t ReadIndexEntryCharacters(OverlayReader& overlay,
+                                      std::int32_t EntryNo, char (&full)[16]) {
+  ReadIndexEntryBytes(overlay, EntryNo);
+  return DecodeEntryCharacters(overlay.EntryBuf, overlay.CharBase, full);
+}
+
+// The marker is one character; a marker equal to the one held is not
+// assigned again.
+void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
+                    std::int32_t MarkerPos) {
+  std::string& marker = overlay.LastMarker;
+  if (MarkerPos == 0) {
+    marker.clear();
+  } else if (marker.size() != 1 || marker[0] != full[MarkerPos - 1]) {
+    marker.assign(1, full[MarkerPos - 1]);
+  }
+}
+
 void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                            const std::string& Call, int& Order) {
   ReadIndexEntryBytes(overlay, EntryNo);

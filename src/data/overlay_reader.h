@@ -132,6 +132,17 @@ void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                     std::int32_t& MarkerPos, std::string& Marker);
 
 // Reads index entry EntryNo into EntryBuf, as ReadIndexEntry does, and
+// decodes its sixteen characters into `full` (DecodeEntryCharacters);
+// returns the marker's position and leaves LastMarker alone.
+std::int32_t ReadIndexEntryCharacters(OverlayReader& overlay,
+                                      std::int32_t EntryNo, char (&full)[16]);
+
+// LastMarker as ReadIndexEntry leaves it for an entry whose characters are
+// `full` with the marker at `MarkerPos`.
+void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
+                    std::int32_t MarkerPos);
+
+// Reads index entry EntryNo into EntryBuf, as ReadIndexEntry does, and
 // compares `Call` with its key in key order, decoding only as far as the
 // first difference and building no text: `Order` is negative when Call
 // sorts before the key, 0 when they are equal, positive when it sorts

@@ -1,5 +1,7 @@
 #include "data/record_parser.h"
 
+#include <cstring>
+
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 
@@ -9,17 +11,17 @@ namespace {
 const char kUnknownRecord[] = "Rec type unknown";
 
 // The characters after the marker, as many of `count` as `Full` holds.
-std::string CharactersAfter(const std::string& Full, std::int32_t MarkerPos,
-                            std::size_t count) {
+std::string_view CharactersAfter(std::string_view Full, std::int32_t MarkerPos,
+                                 std::size_t count) {
   if (MarkerPos < 0 || static_cast<std::size_t>(MarkerPos) >= Full.size())
-    return std::string();
+    return std::string_view();
   return Full.substr(static_cast<std::size_t>(MarkerPos), count);
 }
 
 // The block number in the three characters after the marker; characters
 // that the entry does not have (marker at 14 to 16) count as code -1.
 std::int64_t BlockNumberAfter(const OverlayReader& overlay,
-                              const std::string& Full, std::int32_t MarkerPos) {
+                              std::string_view Full, std::int32_t MarkerPos) {
   std::int32_t n = 0;
   UnpackNumber(CharactersAfter(Full, MarkerPos, 3), overlay.CharBase, n);
   return n;
@@ -31,28 +33,43 @@ std::int64_t BlockNumberAfter(const OverlayReader& overlay,
 // index entries: block n of either pool starts one byte before a multiple
 // of its size. A position below 1 reads nothing, and the text comes from
 // the bytes the buffer already holds.
-void ReadEntryText(OverlayReader& overlay, const std::string& Full,
-                   const std::string& Marker, std::int32_t MarkerPos,
-                   std::string& Text) {
-  // Text may be one of the inputs: each branch has taken all it needs from
-  // them before Text is written.
+std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
+                               std::string_view Marker, std::int32_t MarkerPos,
+                               char (&scratch)[64]) {
   if (Marker == "=") {
-    Text = CharactersAfter(Full, MarkerPos, std::string::npos);
-  } else if (Marker == ">") {
+    // Copied, so that the view does not depend on Full staying as it is.
+    const std::string_view after =
+        CharactersAfter(Full, MarkerPos, sizeof scratch);
+    if (!after.empty()) std::memcpy(scratch, after.data(), after.size());
+    return std::string_view(scratch, after.size());
+  }
+  if (Marker == ">") {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
                   overlay.BlockBuf, sizeof overlay.BlockBuf);
-    char block[64];
-    UnpackText(overlay.BlockBuf, block);
-    Text.assign(block + 1, sizeof block - 1);  // character 1 is not part of the text
-  } else if (Marker == "<" || Marker == "@" || Marker == "?") {
+    UnpackText(overlay.BlockBuf, scratch);
+    return std::string_view(scratch + 1, sizeof scratch - 1);  // character 1 is not part of the text
+  }
+  if (Marker == "<" || Marker == "@" || Marker == "?") {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kShortSize * (n + overlay.ShortBase - 1),
                   overlay.ShortBuf, sizeof overlay.ShortBuf);
-    UnpackShortText(overlay.ShortBuf, overlay.CharBase, Text);
-  } else {
-    Text = kUnknownRecord;
+    char characters[kShortCharacters];
+    UnpackShortText(overlay.ShortBuf, overlay.CharBase, characters);
+    std::memcpy(scratch, characters, sizeof characters);
+    return std::string_view(scratch, sizeof characters);
   }
+  return kUnknownRecord;
+}
+
+// Text may be one of the inputs: the view is made in a buffer of its own
+// before Text is written.
+void ReadEntryText(OverlayReader& overlay, std::string_view Full,
+                   std::string_view Marker, std::int32_t MarkerPos,
+                   std::string& Text) {
+  char scratch[64];
+  const std::string_view text = EntryTextView(overlay, Full, Marker, MarkerPos, scratch);
+  Text.assign(text.data(), text.size());
 }
 
 }  // namespace korva

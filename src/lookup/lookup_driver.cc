@@ -25,6 +25,10 @@ namespace {
 const char kFullLookup[] = "FULL LOOKUP";  // 11 characters
 const char kLineEnd[] = "\r\n";
 
+// The most room the state keeps for the next answer: far beyond any
+// answer of a packed list (8192 bytes).
+const std::size_t kAnswerRoomKept = 64 * 1024;
+
 // Writes `text` whole, embedded NULs included, and one NUL after it. The
 // host's buffer has no size the library could respect.
 void WriteAnswer(const std::string& text, char* Answer) {
@@ -41,12 +45,12 @@ bool AsksForFullLookup(const char* Answer) {
   return true;
 }
 
-// CR LF pairs in `text`, found by memchr, which takes the bytes many at a
-// time.
-std::size_t CountLineEnds(const std::string& text) {
+// CR LF pairs in `text` from byte `from` on, found by memchr, which takes
+// the bytes many at a time.
+std::size_t CountLineEnds(const std::string& text, std::size_t from = 0) {
   std::size_t count = 0;
   const char* const end = text.data() + text.size();
-  for (const char* at = text.data();
+  for (const char* at = text.data() + from;
        (at = static_cast<const char*>(
             std::memchr(at, '\r', static_cast<std::size_t>(end - at))));) {
     ++at;
@@ -74,15 +78,18 @@ std::string SplitAtDashes(const std::string& lines) {
 
 // A one-line answer holding " - " is cut there (brief mode) or split into
 // a line per part (full mode). Answers of two or more lines stay as they
-// are.
-void ApplyDashRule(bool FullMode, std::string& Lines, bool& CountFlag) {
-  const std::size_t dash = Lines.find(" - ");
-  if (dash == std::string::npos || CountLineEnds(Lines) >= 2) return;
+// are. The lines are the end of `Text`, from byte `from` on (the title line
+// before them ends with CR LF, so nothing found from there straddles it).
+void ApplyDashRule(bool FullMode, std::string& Text, std::size_t from,
+                   bool& CountFlag) {
+  const std::size_t dash = Text.find(" - ", from);
+  if (dash == std::string::npos || CountLineEnds(Text, from) >= 2) return;
   if (FullMode) {
-    Lines = SplitAtDashes(Lines);
+    Text.replace(from, std::string::npos, SplitAtDashes(Text.substr(from)));
     CountFlag = true;
   } else {
-    Lines = Lines.substr(0, dash) + kLineEnd;
+    Text.resize(dash);
+    Text += kLineEnd;
     CountFlag = false;
   }
 }
@@ -112,11 +119,13 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
   if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
 
-  std::string text;
+  std::string& text = state.AnswerText;
   const std::int32_t result =
       AnswerCallsign(overlay, state.IssueText, IssueLabel, Callsign, FullMode,
                      state.QueryCall, text);
   WriteAnswer(text, Answer);
+  // The room of a long answer (a hostile list's) is not kept.
+  if (text.capacity() > kAnswerRoomKept) std::string().swap(text);
   return result;
 }
 
@@ -139,7 +148,8 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
   // That is the one failure reported by exception here, and it must not
   // reach the host: the file being read then counts as one that cannot be
   // read, and the guards have closed whatever was open.
-  std::string OverlayName;
+  const std::string& OverlayName = state.OverlayName;
+  bool overlay_named = false;
   try {
     bool usable = false;
     std::int32_t IssueNumber = 0;
@@ -149,14 +159,16 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
                   IssueLabel, HeaderLast);
     if (!usable) return AnswerNoDatabase(state, Answer);
 
-    state.IssueText = IssueTextOf(IssueNumber);
-    OverlayName = state.DatabaseDir + OverlayFileName(IssueNumber);
+    AssignIssueText(IssueNumber, state.IssueText);
+    state.OverlayName.assign(state.DatabaseDir);
+    AppendOverlayFileName(IssueNumber, state.OverlayName);
+    overlay_named = true;
     AttachOverlayFile(state.Overlay, Os().OpenOrCreate(OverlayName, false));
     FileGuard overlay_open(state.Overlay.File);
     return AnswerFromOverlay(state, Callsign, FullMode, OverlayName,
                              IssueLabel, HeaderLast, Answer);
   } catch (const std::bad_alloc&) {
-    if (OverlayName.empty()) return AnswerNoDatabase(state, Answer);
+    if (!overlay_named) return AnswerNoDatabase(state, Answer);
     return AnswerBadOverlay(OverlayName, Answer);
   }
 }
@@ -183,20 +195,16 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
     Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
     CountFlag = true;
   }
-  std::string Lines;
-  ComposeRouteText(overlay, QueryCall, Key, EntryNo, Lines);
-  ApplyDashRule(FullMode, Lines, CountFlag);
-
-  // Built in place: one allocation for the whole answer.
+  // Built in place: the title line, then the lines after it.
   Answer.clear();
-  Answer.reserve(sizeof kAnswerTitle + IssueText.size() + 2 + IssueLabel.size() + 2 +
-                 Lines.size());
   Answer += kAnswerTitle;
   Answer += IssueText;
   Answer += ", ";
   Answer += IssueLabel;
   Answer += kLineEnd;
-  Answer += Lines;
+  const std::size_t lines_from = Answer.size();
+  AppendRouteText(overlay, QueryCall, Key, EntryNo, Answer);
+  ApplyDashRule(FullMode, Answer, lines_from, CountFlag);
   if (EntryNo == 0) return 0;
   const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;
   if (n == 1 && !CountFlag) return -1;

@@ -40,7 +40,7 @@ void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
 // Appends the route shown for entry text `text` of the entry with key
 // `key`: the fixed rewrites, in this order. Nothing is copied but the
 // route itself, unless "CB)" asks for a new text.
-void AppendRoute(std::string_view text, const std::string& key,
+void AppendRoute(std::string_view text, std::string_view key,
                  std::string& Lines) {
   const std::string_view trimmed = BlanksTrimmed(text);
   if (trimmed == "H") text = "Home Call";
@@ -63,41 +63,50 @@ void AppendNotFound(const std::string& QueryCall, std::string& Lines) {
   Lines += kLineEnd;
 }
 
-// One index entry as ReadIndexEntry decodes it.
+// One index entry as ReadIndexEntry decodes it, held in place: the
+// sixteen characters, the marker's position (0 for none), and views of the
+// key and the marker into the characters.
 struct Entry {
-  std::string key;
-  std::string full;
+  char full[kEntryCharacters];
   std::int32_t marker_pos = 0;
-  std::string marker;  // a copy of LastMarker right after the read
+  std::string_view Full() const { return std::string_view(full, sizeof full); }
+  std::string_view Key() const {
+    return Full().substr(0, marker_pos == 0 ? sizeof full
+                                            : static_cast<std::size_t>(marker_pos - 1));
+  }
+  std::string_view Marker() const {
+    return marker_pos == 0 ? std::string_view()
+                           : Full().substr(static_cast<std::size_t>(marker_pos - 1), 1);
+  }
 };
 
 // Reads entry `number`; the entry the search found, still in EntryBuf, is
-// decoded from there instead of read again.
+// decoded from there instead of read again. LastMarker follows every entry
+// read, as ReadIndexEntry leaves it.
 void ReadEntry(OverlayReader& overlay, std::int64_t number, Entry& entry) {
   if (overlay.FoundInEntryBuf != 0 && overlay.FoundInEntryBuf == number) {
     overlay.FoundInEntryBuf = 0;
-    DecodeIndexEntry(overlay.EntryBuf, overlay.CharBase, entry.key,
-                     entry.full, entry.marker_pos, overlay.LastMarker);
+    entry.marker_pos =
+        DecodeEntryCharacters(overlay.EntryBuf, overlay.CharBase, entry.full);
   } else {
-    ReadIndexEntry(overlay, static_cast<std::int32_t>(number), entry.key,
-                   entry.full, entry.marker_pos, overlay.LastMarker);
+    entry.marker_pos = ReadIndexEntryCharacters(
+        overlay, static_cast<std::int32_t>(number), entry.full);
   }
-  entry.marker = overlay.LastMarker;
+  TakeLastMarker(overlay, entry.full, entry.marker_pos);
 }
 
-// `text` is the caller's, kept from line to line so that its room is
-// reused.
-void AppendLine(OverlayReader& overlay, const Entry& entry, std::string& text,
-                std::string& Lines) {
-  ReadEntryText(overlay, entry.full, entry.marker, entry.marker_pos, text);
-  if (entry.marker == "@") {
+void AppendLine(OverlayReader& overlay, const Entry& entry, std::string& Lines) {
+  char scratch[64];
+  const std::string_view text = EntryTextView(
+      overlay, entry.Full(), entry.Marker(), entry.marker_pos, scratch);
+  if (entry.Marker() == "@") {
     Lines += ' ';
-    Lines += entry.key;
+    Lines += entry.Key();
     Lines += " is NOT via ";
-    AppendRoute(text, entry.key, Lines);
+    AppendRoute(text, entry.Key(), Lines);
     Lines += '.';
   } else {
-    AppendRoute(text, entry.key, Lines);
+    AppendRoute(text, entry.Key(), Lines);
   }
   Lines += kLineEnd;
 }
@@ -130,6 +139,12 @@ void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
                       const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines) {
   Lines.clear();
+  AppendRouteText(overlay, QueryCall, Key, EntryNo, Lines);
+}
+
+void AppendRouteText(OverlayReader& overlay, const std::string& QueryCall,
+                     const std::string& Key, std::int32_t& EntryNo,
+                     std::string& Lines) {
   if (EntryNo <= 0) {
     AppendNotFound(QueryCall, Lines);
     return;
@@ -140,13 +155,12 @@ void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
   std::int64_t number = EntryNo;
   Entry entry;
   ReadEntry(overlay, number, entry);
-  std::string text;
   for (;;) {
-    AppendLine(overlay, entry, text, Lines);
+    AppendLine(overlay, entry, Lines);
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
     ReadEntry(overlay, number, entry);
-    if (!ContinuesRoutesOf(entry.key, QueryCall)) break;
+    if (!ContinuesRoutesOf(entry.Key(), QueryCall)) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the
   // driver asks no more than whether EntryNo is 0.

@@ -21,6 +21,12 @@ void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
                       const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines);
 
+// ComposeRouteText, the lines appended to what `Text` already holds (the
+// answer's title line), so that the answer is made in one text.
+void AppendRouteText(OverlayReader& overlay, const std::string& QueryCall,
+                     const std::string& Key, std::int32_t& EntryNo,
+                     std::string& Text);
+
 // True when an entry with key `key` carries a further route of QueryCall,
 // so that the walk of ComposeRouteText goes on over it: its key is the
 // callsign, or the callsign and one ":".

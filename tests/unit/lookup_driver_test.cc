@@ -268,6 +268,36 @@ TEST_F(DriverTest, LabelWithALineEndCounts) {
   EXPECT_EQ(Run("N0CALL").result, 0);
 }
 
+// The " - " rule looks at the route lines only: a label holding " - " (and
+// a line end) is shown whole, and the lines after it are cut or split as
+// they would be after any title.
+TEST_F(DriverTest, DashInTheLabelIsKept) {
+  struct Case {
+    const char* label;
+    const char* call;
+    bool full;
+    std::int32_t result;
+    const char* lines;
+  } cases[] = {
+      {"May - June", "W1AW", false, -1, "Home Call\r\n"},
+      {"May - June", "N1", false, -1, "A\r\n"},
+      {"May - June", "N1", true, 2, "A\r\nB\r\n"},
+      {"May - June", "K1A", false, 3, "ONE\r\nTWO\r\nTHREE\r\n"},
+      // Title "..., May - June\r\nX\r\n": two line ends before the lines.
+      {"May - June\r\nX", "N1", false, 2, "A\r\n"},
+      {"May - June\r\nX", "N1", true, 3, "A\r\nB\r\n"},
+      {"May - June\r\nX", "DL1A", true, 2, "VIA DK2B\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.call + (c.full ? " full" : " brief"));
+    Install(ListOverlay(), c.label);
+    const Outcome got = Run(c.call, "", c.full);
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.answer,
+              std::string("Korva QSL Manager List, Issue 7, ") + c.label + "\r\n" + c.lines);
+  }
+}
+
 // One buffer for both arguments: the callsign is copied before anything is
 // written, also the "FULL LOOKUP" of a full lookup.
 TEST_F(DriverTest, CallsignInTheAnswerBuffer) {
