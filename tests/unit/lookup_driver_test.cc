@@ -359,6 +359,141 @@ TEST_F(DriverTest, StateAcrossCalls) {
   EXPECT_EQ(Library.QueryCall, "");
 }
 
+// The readers keep what the last catalogue and header gave and put it back
+// when the same bytes come again; files replaced under the same names
+// between lookups (at the same size or another, the catalogue locked in
+// between) must still be read as they now are. Each lookup runs on the
+// state the lookups before it left, and on a copy of that state without
+// what the readers keep: the two must answer alike, read alike and leave
+// the same state, and a few figures are also worked out by hand.
+TEST_F(DriverTest, FilesReplacedUnderTheSameNames) {
+  // A catalogue with HeaderLast 1, and an overlay whose header is blocks 0
+  // and 1: field 1 fills block 0, field 2 onwards lie in block 1.
+  auto catalogue_with_two_header_blocks = [](const testing::HandOverlay& o) {
+    return "7\r\n\"May\"\r\n1\r\n" + std::to_string(o.entry_count) + "\r\n" +
+           std::to_string(o.text_base) + "\r\n" + std::to_string(o.short_base) +
+           "\r\n0\r\n" + std::string(40, ' ') + "\r\n";
+  };
+  auto two_header_blocks = [](const std::string& field15) {
+    std::string bytes = ListOverlay().bytes;
+    std::string first(63, 'H');
+    first += '\0';
+    std::string second = std::string("7") + '\0' + std::string(12, '\0') + field15 + '\0';
+    second.resize(64, '\0');
+    testing::PutBytes(bytes, 0, testing::SevenBitBlock(first));
+    testing::PutBytes(bytes, 56, testing::SevenBitBlock(second));
+    return bytes;
+  };
+  std::string two_fields_only = ListOverlay().bytes;
+  {
+    std::string text = std::string("NEW") + '\0' + "7" + '\0';
+    text.resize(64, 'X');  // no further NUL
+    testing::PutBytes(two_fields_only, 0, testing::SevenBitBlock(text));
+  }
+  testing::HandOverlay five = ListOverlay();
+  five.entry_count = 5;
+  const std::string list = ListOverlay().bytes;
+  const std::string catalogue = testing::CatalogueBytes("7", "May", ListOverlay());
+
+  struct Step {
+    const char* what;
+    std::string catalogue;  // "" for the catalogue locked
+    std::string overlay;
+    const char* call;
+    std::int32_t result;
+    const char* label;      // the title's label, or nullptr
+    const char* field1;     // header field 1 afterwards
+    const char* field15;    // header field 15 afterwards
+    std::int32_t char_base;
+  } steps[] = {
+      {"first", catalogue, list, "K1A", 3, "May", "HAND", "32", 32},
+      {"the same files again", catalogue, list, "K1A", 3, "May", "HAND", "32", 32},
+      {"label of the same length", testing::CatalogueBytes("7", "Jun", ListOverlay()), list,
+       "K1A", 3, "Jun", "HAND", "32", 32},
+      {"entry count of the same length", testing::CatalogueBytes("7", "May", five), list,
+       "K1A", 2, "May", "HAND", "32", 32},
+      {"the first catalogue again", catalogue, list, "K1A", 3, "May", "HAND", "32", 32},
+      {"catalogue locked", "", list, "K1A", 301, nullptr, "HAND", "32", 32},
+      {"after the lock", catalogue, list, "W1AW", -1, "May", "HAND", "32", 32},
+      {"overlay of another issue, same size", catalogue, ListOverlay("8").bytes, "K1A", 302,
+       nullptr, "HAND", "32", 32},
+      {"the first overlay again", catalogue, list, "K1A", 3, "May", "HAND", "32", 32},
+      {"field 15 other, same size", catalogue, ListOverlay("7", "33").bytes, "K1A", 0, "May",
+       "HAND", "33", 33},
+      {"two fields only, same size", catalogue, two_fields_only, "W1AW", 0, "May", "NEW", "33",
+       33},
+      {"the first overlay after the short header", catalogue, list, "W1AW", -1, "May", "HAND",
+       "32", 32},
+      {"header of two blocks", catalogue_with_two_header_blocks(ListOverlay()),
+       two_header_blocks("32"), "K1A", 3, "May", nullptr, "32", 32},
+      {"the second block other", catalogue_with_two_header_blocks(ListOverlay()),
+       two_header_blocks("33"), "K1A", 0, "May", nullptr, "33", 33},
+      {"the second block as it was", catalogue_with_two_header_blocks(ListOverlay()),
+       two_header_blocks("32"), "K1A", 3, "May", nullptr, "32", 32},
+      // Block 0 alone completes field 1 only: field 2 and the rest are the
+      // earlier header's, which match.
+      {"one block read of the same file", catalogue, two_header_blocks("32"), "K1A", 3,
+       "May", nullptr, "32", 32},
+      {"the first files at last", catalogue, list, "K1A", 3, "May", "HAND", "32", 32},
+  };
+  LibraryState state;
+  state.DatabaseDir = kDir;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fs_.files[kOverlay] = step.overlay;
+    fs_.locked.clear();
+    if (step.catalogue.empty())
+      fs_.locked.push_back(kCatalogue);
+    else
+      fs_.files[kCatalogue] = step.catalogue;
+
+    LibraryState forgetful = state;
+    forgetful.Overlay.LastCatalogue = CatalogueReading();
+    forgetful.Overlay.LastHeader = HeaderReading();
+    std::vector<char> buffer(4096, '\x5A');
+    fs_.reads.clear();
+    const std::int32_t forgetful_result = LookUpCallsign(forgetful, step.call, buffer.data());
+    const std::string forgetful_answer = buffer.data();
+    const std::vector<std::int32_t> forgetful_reads = testing::EntriesRead(fs_.reads);
+    const std::size_t forgetful_read_count = fs_.reads.size();
+
+    buffer.assign(4096, '\x5A');
+    fs_.reads.clear();
+    const std::int32_t result = LookUpCallsign(state, step.call, buffer.data());
+    const std::string answer = buffer.data();
+    EXPECT_EQ(fs_.open_files, 0);
+
+    EXPECT_EQ(result, step.result);
+    EXPECT_EQ(result, forgetful_result);
+    EXPECT_EQ(answer, forgetful_answer);
+    if (step.label) {
+      EXPECT_EQ(answer.substr(0, answer.find("\r\n")),
+                std::string("Korva QSL Manager List, Issue 7, ") + step.label);
+    }
+    EXPECT_EQ(testing::EntriesRead(fs_.reads), forgetful_reads);
+    EXPECT_EQ(fs_.reads.size(), forgetful_read_count);
+    if (step.field1) {
+      EXPECT_EQ(state.Overlay.Header[1], step.field1);
+    }
+    EXPECT_EQ(state.Overlay.Header[15], step.field15);
+    EXPECT_EQ(state.Overlay.CharBase, step.char_base);
+
+    for (int j = 1; j <= 18; ++j)
+      EXPECT_EQ(state.Overlay.Header[j], forgetful.Overlay.Header[j]) << "field " << j;
+    EXPECT_EQ(0, std::memcmp(state.Overlay.EntryBuf, forgetful.Overlay.EntryBuf, 13));
+    EXPECT_EQ(0, std::memcmp(state.Overlay.BlockBuf, forgetful.Overlay.BlockBuf, 56));
+    EXPECT_EQ(0, std::memcmp(state.Overlay.ShortBuf, forgetful.Overlay.ShortBuf, 9));
+    EXPECT_EQ(state.Overlay.CharBase, forgetful.Overlay.CharBase);
+    EXPECT_EQ(state.Overlay.EntryCount, forgetful.Overlay.EntryCount);
+    EXPECT_EQ(state.Overlay.TextBase, forgetful.Overlay.TextBase);
+    EXPECT_EQ(state.Overlay.ShortBase, forgetful.Overlay.ShortBase);
+    EXPECT_EQ(state.Overlay.HeaderBase, forgetful.Overlay.HeaderBase);
+    EXPECT_EQ(state.Overlay.LastMarker, forgetful.Overlay.LastMarker);
+    EXPECT_EQ(state.IssueText, forgetful.IssueText);
+    EXPECT_EQ(state.QueryCall, forgetful.QueryCall);
+  }
+}
+
 // The composer starts from the entry the search found without reading it
 // again: each entry is read once, and the answer is the same.
 TEST_F(DriverTest, FoundEntryIsReadOnce) {
