@@ -265,12 +265,12 @@ class Builder {
         if (ShowsKey(order[i])) adjacent = false;
 
       CallsignEntries entries;
-      entries.first = static_cast<std::uint32_t>(planned_.size());
-      entries.count = static_cast<std::uint32_t>(end - begin);
+      const std::size_t first = planned_.size();
+      entries.count = static_cast<std::uint8_t>(end - begin);
       bool planned = false;
       if (adjacent) planned = PlanCallsign(call, continuation, order, begin, end, false);
       if (!planned) {
-        planned_.resize(entries.first);
+        planned_.resize(first);
         entries.equal_keys = entries.count > 1;
         PlanCallsign(call, call, order, begin, end, true);
       }
@@ -538,7 +538,9 @@ class Builder {
     char keys[2][kEntryCharacters];
     std::string_view previous;
     std::size_t next = 0;            // the callsign whose first entry comes next
+    std::size_t next_first = 0;      // its first planned entry
     std::size_t open = kNone;        // the callsign whose walk is under way
+    std::size_t open_first = 0;      // its first planned entry
     std::size_t walked = 0;          // its entries met so far
     for (std::size_t n = 0; n < index_.size(); ++n) {
       std::uint8_t bytes[kEntrySize];
@@ -554,42 +556,44 @@ class Builder {
       }
       if (open != kNone) {
         const CallsignEntries& callsign = callsigns_[open];
-        const std::string_view call = CallOf(planned_[callsign.first]);
+        const std::string_view call = CallOf(planned_[open_first]);
         const bool walks_on = ContinuesRoutesOf(key, call);
-        if (walked < callsign.count ? !walks_on : walks_on)
-          return NotFoundWhole(callsign);
+        if (walked < callsign.count ? !walks_on : walks_on) return NotFoundWhole(open_first);
         if (++walked > callsign.count) open = kNone;
       }
       if (next < callsigns_.size() && index_[n] >= 0 &&
-          static_cast<std::size_t>(index_[n]) == callsigns_[next].first) {
+          static_cast<std::size_t>(index_[n]) == next_first) {
         Report("callsigns verified", next, callsigns_.size());
         const CallsignEntries& callsign = callsigns_[next];
-        const std::string_view call = CallOf(planned_[callsign.first]);
+        const std::string_view call = CallOf(planned_[next_first]);
         const std::int64_t number = kFirstEntry + static_cast<std::int64_t>(n);
         if (key != call || (n > 0 && CompareKeys(previous, key) >= 0) ||
             (callsign.equal_keys &&
              number + static_cast<std::int64_t>(callsign.count) - 1 >=
                  ProbeRangeEnd(entry_count, number)))
-          return NotFoundWhole(callsign);
+          return NotFoundWhole(next_first);
         if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns_.size()) {
           if (!FoundWithAllRoutes(overlay, call, callsign, number))
-            return NotFoundWhole(callsign);
+            return NotFoundWhole(next_first);
         }
         open = next;
+        open_first = next_first;
         walked = 1;
+        next_first += callsign.count;
         ++next;
       }
       previous = key;
     }
     if (next != callsigns_.size() ||
         (open != kNone && walked < callsigns_[open].count))
-      return NotFoundWhole(callsigns_[open != kNone ? open : next]);
+      return NotFoundWhole(open != kNone ? open_first : next_first);
     Report("callsigns verified", callsigns_.size(), callsigns_.size());
     return true;
   }
 
-  bool NotFoundWhole(const CallsignEntries& callsign) {
-    const PlannedRoute& first = planned_[callsign.first];
+  // The callsign whose first planned entry is `first_planned`.
+  bool NotFoundWhole(std::size_t first_planned) {
+    const PlannedRoute& first = planned_[first_planned];
     RouteError(first.route, "internal error: callsign '" + std::string(CallOf(first)) +
                                 "' would not be found with all its routes");
     return false;

@@ -57,6 +57,7 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
     filler_keys.clear();
     index.reserve(static_cast<std::size_t>(count));
     bool fits = true;
+    std::size_t first = 0;  // the callsign's first planned entry
     for (const CallsignEntries& callsign : callsigns) {
       const std::int64_t run = static_cast<std::int64_t>(callsign.count);
       if (callsign.equal_keys && run >= 2) {
@@ -76,7 +77,8 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
         break;
       }
       for (std::size_t k = 0; k < callsign.count; ++k)
-        index.push_back(static_cast<IndexSlot>(callsign.first + k));
+        index.push_back(static_cast<IndexSlot>(first + k));
+      first += callsign.count;
     }
     if (fits) {
       while (static_cast<std::int64_t>(index.size()) < count)

@@ -43,11 +43,12 @@ namespace pack {
 // The first index entry's number.
 const std::int64_t kFirstEntry = kFirstIndexEntry;
 
-// The entries of one callsign, in order, planned with their keys.
-// Kept small: a list has a million of them.
+// The entries of one callsign, planned with their keys. The callsigns'
+// entries follow each other among the planned entries, so where each
+// callsign's first one lies is the sum of the counts before it. Kept to two
+// bytes: a list has a million of them.
 struct CallsignEntries {
-  std::uint32_t first = 0;     // into the planned entries
-  std::uint16_t count = 0;     // at most the routes an answer shows
+  std::uint8_t count = 0;      // at most the routes an answer shows
   bool equal_keys = false;     // all under the bare callsign
 };
 
