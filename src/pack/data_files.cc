@@ -54,6 +54,7 @@ class Builder {
       PlanEntries(order);
     }
     if (!errors_.empty()) return false;
+    LetRoutesGo();
     if (static_cast<std::int64_t>(planned_.size()) + kFirstEntry - 1 > kInt32Max) {
       Error(0, "the list is too large: its index entries pass the 32-bit numbers of the "
                "catalogue");
@@ -62,7 +63,7 @@ class Builder {
     const PlannedKey key_of = [this](std::int64_t planned) {
       return KeyOf(planned_[static_cast<std::size_t>(planned)]);
     };
-    if (!LayOutIndex(callsigns_, key_of, list_.char_base, index_, filler_keys_)) {
+    if (!LayOutIndex(callsigns_, key_of, list_.char_base, layout_)) {
       Error(0, "no index layout found that the search can use");
       return false;
     }
@@ -76,13 +77,18 @@ class Builder {
   // One planned route: which route of the list, how it is stored, its
   // block number, and whether its key is the callsign and ":" (a
   // continuation) rather than the callsign. Kept to eight bytes: a list has
-  // a million of them. Block numbers past 27 bits are refused before they
-  // are written (they reach only 262143).
+  // a million of them. Once the routes are let go (LetRoutesGo), `route`
+  // is where the route's text lies in the list's bytes, its callsign right
+  // in front of it, and the two sizes say how long they are. A list that
+  // needs more blocks than the 262144 three digits reach is refused before
+  // a block number is written, so 18 bits hold every number written.
   struct PlannedRoute {
     std::uint32_t route;
-    std::uint32_t block : 27;
-    std::uint32_t kind_code : 4;
+    std::uint32_t block : 18;
+    std::uint32_t kind_code : 3;
     std::uint32_t continuation : 1;
+    std::uint32_t text_size : 6;
+    std::uint32_t callsign_size : 4;
     EntryKind Kind() const { return static_cast<EntryKind>(kind_code); }
     bool InShortBlock() const {
       return Kind() == EntryKind::kShortBlock || Kind() == EntryKind::kNotVia;
@@ -90,18 +96,25 @@ class Builder {
   };
   static_assert(sizeof(PlannedRoute) == 8, "a planned route is 8 bytes");
   static std::uint32_t BlockField(std::size_t number) {
-    return static_cast<std::uint32_t>(std::min<std::size_t>(number, (1u << 27) - 1));
+    return static_cast<std::uint32_t>(std::min<std::size_t>(number, (1u << 18) - 1));
   }
 
   // The callsign of route `route`, upper-cased once the routes are checked.
   std::string_view Call(std::size_t route) const { return list_.Callsign(route); }
-  std::string_view CallOf(const PlannedRoute& planned) const { return Call(planned.route); }
+  std::string_view CallOf(const PlannedRoute& planned) const {
+    if (routes_let_go_)
+      return std::string_view(list_.Bytes().data() + planned.route - planned.callsign_size,
+                              planned.callsign_size);
+    return Call(planned.route);
+  }
   std::string KeyOf(const PlannedRoute& planned) const {
     std::string key(CallOf(planned));
     if (planned.continuation) key += ':';
     return key;
   }
   std::string_view TextOf(const PlannedRoute& planned) const {
+    if (routes_let_go_)
+      return std::string_view(list_.Bytes().data() + planned.route, planned.text_size);
     return list_.Text(planned.route);
   }
 
@@ -221,8 +234,13 @@ class Builder {
   // Moves the routes into the sorted `order` and makes `order` the
   // identity.
   void PutInOrder(std::vector<std::uint32_t>& order) {
-    list_.Reorder(order);
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    // The order is let go before the bytes are laid out anew, which holds
+    // the list's text twice for a moment.
+    const std::size_t routes = order.size();
+    list_.Reorder(std::move(order));
+    order.assign(routes, 0);
+    for (std::size_t i = 0; i < routes; ++i) order[i] = static_cast<std::uint32_t>(i);
+    reordered_ = true;
   }
 
   // Plans the entries of each callsign under continuation keys where they
@@ -311,6 +329,35 @@ class Builder {
     return ok;
   }
 
+  // Once the routes of a list put in key order are planned, each planned
+  // route holds where its callsign and text lie (side by side, as the
+  // reordering left them) and the table's route records are let go: the
+  // index, the blocks and the check read only the planned routes. Only the
+  // line of each callsign's first route is kept, for the check's messages.
+  void LetRoutesGo() {
+    if (!reordered_ || planned_.size() != list_.size()) return;
+    for (const PlannedRoute& planned : planned_) {
+      const std::size_t route = planned.route;
+      if (list_.Text(route).size() >= (1u << 6) || list_.Callsign(route).size() >= (1u << 4) ||
+          list_.CallsignAt(route) + list_.Callsign(route).size() != list_.TextAt(route))
+        return;  // not expected: every planned text and callsign fits
+    }
+    first_lines_.reserve(callsigns_.size());
+    std::size_t first = 0;
+    for (const CallsignEntries& callsign : callsigns_) {
+      first_lines_.push_back(static_cast<std::uint32_t>(LineOf(planned_[first].route)));
+      first += callsign.count;
+    }
+    for (PlannedRoute& planned : planned_) {
+      const std::size_t route = planned.route;
+      planned.text_size = static_cast<std::uint32_t>(list_.Text(route).size());
+      planned.callsign_size = static_cast<std::uint32_t>(list_.Callsign(route).size());
+      planned.route = static_cast<std::uint32_t>(list_.TextAt(route));
+    }
+    list_.ReleaseRoutes();
+    routes_let_go_ = true;
+  }
+
   // Identical blocks are written once. A block's bytes follow from its
   // route text alone (texts are trimmed, so no two pad to the same block),
   // so the texts themselves number the blocks, in index order. The texts
@@ -323,13 +370,13 @@ class Builder {
       if (planned.InShortBlock()) ++shorts;
     }
     BlockTable text_numbers(texts), short_numbers(shorts);
-    for (IndexSlot slot : index_) {
-      if (slot < 0) continue;
-      PlannedRoute& planned = planned_[static_cast<std::size_t>(slot)];
+    // The planned routes lie in the index in their order.
+    for (std::size_t p = 0; p < planned_.size(); ++p) {
+      PlannedRoute& planned = planned_[p];
       if (planned.Kind() == EntryKind::kTextBlock)
-        planned.block = BlockField(Number(text_numbers, text_blocks_, planned));
+        planned.block = BlockField(Number(text_numbers, text_blocks_, p));
       else if (planned.InShortBlock())
-        planned.block = BlockField(Number(short_numbers, short_blocks_, planned));
+        planned.block = BlockField(Number(short_numbers, short_blocks_, p));
     }
     bool ok = true;
     if (static_cast<std::int64_t>(text_blocks_.size()) > kMaxBlocks) {
@@ -368,24 +415,24 @@ class Builder {
   }
 
   std::int32_t Number(BlockTable& numbers, std::vector<std::uint32_t>& blocks,
-                      const PlannedRoute& planned) const {
-    const std::string_view text = TextOf(planned);
+                      std::size_t planned) const {
+    const std::string_view text = TextOf(planned_[planned]);
     const std::size_t mask = numbers.slots.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(HashOfText(text)) & mask;;
          at = (at + 1) & mask) {
       std::uint32_t& slot = numbers.slots[at];
       if (slot == 0) {
-        blocks.push_back(planned.route);
+        blocks.push_back(static_cast<std::uint32_t>(planned));
         slot = static_cast<std::uint32_t>(blocks.size());
         return static_cast<std::int32_t>(blocks.size() - 1);
       }
-      if (list_.Text(blocks[slot - 1]) == text)
+      if (TextOf(planned_[blocks[slot - 1]]) == text)
         return static_cast<std::int32_t>(slot - 1);
     }
   }
 
   bool PlaceRegions() {
-    const std::int64_t entries = static_cast<std::int64_t>(index_.size());
+    const std::int64_t entries = layout_.entries;
     const std::int64_t index_end = kEntrySize * (kFirstEntry + entries);
     // Text block 0 starts at 56 * (TextBase - 1) - 1, at or after the index.
     const std::int64_t text_base = CeilDiv(index_end + 1, kBlockSize) + 1;
@@ -415,7 +462,7 @@ class Builder {
     std::string fields[kHeaderFields + 1];
     fields[1] = kOverlayFormatName;
     fields[2] = IssueTextOf(list_.issue);
-    fields[3] = std::to_string(index_.size());
+    fields[3] = std::to_string(layout_.entries);
     fields[4] = std::to_string(planned_.size());
     fields[5] = std::to_string(text_blocks_.size());
     fields[6] = std::to_string(short_blocks_.size());
@@ -440,7 +487,7 @@ class Builder {
   // The 13 bytes of the entry in `slot`.
   void EncodeSlot(IndexSlot slot, std::uint8_t (&bytes)[kEntrySize]) const {
     if (slot < 0) {
-      EncodeEntry(FillerEntry(filler_keys_[static_cast<std::size_t>(-(slot + 1))]),
+      EncodeEntry(FillerEntry(layout_.filler_keys[static_cast<std::size_t>(-(slot + 1))]),
                   list_.char_base, bytes);
       return;
     }
@@ -462,22 +509,23 @@ class Builder {
                block);
       Put(kBlockSize * i, block, sizeof block);
     }
-    for (std::size_t k = 0; k < index_.size(); ++k) {
+    IndexWalk walk(layout_);
+    for (std::int64_t k = 0; k < layout_.entries; ++k) {
       std::uint8_t bytes[kEntrySize];
-      EncodeSlot(index_[k], bytes);
-      Put(kEntrySize * (kFirstEntry + static_cast<std::int64_t>(k)), bytes, sizeof bytes);
+      EncodeSlot(walk.Next(), bytes);
+      Put(kEntrySize * (kFirstEntry + k), bytes, sizeof bytes);
     }
     std::string payload;
     for (std::size_t n = 0; n < text_blocks_.size(); ++n) {
       std::uint8_t block[kBlockSize];
-      EntryPayload(EntryKind::kTextBlock, 0, list_.Text(text_blocks_[n]), payload);
+      EntryPayload(EntryKind::kTextBlock, 0, TextOf(planned_[text_blocks_[n]]), payload);
       PackText(payload, block);
       Put(kBlockSize * (static_cast<std::int64_t>(n) + files_.values.TextBase - 1) - 1, block,
           sizeof block);
     }
     for (std::size_t n = 0; n < short_blocks_.size(); ++n) {
       std::uint8_t block[kShortSize];
-      EntryPayload(EntryKind::kShortBlock, 0, list_.Text(short_blocks_[n]), payload);
+      EntryPayload(EntryKind::kShortBlock, 0, TextOf(planned_[short_blocks_[n]]), payload);
       PackShortText(payload, list_.char_base, block);
       Put(kShortSize * (static_cast<std::int64_t>(n) + files_.values.ShortBase - 1) - 1, block,
           sizeof block);
@@ -485,7 +533,7 @@ class Builder {
     files_.overlay_name = OverlayFileName(list_.issue);
     files_.callsigns = static_cast<std::int64_t>(callsigns_.size());
     files_.routes = static_cast<std::int64_t>(planned_.size());
-    files_.fillers = static_cast<std::int64_t>(index_.size() - planned_.size());
+    files_.fillers = layout_.fillers();
     files_.text_blocks = static_cast<std::int64_t>(text_blocks_.size());
     files_.short_blocks = static_cast<std::int64_t>(short_blocks_.size());
   }
@@ -534,7 +582,7 @@ class Builder {
       return false;
     }
 
-    const std::int64_t entry_count = static_cast<std::int64_t>(index_.size());
+    const std::int64_t entry_count = layout_.entries;
     char keys[2][kEntryCharacters];
     std::string_view previous;
     std::size_t next = 0;            // the callsign whose first entry comes next
@@ -542,7 +590,9 @@ class Builder {
     std::size_t open = kNone;        // the callsign whose walk is under way
     std::size_t open_first = 0;      // its first planned entry
     std::size_t walked = 0;          // its entries met so far
-    for (std::size_t n = 0; n < index_.size(); ++n) {
+    IndexWalk walk(layout_);
+    for (std::size_t n = 0; n < static_cast<std::size_t>(entry_count); ++n) {
+      const IndexSlot slot = walk.Next();
       std::uint8_t bytes[kEntrySize];
       std::memcpy(bytes, &files_.overlay[static_cast<std::size_t>(kEntrySize) * (kFirstEntry + n)],
                   sizeof bytes);
@@ -558,11 +608,10 @@ class Builder {
         const CallsignEntries& callsign = callsigns_[open];
         const std::string_view call = CallOf(planned_[open_first]);
         const bool walks_on = ContinuesRoutesOf(key, call);
-        if (walked < callsign.count ? !walks_on : walks_on) return NotFoundWhole(open_first);
+        if (walked < callsign.count ? !walks_on : walks_on) return NotFoundWhole(open, open_first);
         if (++walked > callsign.count) open = kNone;
       }
-      if (next < callsigns_.size() && index_[n] >= 0 &&
-          static_cast<std::size_t>(index_[n]) == next_first) {
+      if (next < callsigns_.size() && slot >= 0 && static_cast<std::size_t>(slot) == next_first) {
         Report("callsigns verified", next, callsigns_.size());
         const CallsignEntries& callsign = callsigns_[next];
         const std::string_view call = CallOf(planned_[next_first]);
@@ -571,10 +620,10 @@ class Builder {
             (callsign.equal_keys &&
              number + static_cast<std::int64_t>(callsign.count) - 1 >=
                  ProbeRangeEnd(entry_count, number)))
-          return NotFoundWhole(next_first);
+          return NotFoundWhole(next, next_first);
         if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns_.size()) {
           if (!FoundWithAllRoutes(overlay, call, callsign, number))
-            return NotFoundWhole(next_first);
+            return NotFoundWhole(next, next_first);
         }
         open = next;
         open_first = next_first;
@@ -586,16 +635,20 @@ class Builder {
     }
     if (next != callsigns_.size() ||
         (open != kNone && walked < callsigns_[open].count))
-      return NotFoundWhole(open != kNone ? open_first : next_first);
+      return open != kNone ? NotFoundWhole(open, open_first) : NotFoundWhole(next, next_first);
     Report("callsigns verified", callsigns_.size(), callsigns_.size());
     return true;
   }
 
-  // The callsign whose first planned entry is `first_planned`.
-  bool NotFoundWhole(std::size_t first_planned) {
+  // Callsign `callsign`, whose first planned entry is `first_planned`.
+  bool NotFoundWhole(std::size_t callsign, std::size_t first_planned) {
     const PlannedRoute& first = planned_[first_planned];
-    RouteError(first.route, "internal error: callsign '" + std::string(CallOf(first)) +
-                                "' would not be found with all its routes");
+    const std::string message = "internal error: callsign '" + std::string(CallOf(first)) +
+                                "' would not be found with all its routes";
+    if (routes_let_go_)
+      Error(static_cast<int>(first_lines_[callsign]), message);
+    else
+      RouteError(first.route, message);
     return false;
   }
 
@@ -626,10 +679,12 @@ class Builder {
 
   std::unordered_set<std::string> bad_callsigns_;
   std::vector<PlannedRoute> planned_;
+  bool reordered_ = false;       // the routes are in key order, their bytes too
+  bool routes_let_go_ = false;   // see LetRoutesGo
+  std::vector<std::uint32_t> first_lines_;  // by callsign, once the routes are let go
   std::vector<CallsignEntries> callsigns_;
-  std::vector<IndexSlot> index_;
-  std::vector<std::string> filler_keys_;
-  // The route whose text each text block and short block holds.
+  IndexLayout layout_;
+  // The planned route whose text each text block and short block holds.
   std::vector<std::uint32_t> text_blocks_, short_blocks_;
   std::int64_t file_size_ = 0;
 };
@@ -652,7 +707,10 @@ bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& f
                     std::vector<std::string>& errors, const PackProgress* progress) {
   bool lines = true;
   for (std::size_t i = 0; i < list.size() && lines; ++i) lines = list.Line(i) > 0;
-  return BuildDataFilesOf(list, lines, source, files, errors, progress);
+  const bool built = BuildDataFilesOf(list, lines, source, files, errors, progress);
+  // What the list held is not needed any more while the files are written.
+  { const RouteTable let_go(std::move(list)); }
+  return built;
 }
 
 namespace {

@@ -10,21 +10,21 @@ namespace korva {
 namespace pack {
 namespace {
 
-// The key of a filler put after `index`'s last entry.
-std::string NextFillerKey(const std::vector<IndexSlot>& index,
-                          const std::vector<std::string>& filler_keys,
-                          const PlannedKey& key_of, std::int32_t char_base) {
-  if (index.empty()) return std::string(1, static_cast<char>(char_base));
-  const IndexSlot last = index.back();
-  if (last < 0) return filler_keys[static_cast<std::size_t>(-(last + 1))];
-  return key_of(last) + static_cast<char>(char_base);
-}
-
-void AddFiller(std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys,
+// Adds a filler after the `size` entries laid out so far, of which
+// `planned` are planned ones: its key is the key in front of it with
+// `char_base` appended, or `char_base` alone at the start.
+void AddFiller(IndexLayout& layout, std::int64_t& size, std::int64_t planned,
                const PlannedKey& key_of, std::int32_t char_base) {
-  std::string key = NextFillerKey(index, filler_keys, key_of, char_base);
-  filler_keys.push_back(std::move(key));
-  index.push_back(-static_cast<IndexSlot>(filler_keys.size()));
+  std::string key;
+  if (size == 0)
+    key = std::string(1, static_cast<char>(char_base));
+  else if (!layout.filler_at.empty() && layout.filler_at.back() == size - 1)
+    key = layout.filler_keys.back();
+  else
+    key = key_of(planned - 1) + static_cast<char>(char_base);
+  layout.filler_keys.push_back(std::move(key));
+  layout.filler_at.push_back(static_cast<std::uint32_t>(size));
+  ++size;
 }
 
 }  // namespace
@@ -44,8 +44,7 @@ std::int64_t ProbeRangeEnd(std::int64_t entry_count, std::int64_t entry) {
 }
 
 bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
-                 const PlannedKey& key_of, std::int32_t char_base,
-                 std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys) {
+                 const PlannedKey& key_of, std::int32_t char_base, IndexLayout& layout) {
   std::int64_t real = 0;
   for (const CallsignEntries& callsign : callsigns)
     real += static_cast<std::int64_t>(callsign.count);
@@ -53,41 +52,40 @@ bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
   // The tree depends on the entry count, and the fillers on the tree: try
   // a count, and when the fillers do not fit in it, try a larger one.
   for (int attempt = 0; attempt < 64; ++attempt) {
-    index.clear();
-    filler_keys.clear();
-    index.reserve(static_cast<std::size_t>(count));
+    layout.filler_at.clear();
+    layout.filler_keys.clear();
+    std::int64_t size = 0;     // entries laid out
+    std::int64_t planned = 0;  // planned entries among them
     bool fits = true;
-    std::size_t first = 0;  // the callsign's first planned entry
     for (const CallsignEntries& callsign : callsigns) {
       const std::int64_t run = static_cast<std::int64_t>(callsign.count);
       if (callsign.equal_keys && run >= 2) {
         for (;;) {
-          std::int64_t start = kFirstEntry + static_cast<std::int64_t>(index.size());
+          std::int64_t start = kFirstEntry + size;
           if (start + run - 1 > count + kFirstEntry - 1) {
             fits = false;
             break;
           }
           if (start + run - 1 < ProbeRangeEnd(count, start)) break;
-          AddFiller(index, filler_keys, key_of, char_base);
+          AddFiller(layout, size, planned, key_of, char_base);
         }
         if (!fits) break;
       }
-      if (static_cast<std::int64_t>(index.size()) + run > count) {
+      if (size + run > count) {
         fits = false;
         break;
       }
-      for (std::size_t k = 0; k < callsign.count; ++k)
-        index.push_back(static_cast<IndexSlot>(first + k));
-      first += callsign.count;
+      size += run;
+      planned += run;
     }
     if (fits) {
-      while (static_cast<std::int64_t>(index.size()) < count)
-        AddFiller(index, filler_keys, key_of, char_base);
+      while (size < count) AddFiller(layout, size, planned, key_of, char_base);
+      layout.entries = size;
       return true;
     }
     // Fillers run short only by a few as a rule: grow the count slowly, so
     // that few fillers are left over to pad the end.
-    const std::int64_t fillers = static_cast<std::int64_t>(filler_keys.size());
+    const std::int64_t fillers = layout.fillers();
     count = std::max(count + (std::int64_t{1} << std::min(attempt, 20)), real + fillers);
     // Slots, like the catalogue's count, are 32-bit.
     if (count > std::numeric_limits<IndexSlot>::max() - kFirstEntry) return false;

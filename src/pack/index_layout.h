@@ -30,6 +30,7 @@
 #ifndef KORVA_PACK_INDEX_LAYOUT_H_
 #define KORVA_PACK_INDEX_LAYOUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,17 +63,44 @@ std::int64_t ProbeRangeEnd(std::int64_t entry_count, std::int64_t entry);
 // catalogue counts the entries in 32 bits too.
 typedef std::int32_t IndexSlot;
 
+// The laid-out index: the planned entries in their order, with fillers
+// where runs of equal keys need them. Only the fillers are kept (a few per
+// thousand entries as a rule), by their places; every other entry is the
+// next planned one.
+struct IndexLayout {
+  std::int64_t entries = 0;                // planned entries and fillers
+  std::vector<std::uint32_t> filler_at;    // each filler's place, 0 first, rising
+  std::vector<std::string> filler_keys;    // and its key
+
+  std::int64_t fillers() const { return static_cast<std::int64_t>(filler_at.size()); }
+};
+
+// Gives the slot of each entry of a laid-out index in turn, from the first.
+class IndexWalk {
+ public:
+  explicit IndexWalk(const IndexLayout& layout) : layout_(layout) {}
+  IndexSlot Next() {
+    const std::size_t at = at_++;
+    if (filler_ < layout_.filler_at.size() && layout_.filler_at[filler_] == at)
+      return -static_cast<IndexSlot>(++filler_);
+    return planned_++;
+  }
+
+ private:
+  const IndexLayout& layout_;
+  std::size_t at_ = 0, filler_ = 0;
+  IndexSlot planned_ = 0;
+};
+
 // The key of planned entry `planned`.
 typedef std::function<std::string(std::int64_t planned)> PlannedKey;
 
 // Lays the planned entries out in index order, with fillers where runs of
-// equal keys need them: `index` gets a slot per entry, `filler_keys` the
-// key of each filler. The planned entries are in key order, callsign by
-// callsign, as `callsigns` gives them. False only when no layout was found
-// (not expected).
+// equal keys need them, into `layout`. The planned entries are in key
+// order, callsign by callsign, as `callsigns` gives them. False only when
+// no layout was found (not expected).
 bool LayOutIndex(const std::vector<CallsignEntries>& callsigns,
-                 const PlannedKey& key_of, std::int32_t char_base,
-                 std::vector<IndexSlot>& index, std::vector<std::string>& filler_keys);
+                 const PlannedKey& key_of, std::int32_t char_base, IndexLayout& layout);
 
 }  // namespace pack
 }  // namespace korva

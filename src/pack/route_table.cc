@@ -9,9 +9,16 @@ void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::si
                      std::size_t text_size, bool not_via, int line) {
   Span span;
   span.callsign_at = static_cast<std::uint32_t>(callsign_at);
-  span.text_at = static_cast<std::uint32_t>(text_at);
-  span.line = static_cast<std::uint32_t>(line > 0 ? line : 0);
-  span.not_via = not_via ? 1 : 0;
+  span.line_and_not_via = (static_cast<std::uint32_t>(line > 0 ? line : 0) & kLineBits) |
+                          (not_via ? 0x80000000u : 0u);
+  // The text follows its callsign (not closer than its end) in every table.
+  const std::size_t gap = text_at - (callsign_at + callsign_size);
+  if (gap < kLongGap) {
+    span.gap = static_cast<std::uint8_t>(gap);
+  } else {
+    span.gap = kLongGap;
+    long_gaps_[span.callsign_at] = gap;
+  }
   if (callsign_size < kLongCallsign) {
     span.callsign_size = static_cast<std::uint8_t>(callsign_size);
   } else {
@@ -22,7 +29,7 @@ void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::si
     span.text_size = static_cast<std::uint16_t>(text_size);
   } else {
     span.text_size = kLongText;
-    long_sizes_[span.text_at] = text_size;
+    long_sizes_[static_cast<std::uint32_t>(text_at)] = text_size;
   }
   routes_.push_back(span);
 }
@@ -47,7 +54,7 @@ void RouteTable::KeepOnly(const std::vector<bool>& keep) {
   routes_.resize(kept);
 }
 
-void RouteTable::Reorder(const std::vector<std::uint32_t>& order) {
+void RouteTable::Reorder(std::vector<std::uint32_t> order) {
   // Each cycle of the permutation followed in place.
   std::vector<bool> placed(order.size(), false);
   for (std::size_t start = 0; start < order.size(); ++start) {
@@ -66,6 +73,7 @@ void RouteTable::Reorder(const std::vector<std::uint32_t>& order) {
     }
   }
   std::vector<bool>().swap(placed);
+  std::vector<std::uint32_t>().swap(order);
   std::size_t size = 0;
   for (std::size_t i = 0; i < routes_.size(); ++i)
     size += Callsign(i).size() + Text(i).size();
@@ -84,10 +92,17 @@ void RouteTable::Reorder(const std::vector<std::uint32_t>& order) {
     if (span.callsign_size == kLongCallsign) long_sizes[callsign_at] = callsign.size();
     if (span.text_size == kLongText) long_sizes[text_at] = text.size();
     span.callsign_at = callsign_at;
-    span.text_at = text_at;
+    span.gap = 0;
   }
   bytes_.swap(bytes);
   long_sizes_.swap(long_sizes);
+  std::unordered_map<std::uint32_t, std::size_t>().swap(long_gaps_);
+}
+
+void RouteTable::ReleaseRoutes() {
+  std::vector<Span>().swap(routes_);
+  std::unordered_map<std::uint32_t, std::size_t>().swap(long_sizes_);
+  std::unordered_map<std::uint32_t, std::size_t>().swap(long_gaps_);
 }
 
 void TableOfList(const RouteList& list, RouteTable& table) {

@@ -2,7 +2,7 @@
 // texts lie in one block of bytes (for a parsed list, the list's own text),
 // and each route is a small fixed record of where its callsign and text
 // lie, its NOT-via mark and its line. A list of a million routes is held in
-// the size of its text and 16 bytes a route, without a string of its own
+// the size of its text and 12 bytes a route, without a string of its own
 // for any of them.
 #ifndef KORVA_PACK_ROUTE_TABLE_H_
 #define KORVA_PACK_ROUTE_TABLE_H_
@@ -43,43 +43,64 @@ class RouteTable {
   bool empty() const { return routes_.empty(); }
   std::string_view Callsign(std::size_t route) const {
     const Span& span = routes_[route];
-    if (span.callsign_size == kLongCallsign) return LongPart(span.callsign_at);
-    return std::string_view(bytes_.data() + span.callsign_at, span.callsign_size);
+    return std::string_view(bytes_.data() + span.callsign_at, CallsignSize(span));
   }
   std::string_view Text(std::size_t route) const {
     const Span& span = routes_[route];
-    if (span.text_size == kLongText) return LongPart(span.text_at);
-    return std::string_view(bytes_.data() + span.text_at, span.text_size);
+    const std::size_t at = TextAt(span);
+    if (span.text_size == kLongText) return LongPart(static_cast<std::uint32_t>(at));
+    return std::string_view(bytes_.data() + at, span.text_size);
   }
+  // Where they lie in the bytes.
+  std::size_t CallsignAt(std::size_t route) const { return routes_[route].callsign_at; }
+  std::size_t TextAt(std::size_t route) const { return TextAt(routes_[route]); }
   // The same bytes, to be changed where they lie (upper-casing).
   char* CallsignBytes(std::size_t route) { return &bytes_[routes_[route].callsign_at]; }
-  char* TextBytes(std::size_t route) { return &bytes_[routes_[route].text_at]; }
-  bool NotVia(std::size_t route) const { return routes_[route].not_via != 0; }
-  int Line(std::size_t route) const { return static_cast<int>(routes_[route].line); }
+  char* TextBytes(std::size_t route) { return &bytes_[TextAt(routes_[route])]; }
+  bool NotVia(std::size_t route) const { return (routes_[route].line_and_not_via >> 31) != 0; }
+  int Line(std::size_t route) const {
+    return static_cast<int>(routes_[route].line_and_not_via & kLineBits);
+  }
 
   // Keeps the routes for which `keep` is true, in their order.
   void KeepOnly(const std::vector<bool>& keep);
   // Puts route order[i] at place i, for a permutation `order`, and lays
-  // the routes' bytes out anew in that order (callsign, then text), so
-  // that reading the routes in turn reads their bytes in turn.
-  void Reorder(const std::vector<std::uint32_t>& order);
+  // the routes' bytes out anew in that order (callsign, then text, each
+  // text right after its callsign), so that reading the routes in turn
+  // reads their bytes in turn. `order` is let go before the bytes are laid
+  // out.
+  void Reorder(std::vector<std::uint32_t> order);
+  // Lets the route records go, keeping the bytes: for a caller that has
+  // taken where each route lies.
+  void ReleaseRoutes();
 
  private:
   // Sizes beyond a field's reach are kept aside, by the offset of what
   // they measure (each route's callsign and text lie at offsets of their
-  // own).
+  // own); so are the gaps between a callsign and its text (the blanks and
+  // an "@" of the list's line) beyond a byte's reach, by the callsign's
+  // offset. The line's top bit is the NOT-via mark.
   static constexpr std::uint8_t kLongCallsign = 0xFF;
   static constexpr std::uint16_t kLongText = 0xFFFF;
+  static constexpr std::uint8_t kLongGap = 0xFF;
+  static constexpr std::uint32_t kLineBits = 0x7FFFFFFFu;
   struct Span {
     std::uint32_t callsign_at;
-    std::uint32_t text_at;
-    std::uint32_t line;
+    std::uint32_t line_and_not_via;
     std::uint16_t text_size;
     std::uint8_t callsign_size;
-    std::uint8_t not_via;
+    std::uint8_t gap;  // the text lies this many bytes after the callsign's end
   };
-  static_assert(sizeof(Span) == 16, "a route is 16 bytes");
+  static_assert(sizeof(Span) == 12, "a route is 12 bytes");
 
+  std::size_t CallsignSize(const Span& span) const {
+    return span.callsign_size == kLongCallsign ? long_sizes_.at(span.callsign_at)
+                                               : span.callsign_size;
+  }
+  std::size_t TextAt(const Span& span) const {
+    const std::size_t gap = span.gap == kLongGap ? long_gaps_.at(span.callsign_at) : span.gap;
+    return span.callsign_at + CallsignSize(span) + gap;
+  }
   // A part whose size is kept aside.
   std::string_view LongPart(std::uint32_t at) const {
     return std::string_view(bytes_.data() + at, long_sizes_.at(at));
@@ -88,6 +109,7 @@ class RouteTable {
   std::string bytes_;
   std::vector<Span> routes_;
   std::unordered_map<std::uint32_t, std::size_t> long_sizes_;
+  std::unordered_map<std::uint32_t, std::size_t> long_gaps_;
 };
 
 // Parses route list text as ParseRouteList does, into a table that keeps
