@@ -63,22 +63,6 @@ std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBas
   return kEntryCharacters;
 }
 
-int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
-                        const std::string& Call) {
-  const std::size_t length = Call.size();
-  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
-    const std::int64_t code = EntryCode(bytes, CharBase, k);
-    // The first marker ends the key, k characters long.
-    if (IsMarkerCode(code)) return length > k ? 1 : 0;
-    if (length == k) return -1;
-    const unsigned key_byte = static_cast<std::uint8_t>(code & 0xFF);
-    const unsigned call_byte = static_cast<unsigned char>(Call[k]);
-    if (call_byte != key_byte) return call_byte < key_byte ? -1 : 1;
-  }
-  // No marker: the key is all sixteen characters.
-  return length > kEntryCharacters ? 1 : 0;
-}
-
 void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                        std::string& Marker) {
   for (std::size_t k = 0; k < kEntryCharacters; ++k) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "data/field_packing.h"
+#include "data/overlay_layout.h"
+
 namespace korva {
 
 // The entry's sixteen characters `Full` (each value plus CharBase, cut to
@@ -33,8 +36,24 @@ std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBas
 // against the entry's key: below 0, 0 or above 0 as Call sorts before, with
 // or after it. The characters are decoded one at a time up to the first
 // that differs, and no text is built: the search's probe.
-int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
-                        const std::string& Call);
+// Inline: the search makes one per probe.
+inline int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                               const std::string& Call) {
+  const std::size_t length = Call.size();
+  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
+    // The code before it is cut to a byte: with a large CharBase a value
+    // may wrap onto "<" without being a marker.
+    const std::int64_t code = std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
+    // The first marker ends the key, k characters long.
+    if (code >= kFirstMarker && code <= kLastMarker) return length > k ? 1 : 0;
+    if (length == k) return -1;
+    const unsigned key_byte = static_cast<std::uint8_t>(code & 0xFF);
+    const unsigned call_byte = static_cast<unsigned char>(Call[k]);
+    if (call_byte != key_byte) return call_byte < key_byte ? -1 : 1;
+  }
+  // No marker: the key is all sixteen characters.
+  return length > kEntryCharacters ? 1 : 0;
+}
 
 // The entry's marker as DecodeIndexEntry gives it, without the rest.
 void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,

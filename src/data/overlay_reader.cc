@@ -36,7 +36,8 @@ bool AllFieldsRead(const HeaderFields& fields) {
 // Element j becomes `length` bytes at `text`. A header read again usually
 // holds what it held before, and comparing costs less than copying.
 void SetField(std::string& field, const char* text, std::size_t length) {
-  if (field.size() != length || std::memcmp(field.data(), text, length) != 0)
+  if (field.size() != length ||
+      (length != 0 && std::memcmp(field.data(), text, length) != 0))
     field.assign(text, length);
 }
 
@@ -259,12 +260,6 @@ void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
   } else if (marker.size() != 1 || marker[0] != full[MarkerPos - 1]) {
     marker.assign(1, full[MarkerPos - 1]);
   }
-}
-
-void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
-                           const std::string& Call, int& Order) {
-  ReadIndexEntryBytes(overlay, EntryNo);
-  Order = CompareWithEntryKey(overlay.EntryBuf, overlay.CharBase, Call);
 }
 
 std::int32_t CharBaseOf(const std::string& field) {

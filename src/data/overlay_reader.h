@@ -17,6 +17,8 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/index_entry.h"
+#include "data/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -147,8 +149,14 @@ void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
 // first difference and building no text: `Order` is negative when Call
 // sorts before the key, 0 when they are equal, positive when it sorts
 // after. The search's probe.
-void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
-                           const std::string& Call, int& Order);
+// Inline: the search makes one per probe.
+inline void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+                                  const std::string& Call, int& Order) {
+  ReadOverlayAt(overlay, std::int64_t{kEntrySize} * EntryNo + 1, overlay.EntryBuf,
+                sizeof overlay.EntryBuf);
+  overlay.FoundInEntryBuf = 0;  // EntryBuf no longer holds the entry found
+  Order = CompareWithEntryKey(overlay.EntryBuf, overlay.CharBase, Call);
+}
 
 // The character base that header field 15 gives: the field as a number,
 // after any leading blanks, TABs and LFs.

@@ -10,15 +10,6 @@
 
 namespace korva {
 
-// With four entries (bounds 18 and 23) the first probe is 20, not 21. A
-// midpoint that always rounds one way probes other entries, and hosts'
-// read counts were measured with this one.
-std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
-  const std::int64_t sum = low + high;  // at least 37: never negative
-  if (sum % 2 == 0) return sum / 2;
-  return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
-}
-
 // Bisection over the exclusive bounds 18 and EntryCount + 19. Each probe is
 // clamped into the index and read; the search ends on an equal key or when
 // a probe repeats the one before it, which happens once neither bound
