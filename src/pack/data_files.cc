@@ -231,40 +231,46 @@ class Builder {
     }
   }
 
-  // Moves the routes into the sorted `order` and makes `order` the
-  // identity.
+  // Moves the routes into the sorted `order`, which is let go (before the
+  // bytes are laid out anew, which holds the list's text twice for a
+  // moment): the route at each place is then the one of that number.
   void PutInOrder(std::vector<std::uint32_t>& order) {
-    // The order is let go before the bytes are laid out anew, which holds
-    // the list's text twice for a moment.
-    const std::size_t routes = order.size();
     list_.Reorder(std::move(order));
-    order.assign(routes, 0);
-    for (std::size_t i = 0; i < routes; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t>().swap(order);
     reordered_ = true;
+  }
+
+  // The route at `place` in key order, and the number of routes in it.
+  std::size_t RouteAt(const std::vector<std::uint32_t>& order, std::size_t place) const {
+    return reordered_ ? place : order[place];
+  }
+  std::size_t RoutesIn(const std::vector<std::uint32_t>& order) const {
+    return reordered_ ? list_.size() : order.size();
   }
 
   // Plans the entries of each callsign under continuation keys where they
   // stay beside the callsign's first entry, else under equal keys.
   void PlanEntries(const std::vector<std::uint32_t>& order) {
-    if (order.empty() && !errors_.empty()) return;  // the settings were refused
-    planned_.reserve(order.size());
+    const std::size_t routes = RoutesIn(order);
+    if (routes == 0 && !errors_.empty()) return;  // the settings were refused
+    planned_.reserve(routes);
     // Room for the callsigns counted first, so that their records are not
     // moved (and held twice) as they grow.
-    std::size_t callsigns = order.empty() ? 0 : 1;
-    for (std::size_t i = 1; i < order.size(); ++i)
-      if (Call(order[i]) != Call(order[i - 1])) ++callsigns;
+    std::size_t callsigns = routes == 0 ? 0 : 1;
+    for (std::size_t i = 1; i < routes; ++i)
+      if (Call(RouteAt(order, i)) != Call(RouteAt(order, i - 1))) ++callsigns;
     callsigns_.reserve(callsigns);
-    for (std::size_t begin = 0; begin < order.size();) {
-      const std::string_view call = Call(order[begin]);
+    for (std::size_t begin = 0; begin < routes;) {
+      const std::string_view call = Call(RouteAt(order, begin));
       std::size_t end = begin + 1;
-      while (end < order.size() && Call(order[end]) == call) ++end;
+      while (end < routes && Call(RouteAt(order, end)) == call) ++end;
       if (!bad_callsigns_.empty() && bad_callsigns_.count(std::string(call))) {  // reported
         begin = end;
         continue;
       }
       if (end - begin > kMaxRoutesPerCallsign) {
         // Every answer must fit the size the hosting guide promises.
-        RouteError(order[begin + kMaxRoutesPerCallsign],
+        RouteError(RouteAt(order, begin + kMaxRoutesPerCallsign),
                    "callsign '" + std::string(call) + "' has " + std::to_string(end - begin) +
                        " routes; an answer shows at most " +
                        std::to_string(kMaxRoutesPerCallsign) +
@@ -275,12 +281,12 @@ class Builder {
       }
       const std::string continuation = std::string(call) + ":";
       bool adjacent =
-          end == order.size() || !(Call(order[end]) < std::string_view(continuation));
+          end == routes || !(Call(RouteAt(order, end)) < std::string_view(continuation));
       // A NOT-via line and a route beginning "- " show the entry's key; under
       // equal keys they read "K1A is NOT via ..." whatever else is in the
       // list, where a continuation key would show as "K1A: is NOT via ...".
       for (std::size_t i = begin + 1; i < end && adjacent; ++i)
-        if (ShowsKey(order[i])) adjacent = false;
+        if (ShowsKey(RouteAt(order, i))) adjacent = false;
 
       CallsignEntries entries;
       const std::size_t first = planned_.size();
@@ -301,8 +307,9 @@ class Builder {
     return list_.NotVia(route) || list_.Text(route).substr(0, 2) == "- ";
   }
 
-  // Plans routes order[begin..end) under `call` and then `further`; with
-  // `report` the reasons of failure are errors, else a failure is quiet.
+  // Plans the routes at places begin to end - 1 of the key order under
+  // `call` and then `further`; with `report` the reasons of failure are
+  // errors, else a failure is quiet.
   bool PlanCallsign(std::string_view call, std::string_view further,
                     const std::vector<std::uint32_t>& order, std::size_t begin,
                     std::size_t end, bool report) {
@@ -310,17 +317,17 @@ class Builder {
     for (std::size_t i = begin; i < end; ++i) {
       const bool continuation = i != begin && further.size() != call.size();
       EntryKind kind = EntryKind::kFiller;
-      std::string problem = ChooseEntryKind(continuation ? further : call,
-                                            list_.NotVia(order[i]), list_.Text(order[i]),
-                                            list_.char_base, kind);
+      const std::size_t route = RouteAt(order, i);
+      std::string problem = ChooseEntryKind(continuation ? further : call, list_.NotVia(route),
+                                            list_.Text(route), list_.char_base, kind);
       if (!problem.empty()) {
         ok = false;
         if (!report) return false;
-        RouteError(order[i], problem);
+        RouteError(route, problem);
         continue;
       }
       PlannedRoute planned;
-      planned.route = static_cast<std::uint32_t>(order[i]);
+      planned.route = static_cast<std::uint32_t>(route);
       planned.block = 0;
       planned.kind_code = static_cast<std::uint32_t>(kind);
       planned.continuation = continuation ? 1 : 0;
@@ -369,6 +376,10 @@ class Builder {
       if (planned.Kind() == EntryKind::kTextBlock) ++texts;
       if (planned.InShortBlock()) ++shorts;
     }
+    // The block lists' room is taken before the tables', so that the
+    // tables, let go at the end, leave no gap below what stays.
+    text_blocks_.reserve(texts);
+    short_blocks_.reserve(shorts);
     BlockTable text_numbers(texts), short_numbers(shorts);
     // The planned routes lie in the index in their order.
     for (std::size_t p = 0; p < planned_.size(); ++p) {

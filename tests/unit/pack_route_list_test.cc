@@ -2,6 +2,7 @@
 // the reason.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,6 +210,57 @@ TEST(PackRouteList, TheCompactFormKeepsEveryRouteWhateverItsSizes) {
     EXPECT_EQ(table.NotVia(k), route.not_via) << k;
     EXPECT_EQ(table.Line(k), route.line) << k;
   }
+}
+
+TEST(PackRouteList, ARouteIsFoundAfterAnyRunOfBlanksBetweenItsCallsignAndText) {
+  // A parsed route's text is found by how far it lies past its callsign's
+  // end: one byte for that in the record, runs of 255 bytes or more kept
+  // aside. Runs around that size, with tabs and a NOT-via mark, each read
+  // back as given, before and after the routes are put in another order
+  // (which lays their bytes out anew, callsign and text side by side).
+  const struct {
+    std::size_t blanks;  // between the callsign and the route (or its "@")
+    bool not_via;
+    const char* callsign;
+    const char* text;
+  } rows[] = {{1, false, "K1A", "W1X"},     {1, true, "K2B", "BUREAU"},
+              {253, false, "K3C", "W3X"},   {254, true, "K4D", "W4X"},
+              {255, false, "K5E", "W5X"},   {256, true, "K6F", "LOTW"},
+              {1000, false, "K7G", "VIA W7X, DIRECT"}, {3, false, "K8H", "- OQRS"}};
+  std::string text = "issue: 2\nlabel: gaps\n";
+  for (const auto& row : rows)
+    text += std::string(row.callsign) + std::string(row.blanks - 1, ' ') + "\t" +
+            (row.not_via ? "@\t " : "") + row.text + "\n";
+  pack::RouteTable table;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
+  const std::size_t count = sizeof rows / sizeof rows[0];
+  ASSERT_EQ(table.size(), count);
+  std::vector<std::uint32_t> order;
+  for (std::size_t k = 0; k < count; ++k) order.push_back(static_cast<std::uint32_t>(count - 1 - k));
+  for (int reordered = 0; reordered < 2; ++reordered) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t row = reordered ? count - 1 - k : k;
+      const std::string what = std::to_string(rows[row].blanks) + " blanks, reordered " +
+                               std::to_string(reordered);
+      EXPECT_EQ(std::string(table.Callsign(k)), rows[row].callsign) << what;
+      EXPECT_EQ(std::string(table.Text(k)), rows[row].text) << what;
+      EXPECT_EQ(table.NotVia(k), rows[row].not_via) << what;
+      EXPECT_EQ(table.Line(k), static_cast<int>(row) + 3) << what;
+    }
+    if (!reordered) table.Reorder(order);
+  }
+
+  // Packed, the list gives the same files as its in-memory form.
+  RouteList list;
+  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  pack::PackedFiles kept, given_up;
+  ASSERT_TRUE(pack::BuildDataFiles(list, "l.txt", kept, errors)) << errors[0];
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
+  ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors)) << errors[0];
+  EXPECT_EQ(given_up.catalogue, kept.catalogue);
+  EXPECT_TRUE(given_up.overlay == kept.overlay);
+  EXPECT_EQ(given_up.routes, static_cast<std::int64_t>(count));
 }
 
 TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {
