@@ -137,12 +137,12 @@ adif_figure() { # label dir-as-the-program-sees-it path-prefix korva-command...
       "$adif_data/lookup.out" "$@" lookup --dir "$dir" -)
   done
   awk -v l="$label" -v a="$adif" -v k="$lookup" -v o="$alone" -v n="$adif_qsos" 'BEGIN {
-    printf "%s: korva adif %d QSOs %.2f s (%.0f QSOs/s); korva lookup - on the same callsigns %.2f s; ADIF handling alone (one callsign) %.2f s = %.1f %% of the lookups\n",
-           l, n, a, n / a, k, o, 100 * o / k }'
+    printf "%s: korva adif %d QSOs %.2f s (%.0f QSOs/s) = %.2fx korva lookup - on the same callsigns (%.2f s); ADIF handling alone (one callsign) %.2f s = %.1f %% of the lookups\n",
+           l, n, a, n / a, a / k, k, o, 100 * o / k }'
   awk -v l="$label" -v a="$adif" -v k="$lookup" -v ar="$adif_rep" -v kr="$lookup_rep" \
       -v n="$adif_qsos" -v d="$adif_distinct" 'BEGIN {
-    printf "%s, %d distinct callsigns in %d QSOs: korva adif %.2f s (%.0f QSOs/s) = %.2fx the all-distinct log; korva lookup - %.2f s (%.0f callsigns/s) = %.2fx the all-distinct callsigns\n",
-           l, d, n, ar, n / ar, ar / a, kr, n / kr, kr / k }'
+    printf "%s, %d distinct callsigns in %d QSOs: korva adif %.2f s (%.0f QSOs/s) = %.2fx the all-distinct log, %.2fx korva lookup - on the same callsigns; korva lookup - %.2f s (%.0f callsigns/s) = %.2fx the all-distinct callsigns\n",
+           l, d, n, ar, n / ar, ar / a, ar / kr, kr, n / kr, kr / k }'
 }
 
 adif_qsos=100000
