@@ -54,6 +54,22 @@ TEST(ToolHelpersTest, AnswerLinesAndOutcomes) {
             AnswerLines("T\r\na - b\r\n\r\n"));
   EXPECT_EQ((std::vector<std::string>{"KORVA DATABASE NOT FOUND: x\\KORMAN.REC"}),
             AnswerLines("KORVA DATABASE NOT FOUND: x\\KORMAN.REC"));
+  // As korva lookup prints an answer: a lone CR or LF stays as it is.
+  const struct {
+    const char* text;
+    const char* printed;
+  } kPrinted[] = {
+      {"T\r\na - b\r\n", "T\na - b\n"},
+      {"KORVA DATABASE NOT FOUND: x", "KORVA DATABASE NOT FOUND: x\n"},
+      {"T\r\r\n\n", "T\r\n\n\n"},
+      {"T\r\n\r\n\r", "T\n\n\r\n"},
+      {"", ""},
+  };
+  for (const auto& c : kPrinted) {
+    std::string printed = "kept:";
+    AppendPrintedLines(c.text, printed);
+    EXPECT_EQ(std::string("kept:") + c.printed, printed) << c.text;
+  }
   const std::string title = "Korva QSL Manager List, Issue 1, L\r\n";
   struct Case {
     std::int32_t result;
@@ -74,6 +90,50 @@ TEST(ToolHelpersTest, AnswerLinesAndOutcomes) {
     answer.result = c.result;
     answer.text = c.text;
     EXPECT_EQ(c.outcome, OutcomeOf(answer));
+  }
+}
+
+// The warning korva lookup and korva adif give once for a found answer
+// whose route lines look damaged, and for nothing else.
+TEST(ToolHelpersTest, DamagedAnswerWarningNamesTheFirstProblem) {
+  const std::string title = "Korva QSL Manager List, Issue 1, L\r\n";
+  struct Case {
+    std::int32_t result;
+    std::string text;
+    const char* problem;  // nullptr: no warning
+  } cases[] = {
+      {-1, title + "W1XYZ\r\n", nullptr},
+      {2, title + "W1XYZ\r\n \xe9t\xe9 via K1ABC\r\n", nullptr},
+      {-1, title, "no route line"},
+      {-1, "Korva QSL Manager List, Issue 1, L", "no route line"},
+      {-1, title + "   \r\n", "an empty route line"},
+      {2, title + "W1XYZ\r\n\r\n", "an empty route line"},
+      {-1, title + "W1\tXYZ\r\n", "control bytes in a route line"},
+      {-1, title + "W1XYZ\x7f", "control bytes in a route line"},
+      // A lone CR or LF stays inside its line.
+      {-1, title + "W1XYZ\rK2", "control bytes in a route line"},
+      {2, title + "W1\x01\r\n  \r\n", "control bytes in a route line"},
+      {2, title + "  \r\nW1\x01\r\n", "an empty route line"},
+      {2, title + "W1\r\n" + std::string("K\0Z", 3), "control bytes in a route line"},
+      // Not found, or a message: never a warning.
+      {0, title + "\r\n", nullptr},
+      {301, "KORVA DATABASE NOT FOUND: KORMAN.REC", nullptr},
+      {303, "No Callsign Entered!\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Answer answer;
+    answer.result = c.result;
+    answer.text = c.text;
+    const std::string warning = DamagedAnswerWarning(answer, "QA1AA", "/data/");
+    if (!c.problem) {
+      EXPECT_EQ("", warning);
+      continue;
+    }
+    EXPECT_EQ(std::string("the answer for QA1AA has ") + c.problem +
+                  ": the data files may be damaged (a truncated overlay?); run 'korva check "
+                  "/data/'",
+              warning);
   }
 }
 

@@ -15,6 +15,7 @@
 #define KORVA_TOOLS_KORVA_ADIF_LOG_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ std::string FieldName(const std::string& bytes, const AdifField& field);
 bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
                      const std::function<std::string(std::size_t)>& via_of,
                      const ByteSink& sink);
+
+// The same with record n's text `texts[text_of_record[n]]`, none for a
+// record past the end of `text_of_record`.
+bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
+                     const std::vector<std::string>& texts,
+                     const std::vector<std::uint32_t>& text_of_record, const ByteSink& sink);
 
 }  // namespace tool
 }  // namespace korva

@@ -1,6 +1,6 @@
 #include "tools/korva/adif_route.h"
 
-#include <vector>
+#include <string_view>
 
 #include "data/text_rules.h"
 #include "tools/korva/library_answer.h"
@@ -9,9 +9,9 @@ namespace korva {
 namespace tool {
 namespace {
 
-bool IsNegativeRoute(const std::string& line) {
+bool IsNegativeRoute(std::string_view line) {
   return !line.empty() && line[0] == ' ' &&
-         line.find(" is NOT via ") != std::string::npos;
+         line.find(" is NOT via ") != std::string_view::npos;
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -44,12 +44,14 @@ bool ManagerCallsignOfRoute(const std::string& route, std::string& callsign) {
 }
 
 bool QslViaFromAnswer(const std::string& answer_text, std::string& via) {
-  std::vector<std::string> lines = AnswerLines(answer_text);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (IsNegativeRoute(lines[i])) continue;
-    std::string route = TrimBlanks(lines[i]);
+  AnswerLineWalk lines(answer_text);
+  std::string_view line;
+  lines.Next(line);  // the title
+  while (lines.Next(line)) {
+    if (IsNegativeRoute(line)) continue;
+    const std::string_view route = BlanksTrimmed(line);
     if (route.empty()) continue;
-    via = route;
+    via.assign(route.data(), route.size());
     return true;
   }
   return false;

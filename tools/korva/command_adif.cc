@@ -96,15 +96,17 @@ Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
   ProgressMeter progress("korva adif: " + name, "QSOs",
                          static_cast<std::int64_t>(record_count));
   routes.of_record.reserve(record_count);
+  std::string callsign, route;
+  Answer answer;
   for (const IndexedRecord& record : index.records) {
     progress.Update(static_cast<std::int64_t>(routes.of_record.size()));
     routes.of_record.push_back(0);
     if (!record.terminated || !record.has_call) continue;
-    std::string callsign = CallOf(bytes, record);
+    callsign.assign(bytes, record.call_start, record.call_length);
     if (callsign.find_first_not_of(' ') == std::string::npos) continue;
     CachedValue cached;
     if (!route_of_call.Find(callsign, cached)) {
-      Answer answer = LookUp(source, callsign, false);
+      LookUp(source, callsign, false, answer);
       Outcome outcome = OutcomeOf(answer);
       if (outcome == Outcome::kNoDatabase || outcome == Outcome::kBadOverlay) {
         std::vector<std::string> lines = AnswerLines(answer.text);
@@ -121,16 +123,20 @@ Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
         std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
         warned = true;
       }
-      std::string route;
+      route.clear();
       if (outcome == Outcome::kFound) QslViaFromAnswer(answer.text, route);
       if (calls_only && !route.empty() && !ManagerCallsignOfRoute(route, route))
         route.clear();
       std::uint32_t number = 0;
       if (!route.empty()) {
-        auto known = number_of_text.emplace(
-            route, static_cast<std::uint32_t>(routes.texts.size()));
-        if (known.second) routes.texts.push_back(route);
-        number = known.first->second;
+        const auto known = number_of_text.find(route);
+        if (known != number_of_text.end()) {
+          number = known->second;
+        } else {
+          number = static_cast<std::uint32_t>(routes.texts.size());
+          number_of_text.emplace(route, number);
+          routes.texts.push_back(route);
+        }
       }
       route_of_call.Insert(callsign, static_cast<std::int32_t>(number), std::string_view());
       cached.number = static_cast<std::int32_t>(number);
@@ -226,20 +232,17 @@ int RunAdif(const std::vector<std::string>& args) {
   CloseAnswerSource(source);
   if (!routed) return DataError("adif", error + " (nothing written)");
 
-  auto via_of = [&routes](std::size_t number) -> std::string {
-    return number < routes.of_record.size() ? routes.texts[routes.of_record[number]]
-                                            : std::string();
-  };
   if (target == "-") {
     UseBinaryStdout();
     ByteSink to_stdout = [](const char* data, std::size_t size) {
       return std::fwrite(data, 1, size, stdout) == size;
     };
-    if (!WriteWithQslVia(bytes, index, via_of, to_stdout) || std::fflush(stdout) != 0)
+    if (!WriteWithQslVia(bytes, index, routes.texts, routes.of_record, to_stdout) ||
+        std::fflush(stdout) != 0)
       return DataError("adif", "standard output: write failed");
   } else {
     FileWriter write = [&](const ByteSink& sink) {
-      return WriteWithQslVia(bytes, index, via_of, sink);
+      return WriteWithQslVia(bytes, index, routes.texts, routes.of_record, sink);
     };
     std::string warning;
     if (!ReplaceFileSafely(target, write, error, warning)) return DataError("adif", error);

@@ -2,7 +2,7 @@
 // handle interface or, with --exports, through the five exports.
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +91,48 @@ class AnswerOutput {
   bool each_;
 };
 
+// Standard input line by line, LF ended (the last line perhaps not), its
+// bytes taken in pieces as they arrive: a line is given as soon as it is
+// whole, without waiting for more to fill a piece.
+class StdinLines {
+ public:
+  bool Next(std::string& line) {
+    for (;;) {
+      const std::size_t size = buffer_.size();
+      const char* const text = buffer_.data();
+      const void* end = std::memchr(text + searched_, '\n', size - searched_);
+      if (end) {
+        const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(end) - text);
+        line.assign(text + at_, cut - at_);
+        at_ = searched_ = cut + 1;
+        return true;
+      }
+      searched_ = size;
+      if (ended_) {
+        if (at_ == size) return false;
+        line.assign(text + at_, size - at_);
+        at_ = size;
+        return true;
+      }
+      // The part line to the front, then the next piece behind it.
+      buffer_.erase(0, at_);
+      searched_ -= at_;
+      at_ = 0;
+      piece_.resize(1 << 16);
+      const long got = ReadStandardInput(piece_.data(), piece_.size());
+      if (got <= 0) ended_ = true;
+      else buffer_.append(piece_.data(), static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t at_ = 0;        // the next line's first byte
+  std::size_t searched_ = 0;  // no LF from at_ to here
+  bool ended_ = false;
+  std::vector<char> piece_;
+};
+
 // The callsigns of the command line in order; where "-" stands (the first
 // time), those of standard input, one per line, LF or CR LF ended, read as
 // they are needed. Lines holding only blanks and TABs are skipped.
@@ -119,8 +161,8 @@ class CallsignFeed {
   }
 
  private:
-  static bool NextStdinLine(std::string& call) {
-    while (std::getline(std::cin, call)) {
+  bool NextStdinLine(std::string& call) {
+    while (stdin_lines_.Next(call)) {
       if (!call.empty() && call.back() == '\r') call.pop_back();
       if (call.find_first_not_of(" \t") != std::string::npos) return true;
     }
@@ -128,6 +170,7 @@ class CallsignFeed {
   }
 
   const std::vector<std::string>& operands_;
+  StdinLines stdin_lines_;
   std::size_t next_ = 0;
   bool stdin_read_ = false;
   bool reading_stdin_ = false;
@@ -156,8 +199,9 @@ void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
 }
 
 void PrintText(const Answer& answer, bool first, AnswerOutput& output) {
-  std::string out = first ? "" : "\n";
-  for (const std::string& line : AnswerLines(answer.text)) out += line + "\n";
+  static std::string out;
+  out.assign(first ? "" : "\n");
+  AppendPrintedLines(answer.text, out);
   output.Write(out);
 }
 
@@ -182,22 +226,22 @@ void ForgetReplacedAnswers(const std::string& call, std::size_t number, AnswerSo
                 ") on come from the new files");
 }
 
-// The answer for `call`: the one already given in this run, or a new
-// lookup. Through the exports, a repeat is answered again only while the
-// pair is the one that gave it.
-Answer AnswerFor(const std::string& call, std::size_t number, const LookupOptions& options,
-                 const std::string& directory, AnswerSource& source, BoundedCache& answers,
-                 std::uint64_t& replacements, bool& warned, AnswerOutput& output) {
-  Answer answer;
+// The answer for `call`, into `answer`: the one already given in this
+// run, or a new lookup. Through the exports, a repeat is answered again
+// only while the pair is the one that gave it.
+void AnswerFor(const std::string& call, std::size_t number, const LookupOptions& options,
+               const std::string& directory, AnswerSource& source, BoundedCache& answers,
+               std::uint64_t& replacements, bool& warned, AnswerOutput& output,
+               Answer& answer) {
   CachedValue known;
   NotePublish(source);
   ForgetReplacedAnswers(call, number, source, answers, replacements, output);
   if (answers.Find(call, known)) {
     answer.result = known.number;
     answer.text.assign(known.text.data(), known.text.size());
-    return answer;
+    return;
   }
-  answer = LookUp(source, call, options.full);
+  LookUp(source, call, options.full, answer);
   ForgetReplacedAnswers(call, number, source, answers, replacements, output);
   const std::string warning = warned ? "" : DamagedAnswerWarning(answer, call, directory);
   if (!warning.empty()) {
@@ -205,7 +249,6 @@ Answer AnswerFor(const std::string& call, std::size_t number, const LookupOption
     warned = true;
   }
   answers.Insert(call, answer.result, answer.text);
-  return answer;
 }
 
 // Every callsign in turn, printed as the options say; the exit status.
@@ -221,9 +264,10 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
   BoundedCache answers(kRunCacheBytes);
   std::uint64_t replacements = source.replacements;
   std::string call;
+  Answer answer;
   for (std::size_t number = 1; calls.Next(call); ++number) {
-    const Answer answer = AnswerFor(call, number, options, directory, source, answers,
-                                    replacements, warned, output);
+    AnswerFor(call, number, options, directory, source, answers, replacements, warned, output,
+              answer);
     Outcome outcome = OutcomeOf(answer);
     if (options.json) {
       PrintJson(call, answer, outcome, output);

@@ -2,6 +2,7 @@
 #ifndef KORVA_TOOLS_KORVA_CONSOLE_H_
 #define KORVA_TOOLS_KORVA_CONSOLE_H_
 
+#include <cstddef>
 #include <string>
 
 namespace korva {
@@ -30,6 +31,12 @@ void UseBinaryStdout();
 // file read whole from it (a log, a list) must keep every byte, as when it
 // is named.
 void UseBinaryStdin();
+
+// Reads what standard input holds now, up to `size` bytes, waiting only
+// until some arrive (a terminal gives a line, a pipe what was written to
+// it), in the stream's own mode (on Windows text: CR LF read as LF, the
+// end at Ctrl+Z). The count read; 0 at the end, -1 when the read failed.
+long ReadStandardInput(char* buffer, std::size_t size);
 
 // A path as this system writes it, for what the tool prints: natively the
 // separator the library puts at the end of a directory, or in front of a

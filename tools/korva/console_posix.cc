@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ bool StdoutIsTerminal() { return isatty(1) == 1; }
 // POSIX streams never translate line ends.
 void UseBinaryStdout() {}
 void UseBinaryStdin() {}
+
+long ReadStandardInput(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(0, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
 
 std::string ShownPath(const std::string& path) {
   const std::size_t last = path.rfind('\\');

@@ -36,6 +36,11 @@ void UseBinaryStdout() {
 
 void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
+long ReadStandardInput(char* buffer, std::size_t size) {
+  const unsigned int most = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+  return _read(_fileno(stdin), buffer, most);
+}
+
 std::string ShownPath(const std::string& path) { return path; }
 
 }  // namespace tool

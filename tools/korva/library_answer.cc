@@ -1,6 +1,7 @@
 #include "tools/korva/library_answer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -153,9 +154,8 @@ Answer RefusedAnswer(const std::string& directory, int status) {
 }
 
 // Brief or full through the list, into a buffer grown as the list says.
-Answer LookUpInList(korva_list* list, const std::string& callsign, bool full) {
+void LookUpInList(korva_list* list, const std::string& callsign, bool full, Answer& answer) {
   static std::string buffer(4096, '\0');
-  Answer answer;
   std::size_t length = 0;
   const int mode = full ? KORVA_FULL : KORVA_BRIEF;
   int status = korva_lookup(list, callsign.c_str(), mode, &buffer[0], buffer.size(),
@@ -167,7 +167,6 @@ Answer LookUpInList(korva_list* list, const std::string& callsign, bool full) {
   }
   if (status != KORVA_OK) throw std::bad_alloc();
   answer.text.assign(buffer.data(), length);
-  return answer;
 }
 
 // A lookup through the exports whose answer comes from one pair: the pair
@@ -176,15 +175,16 @@ Answer LookUpInList(korva_list* list, const std::string& callsign, bool full) {
 // an overlay removed between the two reads): the callsign is looked up
 // again in the new pair. A publisher that replaced the pair during every
 // one of several lookups in a row leaves the last answer as it came.
-Answer LookUpThroughExports(AnswerSource& source, const std::string& callsign, bool full) {
+void LookUpThroughExports(AnswerSource& source, const std::string& callsign, bool full,
+                          Answer& answer) {
   const int kMostTries = 8;
   for (int tries = 1;; ++tries) {
-    Answer answer = LookUp(*source.exports, callsign, full, source.capacity);
+    LookUp(*source.exports, callsign, full, source.capacity, answer);
     const PairStamp now = StampOfPair(source.directory, source.stamp);
-    if (now == source.stamp) return answer;
+    if (now == source.stamp) return;
     source.stamp = now;
     ++source.replacements;
-    if (tries == kMostTries) return answer;
+    if (tries == kMostTries) return;
   }
 }
 
@@ -214,10 +214,15 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
   return true;
 }
 
-Answer LookUp(AnswerSource& source, const std::string& callsign, bool full) {
-  if (source.exports) return LookUpThroughExports(source, callsign, full);
-  if (source.list) return LookUpInList(source.list, callsign, full);
-  return source.refused;
+void LookUp(AnswerSource& source, const std::string& callsign, bool full, Answer& answer) {
+  if (source.exports) {
+    LookUpThroughExports(source, callsign, full, answer);
+  } else if (source.list) {
+    LookUpInList(source.list, callsign, full, answer);
+  } else {
+    answer.result = source.refused.result;
+    answer.text.assign(source.refused.text);
+  }
 }
 
 void NotePublish(AnswerSource& source) {
@@ -234,8 +239,8 @@ void CloseAnswerSource(AnswerSource& source) {
 }
 
 Outcome OutcomeOf(const Answer& answer) {
-  const std::string title(kAnswerTitle);
-  bool titled = answer.text.compare(0, title.size(), title) == 0;
+  static const std::size_t kTitleSize = std::strlen(kAnswerTitle);
+  const bool titled = answer.text.compare(0, kTitleSize, kAnswerTitle) == 0;
   switch (answer.result) {
     case 0:
       return Outcome::kNotFound;
@@ -299,31 +304,38 @@ bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
   return true;
 }
 
-Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
-              std::size_t capacity) {
+void LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
+            std::size_t capacity, Answer& answer) {
   // The not-found message and the messages repeat the callsign.
   char* buffer = AnswerBuffer(capacity + 2 * callsign.size());
   buffer[0] = '\0';  // the library reads the buffer's text before it writes
-  Answer answer;
   answer.result = full ? korva.KvFindFull(callsign.c_str(), buffer)
                        : korva.KvFindMgr(callsign.c_str(), buffer);
   answer.text.assign(buffer);
-  return answer;
 }
 
 std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsign,
                                  const std::string& directory) {
   if (OutcomeOf(answer) != Outcome::kFound) return "";
-  const std::vector<std::string> lines = AnswerLines(answer.text);
+  AnswerLineWalk lines(answer.text);
+  std::string_view line;
+  lines.Next(line);  // the title
   // A route text of zero bytes ends the answer at its first byte: a found
   // callsign with no route line at all.
-  std::string problem = lines.size() < 2 ? "no route line" : "";
-  for (std::size_t i = 1; i < lines.size() && problem.empty(); ++i) {
-    if (lines[i].find_first_not_of(' ') == std::string::npos) problem = "an empty route line";
-    for (unsigned char c : lines[i])
-      if (c < 32 || c == 127) problem = "control bytes in a route line";
+  const char* problem = "no route line";
+  bool any_line = false;
+  while (lines.Next(line)) {
+    any_line = true;
+    problem = nullptr;
+    if (line.find_first_not_of(' ') == std::string_view::npos) {
+      problem = "an empty route line";
+    } else {
+      for (unsigned char c : line)
+        if (c < 32 || c == 127) problem = "control bytes in a route line";
+    }
+    if (problem) break;
   }
-  if (problem.empty()) return "";
+  if (any_line && !problem) return "";
   return "the answer for " + callsign + " has " + problem +
          ": the data files may be damaged (a truncated overlay?); run 'korva check " +
          directory + "'";
@@ -331,17 +343,32 @@ std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsi
 
 std::vector<std::string> AnswerLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  AnswerLineWalk walk(text);
+  std::string_view line;
+  while (walk.Next(line)) lines.emplace_back(line);
   return lines;
+}
+
+bool AnswerLineWalk::Next(std::string_view& line) {
+  if (at_ >= text_.size()) return false;
+  const std::size_t end = text_.find("\r\n", at_);
+  if (end == std::string_view::npos) {
+    line = text_.substr(at_);
+    at_ = text_.size();
+  } else {
+    line = text_.substr(at_, end - at_);
+    at_ = end + 2;
+  }
+  return true;
+}
+
+void AppendPrintedLines(std::string_view text, std::string& out) {
+  AnswerLineWalk walk(text);
+  std::string_view line;
+  while (walk.Next(line)) {
+    out.append(line.data(), line.size());
+    out += '\n';
+  }
 }
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/korva_list.h"
@@ -52,9 +53,10 @@ bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
 std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsign,
                                  const std::string& directory);
 
-// Looks `callsign` up in brief or full mode.
-Answer LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
-              std::size_t capacity);
+// Looks `callsign` up in brief or full mode, into `answer` (its room
+// reused from one lookup to the next).
+void LookUp(const LibraryBinding& korva, const std::string& callsign, bool full,
+            std::size_t capacity, Answer& answer);
 
 // Where the lookups of one command go. By default a list of the handle
 // interface, opened once on the data directory: no current-directory
@@ -89,8 +91,9 @@ struct AnswerSource {
 bool OpenAnswerSource(const std::string& directory, bool named, bool through_exports,
                       AnswerSource& source, std::string& error);
 
-// Looks `callsign` up through the source in brief or full mode.
-Answer LookUp(AnswerSource& source, const std::string& callsign, bool full);
+// Looks `callsign` up through the source in brief or full mode, into
+// `answer` (its room reused from one lookup to the next).
+void LookUp(AnswerSource& source, const std::string& callsign, bool full, Answer& answer);
 
 // Through the exports: stamps the pair now and counts a replacement when
 // it differs from the last stamp, so that a command can tell whether what
@@ -102,6 +105,23 @@ void CloseAnswerSource(AnswerSource& source);
 // The answer's lines without their CR LF; a last piece without a line end
 // (the 301 message has none) is a line too.
 std::vector<std::string> AnswerLines(const std::string& text);
+
+// The same lines one by one, as views into the text: for the passes over
+// every answer of a run, which copy none of them.
+class AnswerLineWalk {
+ public:
+  explicit AnswerLineWalk(std::string_view text) : text_(text) {}
+  // The next line; false past the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// Appends the answer's lines to `out` as korva lookup prints them: each
+// line ended by LF alone.
+void AppendPrintedLines(std::string_view text, std::string& out);
 
 }  // namespace tool
 }  // namespace korva
