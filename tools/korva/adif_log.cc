@@ -43,6 +43,18 @@ struct AdifReader::Tag {
 
 namespace {
 
+// The bytes that end a tag's name (":", ">", "<") and its type indicator
+// (">", "<"), looked up in one step each.
+struct TagStops {
+  bool ends_name[256] = {};
+  bool ends_type[256] = {};
+  constexpr TagStops() {
+    ends_name[':'] = ends_name['>'] = ends_name['<'] = true;
+    ends_type['>'] = ends_type['<'] = true;
+  }
+};
+constexpr TagStops kTagStops;
+
 // Reads the tag whose "<" is at `at`, in one look at each of its bytes: a
 // name of no ":", "<" or ">"; then ":", one to twelve digits, and perhaps
 // ":" and a type indicator of no "<" or ">"; then ">". False when that "<"
@@ -55,7 +67,7 @@ bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
   const char* const end = text + bytes.size();
   const char* const name = text + at + 1;
   const char* p = name;
-  while (p < end && *p != ':' && *p != '>' && *p != '<') ++p;
+  while (p < end && !kTagStops.ends_name[static_cast<unsigned char>(*p)]) ++p;
   if (p == end || *p == '<' || p == name) return false;
   tag.start = at;
   tag.name_start = at + 1;
@@ -78,7 +90,7 @@ bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
   if (p == end || p == digits) return false;
   if (*p == ':') {
     const char* const type = ++p;
-    while (p < end && *p != '>' && *p != '<') ++p;
+    while (p < end && !kTagStops.ends_type[static_cast<unsigned char>(*p)]) ++p;
     if (p == end || *p == '<') return false;
     tag.type_start = static_cast<std::size_t>(type - text);
     tag.type_length = static_cast<std::size_t>(p - type);

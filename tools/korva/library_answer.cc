@@ -329,9 +329,11 @@ std::string DamagedAnswerWarning(const Answer& answer, const std::string& callsi
     problem = nullptr;
     if (line.find_first_not_of(' ') == std::string_view::npos) {
       problem = "an empty route line";
-    } else {
-      for (unsigned char c : line)
-        if (c < 32 || c == 127) problem = "control bytes in a route line";
+      break;
+    }
+    for (const char byte : line) {
+      const unsigned char c = static_cast<unsigned char>(byte);
+      if (c < 32 || c == 127) problem = "control bytes in a route line";
     }
     if (problem) break;
   }
@@ -350,15 +352,24 @@ std::vector<std::string> AnswerLines(const std::string& text) {
 }
 
 bool AnswerLineWalk::Next(std::string_view& line) {
-  if (at_ >= text_.size()) return false;
-  const std::size_t end = text_.find("\r\n", at_);
-  if (end == std::string_view::npos) {
-    line = text_.substr(at_);
-    at_ = text_.size();
-  } else {
-    line = text_.substr(at_, end - at_);
-    at_ = end + 2;
+  const std::size_t size = text_.size();
+  if (at_ >= size) return false;
+  const char* const text = text_.data();
+  // The first CR with an LF after it; a lone CR stays in the line.
+  for (std::size_t from = at_;;) {
+    const void* cr = std::memchr(text + from, '\r', size - from);
+    if (!cr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(cr) - text);
+    if (end + 1 < size && text[end + 1] == '\n') {
+      line = text_.substr(at_, end - at_);
+      at_ = end + 2;
+      return true;
+    }
+    from = end + 1;
+    if (from >= size) break;
   }
+  line = text_.substr(at_);
+  at_ = size;
   return true;
 }
 
