@@ -164,6 +164,8 @@ if [ -f "$data/list-100000.txt" ]; then
   if [ "$wine" = 1 ]; then
     cmake --build "$win" -j"$(nproc)" --target korva_tool >/dev/null
     echo "== korva.exe adif under Wine"
+    # Its wineserver up first, so that no timed run includes its start.
+    "$win/wine-run.sh" "$win/bin/korva.exe" --help >/dev/null 2>&1 || true
     adif_figure "korva.exe under Wine" "Z:$data/100000" "Z:" "$win/wine-run.sh" "$win/bin/korva.exe"
   fi
 fi

@@ -49,8 +49,8 @@ struct TagStops {
   bool ends_name[256] = {};
   bool ends_type[256] = {};
   constexpr TagStops() {
-    ends_name[':'] = ends_name['>'] = ends_name['<'] = true;
-    ends_type['>'] = ends_type['<'] = true;
+    for (unsigned char stop : {':', '>', '<'}) ends_name[stop] = true;
+    for (unsigned char stop : {'>', '<'}) ends_type[stop] = true;
   }
 };
 constexpr TagStops kTagStops;
