@@ -1,7 +1,7 @@
 // korva adif: sets QSL_VIA in an ADIF log from the list's brief answers.
 #include <cstdio>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +77,43 @@ struct LogRoutes {
   std::size_t with_route = 0;
 };
 
+// Finds a route text among the texts kept so far, by an open-addressed
+// table of their numbers: no node or key copy per text, only the text
+// itself kept, once.
+class TextNumbers {
+ public:
+  explicit TextNumbers(std::vector<std::string>& texts) : texts_(texts) {}
+
+  // The number of `text` in the texts, added at their end when new.
+  std::uint32_t NumberOf(const std::string& text) {
+    if (2 * texts_.size() >= slots_.size()) Grow();
+    std::size_t slot = Hash(text) & (slots_.size() - 1);
+    for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1))
+      if (texts_[slots_[slot]] == text) return slots_[slot];
+    const std::uint32_t number = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(text);
+    slots_[slot] = number;
+    return number;
+  }
+
+ private:
+  static std::size_t Hash(const std::string& text) { return std::hash<std::string>()(text); }
+
+  // Twice the slots, every text but number 0 (no route) placed again.
+  void Grow() {
+    std::vector<std::uint32_t> slots(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
+    for (std::uint32_t number = 1; number < texts_.size(); ++number) {
+      std::size_t slot = Hash(texts_[number]) & (slots.size() - 1);
+      while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+      slots[slot] = number;
+    }
+    slots_.swap(slots);
+  }
+
+  std::vector<std::string>& texts_;
+  std::vector<std::uint32_t> slots_;  // 0: free, else a text's number
+};
+
 enum class Routed { kDone, kFailed, kReplaced };
 
 // The route of each record, looked up once per distinct callsign. With
@@ -90,7 +127,7 @@ Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
                        LogRoutes& routes, std::string& error) {
   const std::size_t record_count = index.records.size();
   BoundedCache route_of_call(kRunCacheBytes);
-  std::unordered_map<std::string, std::uint32_t> number_of_text;
+  TextNumbers number_of_text(routes.texts);
   std::uint64_t replacements = source.replacements;
   bool looked_up = false;
   ProgressMeter progress("korva adif: " + name, "QSOs",
@@ -128,16 +165,7 @@ Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
       if (calls_only && !route.empty() && !ManagerCallsignOfRoute(route, route))
         route.clear();
       std::uint32_t number = 0;
-      if (!route.empty()) {
-        const auto known = number_of_text.find(route);
-        if (known != number_of_text.end()) {
-          number = known->second;
-        } else {
-          number = static_cast<std::uint32_t>(routes.texts.size());
-          number_of_text.emplace(route, number);
-          routes.texts.push_back(route);
-        }
-      }
+      if (!route.empty()) number = number_of_text.NumberOf(route);
       route_of_call.Insert(callsign, static_cast<std::int32_t>(number), std::string_view());
       cached.number = static_cast<std::int32_t>(number);
     }
