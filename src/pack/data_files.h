@@ -59,7 +59,8 @@ bool BuildDataFiles(const RouteList& list, const std::string& source,
 // callsigns are upper-cased where they lie, and when every route has a line
 // (a parsed list's messages name lines, so the order does not show in
 // them) its routes are put in key order on the way, which a large list
-// packs faster for.
+// packs faster for. The list's routes and bytes are let go before this
+// returns, so that a caller publishing the files does not hold them too.
 bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& files,
                     std::vector<std::string>& errors, const PackProgress* progress = nullptr);
 
