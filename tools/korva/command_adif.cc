@@ -136,7 +136,7 @@ Routed RoutesOfRecords(AnswerSource& source, const std::string& name,
   std::string callsign, route;
   Answer answer;
   for (const IndexedRecord& record : index.records) {
-    progress.Update(static_cast<std::int64_t>(routes.of_record.size()));
+    progress.Tick(static_cast<std::int64_t>(routes.of_record.size()));
     routes.of_record.push_back(0);
     if (!record.terminated || !record.has_call) continue;
     callsign.assign(bytes, record.call_start, record.call_length);

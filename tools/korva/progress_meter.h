@@ -25,6 +25,13 @@ class ProgressMeter {
 
   // Reports that `done` items are finished.
   void Update(std::int64_t done);
+  // The same for a loop whose items each take well under a millisecond
+  // (a log's records): the clock is read at every 256th call only, so
+  // that a terminal does not cost a clock read per item.
+  void Tick(std::int64_t done) {
+    if (!terminal_ || (++ticks_ & 255) != 1) return;
+    Update(done);
+  }
   // The same for work that goes in stages, each counting its own items.
   void Update(const std::string& unit, std::int64_t done, std::int64_t total);
   // Wipes the line, if one was shown.
@@ -37,6 +44,7 @@ class ProgressMeter {
   std::int64_t total_;
   bool terminal_;
   bool shown_ = false;
+  std::uint32_t ticks_ = 0;
   Clock::time_point start_;
   Clock::time_point last_draw_;
 };
