@@ -180,13 +180,14 @@ TEST(AdifLogTest, StrayBracketsAreFreeText) {
 // over or are too long; names in both cases; stray "<", ">" and ":"; every
 // kind of line end), walked by the reader and by the plain reading.
 TEST(AdifLogTest, WalkAgreesWithAPlainReadingOfTheTagRules) {
-  const char* const kPieces[] = {
+  const std::string kPieces[] = {
       "<CALL:5>", "<call:2>", "<QSL_VIA:3>", "<qsl_via:1:S>", "<Qsl_Via:2:>", "<EOR>",
       "<eor>",    "<EOH>",    "<eoh>",       "<BAND:3>",      "<APP_X_EOF>",  "<NAME:0>",
       "<A:1:B:C>", "<CALL:>", "<CALL::S>",   "<:3>",          "<>",           "<CALL:1x>",
       "<CALL:0000000000001>", "<CALL:000000000001>", "<CALL:99999>", "<",
       ">",        ":",        "1",           "x",             " ",            "\r\n",
       "\n",       "\r",       "K1ABC",       "<CALL",         "<CALL:3",      "<CALL:3:",
+      std::string("\0", 1),    std::string("<CA\0LL:1>", 9), std::string("<CALL:1:\0", 9),
   };
   std::mt19937 random(20261224);
   std::uniform_int_distribution<std::size_t> piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
@@ -196,6 +197,45 @@ TEST(AdifLogTest, WalkAgreesWithAPlainReadingOfTheTagRules) {
     for (std::size_t i = 0; i < pieces; ++i) text += kPieces[piece(random)];
     SCOPED_TRACE(text);
     ASSERT_EQ(PlainWalk(text), ReaderWalk(text));
+  }
+}
+
+// NUL bytes are bytes like any other, in a tag's name or type, in data
+// and in free text, and a log may end in the middle of a tag: worked out
+// by hand, not by the plain reading.
+TEST(AdifLogTest, NulBytesAndCutTags) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> calls;  // each record's CALL, "-" for none
+    std::vector<std::string> names;  // each record's first QSL_VIA's name
+  };
+  const std::string nul(1, '\0');
+  const std::vector<Case> cases = {
+      {"NUL in a name makes another field", "<CA" + nul + "LL:1>A<CALL:1>B<EOR>", {"B"}, {""}},
+      {"NUL in a QSL_VIA name", "<CALL:1>A<QSL" + nul + "_VIA:1>V<EOR>", {"A"}, {""}},
+      {"NUL in a type indicator", "<CALL:1:" + nul + "S>A<QSL_VIA:1:" + nul + ">V<EOR>",
+       {"A"}, {"QSL_VIA"}},
+      {"NUL as data and as free text", nul + "<CALL:1>" + nul + "<EOR>" + nul + nul +
+       "<call:1>B<eor>", {nul, "B"}, {"", ""}},
+      {"NUL between the name and the ':'", "<CALL" + nul + ":1>A<EOR>", {"-"}, {""}},
+      {"cut in a name", "<CALL:1>A<EOR><CAL", {"A"}, {""}},
+      {"cut after a NUL in a name", "<CALL:1>A<EOR><CAL" + nul, {"A"}, {""}},
+      {"cut in a type indicator", "<CALL:1>A<EOR><CALL:1:S", {"A"}, {""}},
+      {"cut after a NUL in a type", "<CALL:1>A<EOR><CALL:1:" + nul, {"A"}, {""}},
+      {"cut in the length", "<CALL:1>A<EOR><CALL:12", {"A"}, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t header_end = 0;
+    std::vector<AdifRecord> records = Records(c.text, header_end);
+    ASSERT_EQ(c.calls.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(c.calls[i], records[i].has_call ? FieldData(c.text, records[i].call) : "-");
+      EXPECT_EQ(c.names[i],
+                records[i].qsl_via.empty() ? "" : FieldName(c.text, records[i].qsl_via[0]));
+      EXPECT_TRUE(records[i].terminated);
+    }
   }
 }
 

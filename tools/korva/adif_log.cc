@@ -44,16 +44,29 @@ struct AdifReader::Tag {
 namespace {
 
 // The bytes that end a tag's name (":", ">", "<") and its type indicator
-// (">", "<"), looked up in one step each.
+// (">", "<"), looked up in one step each; and NUL, which a std::string
+// keeps just past its last byte, so that a scan stops at the end of the
+// log without a bound check per byte (a NUL within the log is passed
+// over).
 struct TagStops {
   bool ends_name[256] = {};
   bool ends_type[256] = {};
   constexpr TagStops() {
-    for (unsigned char stop : {':', '>', '<'}) ends_name[stop] = true;
-    for (unsigned char stop : {'>', '<'}) ends_type[stop] = true;
+    for (unsigned char stop : {':', '>', '<', '\0'}) ends_name[stop] = true;
+    for (unsigned char stop : {'>', '<', '\0'}) ends_type[stop] = true;
   }
 };
 constexpr TagStops kTagStops;
+
+// The first byte at or after `p` that `stops` holds, or `end`; *end is
+// the string's NUL.
+inline const char* ScanTo(const bool (&stops)[256], const char* p, const char* end) {
+  for (;;) {
+    while (!stops[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != '\0' || p == end) return p;
+    ++p;
+  }
+}
 
 // Reads the tag whose "<" is at `at`, in one look at each of its bytes: a
 // name of no ":", "<" or ">"; then ":", one to twelve digits, and perhaps
@@ -66,8 +79,7 @@ bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
   const char* const text = bytes.data();
   const char* const end = text + bytes.size();
   const char* const name = text + at + 1;
-  const char* p = name;
-  while (p < end && !kTagStops.ends_name[static_cast<unsigned char>(*p)]) ++p;
+  const char* p = ScanTo(kTagStops.ends_name, name, end);
   if (p == end || *p == '<' || p == name) return false;
   tag.start = at;
   tag.name_start = at + 1;
@@ -82,7 +94,7 @@ bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
   }
   const char* const digits = ++p;
   std::size_t length = 0;
-  while (p < end && IsDigit(*p)) {
+  while (IsDigit(*p)) {  // the NUL at `end` is no digit
     if (static_cast<std::size_t>(p - digits) == kMostLengthDigits) return false;
     length = length * 10 + static_cast<std::size_t>(*p - '0');
     ++p;
@@ -90,7 +102,7 @@ bool ReadTag(const std::string& bytes, std::size_t at, Tag& tag) {
   if (p == end || p == digits) return false;
   if (*p == ':') {
     const char* const type = ++p;
-    while (p < end && !kTagStops.ends_type[static_cast<unsigned char>(*p)]) ++p;
+    p = ScanTo(kTagStops.ends_type, p, end);
     if (p == end || *p == '<') return false;
     tag.type_start = static_cast<std::size_t>(type - text);
     tag.type_length = static_cast<std::size_t>(p - type);
