@@ -448,6 +448,10 @@ run lookup --dir "$(path_for "$work/handmade-again")" --full A B D
 if [ -n "$before" ] && [ "$out" = "$before" ]; then pass; else fail "the hand-made list packed again answers otherwise" "$(diff <(echo "$before") <(echo "$out"))"; fi
 run unpack "$(path_for "$work/no-such-dir")" -o "$(path_for "$work/none.txt")"
 expect_rc "unpack a missing directory" 2
+# The catalogue is named as the other commands name it: with the
+# separator the library puts in front of a file name.
+if [ "$kind" = native ]; then sep=/; else sep='\'; fi
+expect_contains "unpack a missing directory names its catalogue" "$err" "no-such-dir${sep}KORMAN.REC: missing"
 if [ ! -e "$work/none.txt" ]; then pass; else fail "unpack wrote a list for a missing directory"; fi
 
 # A list that cannot be stored is refused with its line, and the files

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/command_line.h"
+#include "tools/korva/console.h"
 #include "tools/korva/progress_meter.h"
 #include "tools/korva/tool_commands.h"
 #include "tools/korva/user_paths.h"
@@ -61,26 +62,23 @@ std::string ReadAll(FileHandle file) {
 // it is not one a lookup could answer from.
 bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayReader& overlay,
               std::string& overlay_bytes, std::int64_t& entries, std::string& error) {
-  std::string dir = directory, shown = directory;
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') {
-    dir += '\\';
-    shown += '/';
-  }
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   FileHandle file = Os().OpenExistingExclusive(dir + kCatalogueName);
   if (file == kNoFile) {
-    error = shown + kCatalogueName + ": missing, or held open by another program";
+    error = ShownPath(dir + kCatalogueName) + ": missing, or held open by another program";
     return false;
   }
   const std::int64_t catalogue_size = Os().FileSize(file);
   const std::string bytes = ReadAll(file);
   Os().Close(file);
   if (catalogue_size < kCatalogueMinSize) {
-    error = shown + kCatalogueName + ": " + std::to_string(catalogue_size) +
+    error = ShownPath(dir + kCatalogueName) + ": " + std::to_string(catalogue_size) +
             " bytes; a usable catalogue has at least 40";
     return false;
   }
   ParseCatalogueText(bytes, values);
-  const std::string overlay_name = shown + OverlayFileName(values.IssueNumber);
+  const std::string overlay_name = ShownPath(dir + OverlayFileName(values.IssueNumber));
   // Read whole into memory: the proof looks every callsign up four times,
   // and bytes in memory read as the file does.
   file = Os().OpenExistingExclusive(dir + OverlayFileName(values.IssueNumber));
@@ -94,7 +92,7 @@ bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayRead
   AttachOverlayBytes(overlay, overlay_bytes);
   TakeCatalogueRegions(values, overlay);
   if (values.HeaderLast < 0 || values.HeaderLast > 1000) {
-    error = shown + kCatalogueName + ": header last block " + std::to_string(values.HeaderLast) +
+    error = ShownPath(dir + kCatalogueName) + ": header last block " + std::to_string(values.HeaderLast) +
             " is not one a header can have";
     CloseOverlay(overlay);
     return false;
