@@ -6,21 +6,6 @@
 #include "data/overlay_layout.h"
 
 namespace korva {
-namespace {
-
-// The code of the entry's character k (0 to 15) before it is cut to a
-// byte: the marker test uses it, since with a large CharBase a value may
-// wrap onto "<" without being a marker.
-std::int64_t EntryCode(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
-                       std::size_t k) {
-  return std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
-}
-
-bool IsMarkerCode(std::int64_t code) {
-  return code >= kFirstMarker && code <= kLastMarker;
-}
-
-}  // namespace
 
 std::int32_t DecodeEntryCharacters(const std::uint8_t (&bytes)[13],
                                    std::int32_t CharBase, char (&full)[16]) {

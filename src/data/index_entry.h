@@ -15,6 +15,18 @@
 
 namespace korva {
 
+// The code of the entry's character k (0 to 15) before it is cut to a
+// byte: the marker test uses it, since with a large CharBase a value may
+// wrap onto "<" without being a marker.
+inline std::int64_t EntryCode(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                              std::size_t k) {
+  return std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
+}
+
+inline bool IsMarkerCode(std::int64_t code) {
+  return code >= kFirstMarker && code <= kLastMarker;
+}
+
 // The entry's sixteen characters `Full` (each value plus CharBase, cut to
 // a byte), the key in front of the first marker, the marker's 1-based
 // position (0 when there is none) and the marker itself ("" when none).
@@ -41,11 +53,9 @@ inline int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t Cha
                                const std::string& Call) {
   const std::size_t length = Call.size();
   for (std::size_t k = 0; k < kEntryCharacters; ++k) {
-    // The code before it is cut to a byte: with a large CharBase a value
-    // may wrap onto "<" without being a marker.
-    const std::int64_t code = std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
+    const std::int64_t code = EntryCode(bytes, CharBase, k);
     // The first marker ends the key, k characters long.
-    if (code >= kFirstMarker && code <= kLastMarker) return length > k ? 1 : 0;
+    if (IsMarkerCode(code)) return length > k ? 1 : 0;
     if (length == k) return -1;
     const unsigned key_byte = static_cast<std::uint8_t>(code & 0xFF);
     const unsigned call_byte = static_cast<unsigned char>(Call[k]);

@@ -122,13 +122,6 @@ void FinishHeader(OverlayReader& overlay, HeaderPass& pass) {
   kept.known = true;
 }
 
-// Every read into EntryBuf replaces the entry the search found.
-void ReadIndexEntryBytes(OverlayReader& overlay, std::int32_t EntryNo) {
-  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
-                sizeof overlay.EntryBuf);
-  overlay.FoundInEntryBuf = 0;
-}
-
 }  // namespace
 
 void AttachOverlayFile(OverlayReader& overlay, FileHandle file) {

@@ -121,6 +121,14 @@ inline void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
     ReadOverlayBytesAt(overlay, position, buffer, count);
 }
 
+// Reads index entry EntryNo into EntryBuf; every read there replaces the
+// entry the search found. Inline: the search makes one per probe.
+inline void ReadIndexEntryBytes(OverlayReader& overlay, std::int32_t EntryNo) {
+  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
+                sizeof overlay.EntryBuf);
+  overlay.FoundInEntryBuf = 0;
+}
+
 // Reads header blocks 0 to HeaderLast of the open overlay into Header
 // elements 1 to 18, each field ended by a NUL. The reading stops once the
 // blocks left could change neither a field nor BlockBuf's final bytes, so
@@ -152,9 +160,7 @@ void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
 // Inline: the search makes one per probe.
 inline void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
                                   const std::string& Call, int& Order) {
-  ReadOverlayAt(overlay, std::int64_t{kEntrySize} * EntryNo + 1, overlay.EntryBuf,
-                sizeof overlay.EntryBuf);
-  overlay.FoundInEntryBuf = 0;  // EntryBuf no longer holds the entry found
+  ReadIndexEntryBytes(overlay, EntryNo);
   Order = CompareWithEntryKey(overlay.EntryBuf, overlay.CharBase, Call);
 }
 
