@@ -32,8 +32,9 @@ std::string Rewritten(const std::string& bytes, const AdifIndex& index, const st
     out.append(data, size);
     return true;
   };
-  Require(korva::tool::WriteWithQslVia(bytes, index,
-                                       [&via](std::size_t) { return via; }, sink));
+  const std::vector<std::string> texts{std::string(), via};
+  const std::vector<std::uint32_t> text_of_record(index.records.size(), 1);
+  Require(korva::tool::WriteWithQslVia(bytes, index, texts, text_of_record, sink));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@ namespace {
 
 std::string Rewrite(const std::string& log_text, const std::vector<std::string>& via) {
   std::string out, error;
-  auto via_of = [&via](std::size_t number) {
-    return number < via.size() ? via[number] : std::string();
-  };
+  // Record n's text is via[n]; a record past the end of `via` gets none.
+  std::vector<std::string> texts{std::string()};
+  std::vector<std::uint32_t> text_of_record;
+  for (const std::string& text : via) {
+    text_of_record.push_back(static_cast<std::uint32_t>(texts.size()));
+    texts.push_back(text);
+  }
   ByteSink to_text = [&out](const char* data, std::size_t size) {
     out.append(data, size);
     return true;
@@ -26,7 +31,7 @@ std::string Rewrite(const std::string& log_text, const std::vector<std::string>&
   AdifIndex index;
   std::vector<std::size_t> unterminated;
   EXPECT_TRUE(IndexAdif(log_text, index, unterminated, error)) << error;
-  EXPECT_TRUE(WriteWithQslVia(log_text, index, via_of, to_text));
+  EXPECT_TRUE(WriteWithQslVia(log_text, index, texts, text_of_record, to_text));
   return out;
 }
 
@@ -105,12 +110,13 @@ TEST(AdifLogTest, RefusedPieceIsReported) {
   std::vector<std::size_t> unterminated;
   std::string error;
   ASSERT_TRUE(IndexAdif(text, index, unterminated, error)) << error;
-  auto via_of = [](std::size_t) { return std::string("V"); };
+  const std::vector<std::string> texts{std::string(), "V"};
+  const std::vector<std::uint32_t> text_of_record(index.records.size(), 1);
   for (int refused = 1; refused <= 3; ++refused) {
     SCOPED_TRACE(refused);
     int pieces = 0;
     ByteSink sink = [&](const char*, std::size_t) { return ++pieces != refused; };
-    EXPECT_FALSE(WriteWithQslVia(text, index, via_of, sink));
+    EXPECT_FALSE(WriteWithQslVia(text, index, texts, text_of_record, sink));
   }
 }
 

@@ -308,19 +308,16 @@ std::string ReplacedTag(const std::string& bytes, const AdifField& field,
 
 }  // namespace
 
-namespace {
-
-// The rewrite itself, for a `via_of` giving a record's text by value or by
-// reference.
-template <typename ViaOf>
-bool WriteRecords(const std::string& bytes, const AdifIndex& index, const ViaOf& via_of,
-                  const ByteSink& sink) {
+bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
+                     const std::vector<std::string>& texts,
+                     const std::vector<std::uint32_t>& text_of_record, const ByteSink& sink) {
   BufferedSink out(sink);
   std::size_t copied = 0;
   bool ok = true;
   for (std::size_t number = 0; ok && number < index.records.size(); ++number) {
     const IndexedRecord& record = index.records[number];
-    const std::string& via = via_of(number);
+    if (number >= text_of_record.size()) break;
+    const std::string& via = texts[text_of_record[number]];
     if (via.empty() || !record.terminated) continue;
     const std::size_t qsl_via_end = number + 1 < index.records.size()
                                         ? index.records[number + 1].first_qsl_via
@@ -340,24 +337,6 @@ bool WriteRecords(const std::string& bytes, const AdifIndex& index, const ViaOf&
     }
   }
   return ok && out.Append(bytes.data() + copied, bytes.size() - copied) && out.Flush();
-}
-
-}  // namespace
-
-bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
-                     const std::function<std::string(std::size_t)>& via_of,
-                     const ByteSink& sink) {
-  return WriteRecords(bytes, index, via_of, sink);
-}
-
-bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
-                     const std::vector<std::string>& texts,
-                     const std::vector<std::uint32_t>& text_of_record, const ByteSink& sink) {
-  static const std::string kNone;
-  auto via_of = [&](std::size_t number) -> const std::string& {
-    return number < text_of_record.size() ? texts[text_of_record[number]] : kNone;
-  };
-  return WriteRecords(bytes, index, via_of, sink);
 }
 
 }  // namespace tool

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,19 +114,13 @@ std::string FieldData(const std::string& bytes, const AdifField& field);
 std::string FieldName(const std::string& bytes, const AdifField& field);
 
 // Writes `bytes`, whose records `index` holds, to `sink` with QSL_VIA
-// set, in every record for which `via_of` (called once per record, in
-// order, with the record's number from 0) gives a text that is not empty:
-// every QSL_VIA field of the record gets the new data (its name and type
-// indicator as written); a record without one gets "<QSL_VIA:n>VIA " in
-// front of its <EOR>, in the letter case of the record's CALL tag. Records
-// without <EOR>, and every other byte, stay as they are. False when the
-// sink refused a piece.
-bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
-                     const std::function<std::string(std::size_t)>& via_of,
-                     const ByteSink& sink);
-
-// The same with record n's text `texts[text_of_record[n]]`, none for a
-// record past the end of `text_of_record`.
+// set in every record n whose text `texts[text_of_record[n]]` is not empty
+// (none for a record past the end of `text_of_record`): every QSL_VIA
+// field of the record gets the new data (its name and type indicator as
+// written); a record without one gets "<QSL_VIA:n>VIA " in front of its
+// <EOR>, in the letter case of the record's CALL tag. Records without
+// <EOR>, and every other byte, stay as they are. False when the sink
+// refused a piece.
 bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
                      const std::vector<std::string>& texts,
                      const std::vector<std::uint32_t>& text_of_record, const ByteSink& sink);
