@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva_bench: lookups per second through the library's exports and
 // through a list of the handle interface, beside the floor (the file
 // operations one lookup must make, by a minimal loop) and, where SQLite is

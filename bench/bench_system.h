@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmark needs of the system beside the library: the floor's
 // raw file operations and the process's memory. One file per system
 // (system_posix.cc, system_win32.cc).

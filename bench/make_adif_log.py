@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes an ADIF log of N QSOs as a logging program exports one, and the
 same QSOs' callsigns one per line, for timing `korva adif` beside
 `korva lookup -` on the same callsigns.

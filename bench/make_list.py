@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a list of N fictional callsigns with invented routes, sorted in
 the library's key order, as a description for the test fixture writer
 (one "KEY|MARKER|TEXT" line each): most routes inline, some in short

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva_bench --pack N DIR: makes a list of N fictional callsigns with the
 // packer's generator (DIR/list-N.txt, kept for later runs, made by a child
 // process `korva_bench --make-list N FILE`) and times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/read_recorder.h"
 
 #include <vector>

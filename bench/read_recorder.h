@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's look inside a lookup, through the core linked in
 // statically: which positioned reads one lookup makes (so that the floor
 // can make exactly those), and the keys and route texts of a packed list

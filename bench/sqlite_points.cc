@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/sqlite_points.h"
 
 #if KORVA_BENCH_SQLITE

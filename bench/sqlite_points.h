@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SQLite point lookups on the same list, for comparison: a table of keys
 // and route texts with the key as primary key, looked up once opening the
 // database for every lookup and once on a connection kept open. Native

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Import libraries of the Windows DLL, for hosts that link it instead of
 # loading it with LoadLibraryA:
 #   lib<name>.dll.a  for mingw's ld (made by dlltool),

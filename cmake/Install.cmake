@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix, for both builds.
 #
 # Native (any prefix, GNU layout):

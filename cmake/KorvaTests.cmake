@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # korva_add_test(NAME name COMMAND ...): add_test, plus what every test of
 # this build needs. In a Windows build run under Wine that is the
 # wine_prefix fixture (cmake/WineTests.cmake): ctest then makes the prefix

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Release packages made by CPack from the install rules (scripts/release.sh
 # drives it; see the README's "Release files"):
 #   native tree:  DEB  korva_<version>_<arch>.deb, the library, header,

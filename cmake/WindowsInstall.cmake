@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under the prefix in the Windows build
 # (included from Install.cmake, which lists the headers, documents and
 # sample files):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the Windows build run under Wine.
 #
 # korva_use_wine_emulator(): before any target is made. Every cross-compiled

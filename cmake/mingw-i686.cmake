@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of KORVA32.DLL and the Windows programs with mingw-w64 (i686).
 # The posix thread model is used because GCC's win32 model has no
 # std::mutex or std::thread; everything is linked statically so that the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of KORVA64.DLL, the 64-bit twin of KORVA32.DLL, and the
 # 64-bit Windows programs with mingw-w64 (x86_64); tested under Wine's
 # 64-bit loader in a win64 prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ADIF reader and rewrite on any bytes. Besides what the sanitizers
 // catch, every input must hold to these:
 // - the reader's walk is what a plain reading of the tag rules finds (for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue reader on any bytes: the value grammar (ParseCatalogueText),
 // the file reading around it (ReadCatalogue through the in-memory file
 // system) and the number notation it and the overlay header share.

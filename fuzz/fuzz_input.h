@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the harnesses cut one fuzz input into the files and values they hand
 // the library, and the inverse that the seed maker uses.
 //

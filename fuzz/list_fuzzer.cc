@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle interface over a catalogue, an overlay and a callsign taken
 // from the fuzz input (the lookup harness's input format), through the
 // in-memory file system.

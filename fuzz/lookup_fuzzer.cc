@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole lookup over a catalogue, an overlay and a callsign taken from the
 // fuzz input, through the in-memory file system.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns packed data directories into seed inputs for the three harnesses,
 in the layouts fuzz/fuzz_input.h describes: the catalogue alone, the
 overlay behind its catalogue's numbers, and whole lookups of a few of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overlay decoders on any bytes and any catalogue values: the three
 // packings, the header reader, the index entry reader and the record
 // parser, over an overlay held in the in-memory file system.

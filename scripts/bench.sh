@@ -19,6 +19,7 @@
 #
 # --no-pack reuses lists packed by an earlier run instead of timing the
 # packer again. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -36,7 +37,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
     --native-only) wine=0 ;;
-    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } /SPDX-License-Identifier/ { next } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift

@@ -14,6 +14,7 @@
 # form are kept in build/fuzz/findings/<harness>/; a crash that is fixed
 # goes into fuzz/regressions/<harness>/ so that every brief run replays it.
 # KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

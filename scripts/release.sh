@@ -16,10 +16,11 @@
 #   --system   with --check, also apt-get install the .deb on this machine,
 #              use it, and remove it with dpkg -r (root only)
 # KORVA_BUILD_ROOT=DIR builds under DIR/release instead of build/release.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The comment block above, to its first line that is not a comment.
-usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+usage() { awk 'NR > 1 && !/^#/ { exit } /SPDX-License-Identifier/ { next } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
 
 check=0 system=0
 for arg in "$@"; do

@@ -5,6 +5,7 @@
 # there when no directory is set, so no option is needed.
 #
 # KORVA_BUILD_DIR chooses the build directory (default build/native).
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

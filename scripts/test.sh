@@ -11,6 +11,7 @@
 #
 # usage: scripts/test.sh [--no-setup] [--help]
 # KORVA_BUILD_ROOT=DIR puts the builds under DIR instead of build/.
+# SPDX-License-Identifier: MIT
 set -uo pipefail
 
 usage() {

@@ -7,6 +7,7 @@
 #   scripts/tsan.sh --help   this text
 #
 # KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's entry routine of KORVA32.DLL.
 //
 // The C runtime's own entry routine runs first (it constructs the

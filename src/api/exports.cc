@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five exports: argument hand-over, the turn-taking lock, the error
 // mode, and the call into the core. Nothing else belongs here.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C boundary of the Korva library: five functions, frozen.
  *
  * On 32-bit Windows they are exported by KORVA32.DLL with plain names and

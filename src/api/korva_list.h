@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* korva_list.h -- the handle interface of the Korva library, version 1.
  *
  * The five functions of korva.h are a frozen contract with the logging

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's one state, made when the library is loaded into a process
 // and handed down by the exports.
 #ifndef KORVA_API_LIBRARY_INSTANCE_H_

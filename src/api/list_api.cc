@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle interface's C boundary: argument checks, the sized buffer,
 // status codes, the per-thread error mode, and no exception crossing into
 // the host. The lists themselves are lookup/open_list.

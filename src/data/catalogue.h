@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue KORMAN.REC: seven values that name the issue and place the
 // regions of the overlay file.
 #ifndef KORVA_DATA_CATALOGUE_H_

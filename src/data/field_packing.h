@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overlay's three packings, as pure functions of their bytes.
 //
 // 7-bit packing: 56 bytes hold 64 characters of seven bits. Character k

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/index_entry.h"
 
 #include <cstddef>

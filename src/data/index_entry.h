@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One index entry's 13 bytes: sixteen 6-bit characters in the first 12
 // (the 13th is never read), the key, a marker code (60 to 64), then what
 // the marker says. The decoder the readers use and the encoder the packer

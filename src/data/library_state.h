@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library-wide state: what the library knows between calls.
 //
 // The library holds one instance for as long as it is loaded in a process

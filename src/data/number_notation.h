@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as the catalogue and the overlay header write them.
 //
 // Decimal with an optional sign, fraction and exponent ("E", "e", "D" or

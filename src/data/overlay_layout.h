@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overlay's fixed sizes, for everything that reads or writes one.
 //
 // Header blocks and text blocks are 56 bytes (64 characters of the 7-bit

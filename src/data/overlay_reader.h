@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overlay file: header blocks, index entries and the record buffers.
 //
 // Positions are 1-based and computed in 64-bit arithmetic from the 32-bit

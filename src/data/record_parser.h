@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The route text of an index entry: inline, in a text block, or in a short
 // block, as its marker says.
 #ifndef KORVA_DATA_RECORD_PARSER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text rules that the lookup, the path setting and the tools share:
 // what counts as a blank, how a callsign is upper-cased, and the order of
 // index keys.

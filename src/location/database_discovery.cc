@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KvFindPath: where on this machine does the list live?
 //
 // The search tries a fixed series of directories and stops at the first

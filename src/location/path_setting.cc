@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KvSetPath and the two small path routines it shares with the discovery
 // and the lookup.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVA_LOCATION_PATH_SETTING_H_
 #define KORVA_LOCATION_PATH_SETTING_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lookup/callsign_search.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVA_LOOKUP_CALLSIGN_SEARCH_H_
 #define KORVA_LOOKUP_CALLSIGN_SEARCH_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the overlay's index lies, shared by the search and the route text.
 #ifndef KORVA_LOOKUP_INDEX_RANGE_H_
 #define KORVA_LOOKUP_INDEX_RANGE_H_

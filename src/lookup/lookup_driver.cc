@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lookup/lookup_driver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVA_LOOKUP_LOOKUP_DRIVER_H_
 #define KORVA_LOOKUP_LOOKUP_DRIVER_H_
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lookup/open_list.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data directory opened once for many lookups: the handle interface's
 // list below its C boundary.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KORVA_LOOKUP_ROUTE_TEXT_H_
 #define KORVA_LOOKUP_ROUTE_TEXT_H_
 

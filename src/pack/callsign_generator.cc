@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/callsign_generator.h"
 
 #include <random>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Made-up route lists of any size, for benchmarks, seed corpora and tests.
 #ifndef KORVA_PACK_CALLSIGN_GENERATOR_H_
 #define KORVA_PACK_CALLSIGN_GENERATOR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/data_files.h"
 
 #include <algorithm>

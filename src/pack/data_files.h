@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packs a route list into the bytes of its two data files: the catalogue
 // KORMAN.REC and the overlay "KV" + issue + ".OVL".
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/data_files_writer.h"
 
 #include <algorithm>

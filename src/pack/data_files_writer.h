@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Publishes a packed list's two files into a directory that lookups in
 // other processes may be reading at that very moment.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/entry_encoding.h"
 
 #include "data/field_packing.h"

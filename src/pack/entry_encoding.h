@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one route becomes one index entry: the choice of its kind and the
 // characters it stores, within what the overlay's packings can hold.
 //

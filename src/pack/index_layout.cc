@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/index_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each entry goes in the index, so that the library's bisection finds
 // every callsign and its route walk shows every route.
 //

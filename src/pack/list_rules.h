@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the packer accepts in a list's label and callsigns, shared by the
 // parser (which reports it at the line) and the packer (which checks lists
 // made in memory too).

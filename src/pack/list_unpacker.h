@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The way back from data files to a route list: a publisher who holds only
 // the catalogue and the overlay gets a list to edit and pack again.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/packer.h"
 
 #include <algorithm>

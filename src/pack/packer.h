@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer in one call: a route list in, the data files of its issue in
 // a directory out. For the korva tool, the benchmark, the fuzzers' seed
 // corpus and tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/route_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A route list: the plain-text source of one issue of the QSL-manager list,
 // as docs/route-list.md describes it, and its form in memory.
 #ifndef KORVA_PACK_ROUTE_LIST_H_

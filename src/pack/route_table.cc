@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack/route_table.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A route list in the compact form the packer works on: the callsigns and
 // texts lie in one block of bytes (for a parsed list, the list's own text),
 // and each route is a small fixed record of where its callsign and text

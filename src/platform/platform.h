@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the library and the operating system.
 //
 // Everything above src/platform is platform-free: it reaches files, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file operations of a publisher replacing data files that lookups in
 // other processes are reading: new files written whole and flushed to the
 // disk, renames over existing names, removals, a directory lock. Used by

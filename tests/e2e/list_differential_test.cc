@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two interfaces side by side: random route lists packed by the packer,
 // random callsigns asked of each through the five exports and through a
 // list, both modes; every answer and result must be the same bytes. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile data directories on real files, through a list of the handle
 // interface: sparse and truncated overlays, /dev/zero, FIFOs and
 // directories under the data files' names, catalogue numbers at their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups through the native shared library while someone else holds a
 // data file, and with the overlay missing in a folder without write bits.
 //

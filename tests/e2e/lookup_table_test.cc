@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One table of lookups over data files written to disk, each with its
 // expected result and the exact bytes of its answer, run through the
 // exports as a host program reaches them, and through a list of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One table of lookups over data files made by the packer from a route
 // list, each with its expected result and the exact bytes of its answer,
 // through the exports as a host program reaches them and through a list of

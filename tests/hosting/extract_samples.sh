@@ -4,6 +4,7 @@
 # into DIR under that name, and prints the names written.
 #
 # usage: extract_samples.sh GUIDE DIR
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 guide=$1 dir=$2
 mkdir -p "$dir"

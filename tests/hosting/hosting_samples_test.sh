@@ -14,6 +14,7 @@
 #
 # usage: hosting_samples_test.sh native BUILD SOURCE WORK
 #        hosting_samples_test.sh windows BUILD SOURCE WORK BITS MINGW_CC WINE_RUN...
+# SPDX-License-Identifier: MIT
 set -u
 kind=$1 build=$2 src=$3 work=$4
 shift 4

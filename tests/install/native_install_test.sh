@@ -6,6 +6,7 @@
 # sample data. Then a staged install (DESTDIR) as packagers make it.
 #
 # usage: native_install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR
+# SPDX-License-Identifier: MIT
 set -u
 build=$1 src=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the lists of switch_under_lookups.sh answer, for the hosts that
 // look up while they are packed: an even issue is "list A", callsigns QA0
 // to QA299 with the route ALPHA<i>; an odd issue is "list B", QA0 to QA599

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that keeps one list of the handle interface open while lists are
 // packed into its data directory, and looks callsigns up through it in a
 // loop, reopening it now and then as a host that wants new issues does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that looks callsigns up in a loop while lists are packed into its
 // data directory, and counts every answer that does not belong wholly to
 // one list.

@@ -13,6 +13,7 @@
 #   KIND     native, or wine (paths handed to the programs become Z: paths)
 #   WORK     scratch directory, emptied first
 #   SECONDS  how long the host looks up while lists are packed
+# SPDX-License-Identifier: MIT
 set -u
 kind=$1 work=$2 seconds=$3
 shift 3

@@ -12,6 +12,7 @@
 #   .tar.gz  unpacked: nothing but sources, and it builds and answers
 #
 # usage: release_test.sh DIST RELEASE_TREES SOURCE [--system]
+# SPDX-License-Identifier: MIT
 set -u
 dist=$(cd "$1" && pwd) trees=$(cd "$2" && pwd) src=$(cd "$3" && pwd) system=${4:-}
 work=$trees/check

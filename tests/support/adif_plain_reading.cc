@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/adif_plain_reading.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain reading of the ADIF tag rules, one string search after another,
 // for the reader's single-scan form to be held against (by the tool's
 // tests and by the ADIF fuzzer), and the reader's own walk written out the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small overlays and catalogues written byte by byte for the tests: the one
 // writer of test data besides the packer, used by the unit, end-to-end,
 // Wine and tool tests alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/library_binding.h"
 
 #include <cstdio>

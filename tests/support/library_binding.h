@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five exports as a host program reaches them, for the tests: the
 // binding the tool and the benchmark use too, so that a test written
 // against it checks the DLL itself under Wine.

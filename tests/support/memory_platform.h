@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory system-services backend for tests: files are byte strings
 // in a map, and every positioned read is recorded, so that a test can say
 // exactly which entries a search probed or which blocks a lookup read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory of real files for the tests of a system-services
 // backend. It is made, filled and looked at with the system's own calls,
 // never with the backend under test, and removed with everything in it

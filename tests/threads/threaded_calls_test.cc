@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts call the library from several threads. Every export takes its turn
 // on the library-wide state, the open data files and the process's current
 // directory, so that calls made at the same time give the results of the

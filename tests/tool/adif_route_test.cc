@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/adif_route.h"
 
 #include <gtest/gtest.h>

@@ -16,6 +16,7 @@
 #    the log from one list.
 #  - Natively: a million distinct callsigns through one run in bounded
 #    memory.
+# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

@@ -12,6 +12,7 @@
 #   --korva CMD     how to run korva
 # Every answer is compared with files under expected/, written by hand from
 # the lookup rules, so that both builds are held to the same text.
+# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a small data directory entry by entry, exactly as an entry list
 // says: in the given order, with the kind of entry given, and with no
 // checks. The tool's tests use it to lay out directories no packer would write

@@ -8,6 +8,7 @@
 #
 # Usage: hostile_dirs_test.sh KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
 #   (the arguments of cli_test.sh)
+# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 # The most a run may take, in KiB of resident memory (the Windows build

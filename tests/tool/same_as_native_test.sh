@@ -5,6 +5,7 @@
 # comparing; --raw output and ADIF files are compared byte for byte.
 #
 # Usage: same_as_native_test.sh SOURCE_DIR WORK_DIR NATIVE_KORVA WINE_RUN KORVA_EXE FIXTURE_EXE
+# SPDX-License-Identifier: MIT
 set -u
 src=$1 work=$2 native=$3 wine_run=$4 exe=$5 fixture=$6
 if [ ! -x "$native" ]; then

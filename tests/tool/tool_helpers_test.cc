@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's small helpers: option parsing, JSON text, answer lines.
 #include <gtest/gtest.h>
 

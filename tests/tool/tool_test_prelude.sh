@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the tool's shell tests: reads their common arguments
 #   KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
 # into kind, src, work, fixture=() and korva=(), empties WORK_DIR, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KvFindPath and its probe over the in-memory backend: which names are
 // probed in which order, what a hit writes, what a miss leaves alone, and
 // which files a probe creates and removes. The protection of hidden, system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer's encoders, against bytes worked out by hand and as inverses
 // of the decoders.
 #include <gtest/gtest.h>

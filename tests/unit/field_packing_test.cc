@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/field_packing.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups over hostile data files: catalogue values at 0, negative and near
 // the 32-bit limits, any character base in the overlay header, overlays cut
 // short or empty. The library runs inside other people's programs, so every

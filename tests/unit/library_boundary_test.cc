@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary as a host reaches it (the shared library natively,
 // KORVA32.DLL through GetProcAddress under Wine): LIBMAIN's answers, and
 // the library-wide state a freshly loaded library starts from.

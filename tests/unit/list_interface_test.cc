@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle interface over in-memory files: what a list opens and keeps,
 // what it refuses, the sized buffer, snapshots and reopening, and that its
 // answers are those of the exports' lookup driver on a freshly loaded

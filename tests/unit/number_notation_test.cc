@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/number_notation.h"
 
 #include <gtest/gtest.h>

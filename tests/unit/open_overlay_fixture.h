@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test over an overlay held in the memory backend, opened and described
 // to the readers as the lookup driver leaves things before the search and
 // the composer run.

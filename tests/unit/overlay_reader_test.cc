@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/overlay_reader.h"
 
 #include <gtest/gtest.h>

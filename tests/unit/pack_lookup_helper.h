@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looks callsigns up in packed data files with the library's own code, over
 // the in-memory file system, for the packer's tests.
 #ifndef KORVA_TESTS_UNIT_PACK_LOOKUP_HELPER_H_

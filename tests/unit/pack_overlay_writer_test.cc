@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the packer writes, worked out by hand from the file layout, and
 // the all-or-nothing writing of the two files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Publishing into a directory that lookups read: a pack stopped after each
 // of its file steps in turn leaves a pair that answers as before or as
 // after, and the next pack cleans up; the same issue with other content is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Route lists packed and then looked up with the library's own readers,
 // search and composer: every callsign written is found, with every route
 // in order.

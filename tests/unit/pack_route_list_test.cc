@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading route lists, and the lists the packer refuses, with the line and
 // the reason.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The route list read back out of packed data files: the same routes, in
 // the same order within each callsign, and the proof that packing it again
 // answers every callsign as before. Hand-made overlays that a route list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KvSetPath, DirectoryPart and HostProgramPath.
 //
 // The first tests run the path setting over the in-memory backend, where

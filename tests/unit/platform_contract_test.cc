@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of the system-services table, held against whichever backend
 // this build has (POSIX natively, Win32 under Wine) on real files in a fresh
 // directory: what the readers, the discovery and the path setting rely on

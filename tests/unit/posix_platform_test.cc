@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the POSIX system-services backend does, on real files in a
 // fresh directory: Windows-style names (either separator, any letter case),
 // "no sharing" as an exclusive flock, special files, the shared open and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/record_parser.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lookup/route_text.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 # functions of the handle interface, ordinals 6 to 11), the file's own name
 # in the export directory, and imports of KERNEL32.dll and msvcrt.dll only.
 # usage: check_dll_tables.sh OBJDUMP DLL
+# SPDX-License-Identifier: MIT
 objdump=$1
 dll=$2
 out=$("$objdump" -p "$dll") || { echo "$dll: objdump -p failed" >&2; exit 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KORVA32.DLL as a 32-bit host sees it: loaded with LoadLibraryA, every
 // export resolved by name and by ordinal, and every call made through an
 // assembly thunk that pushes the arguments the stdcall way and measures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version resource of the built KORVA32.DLL (or KORVA64.DLL), read two ways: the raw
 // resource walked block by block (so that an extra string block or entry
 // shows), and through GetFileVersionInfoA / VerQueryValueA as a host or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only the Win32 system-services backend does, against the real
 // kernel32 (Wine's), on files made for the test in a fresh directory: share
 // modes against other openers, file attributes, the file pointer, drives

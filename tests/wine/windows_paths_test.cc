@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KvSetPath of KORVA32.DLL with real Windows paths on Wine's drive C:.
 // DatabaseDir is read back from the 301 message of a lookup, which names
 // DatabaseDir + "KORMAN.REC" when the catalogue there is not usable.

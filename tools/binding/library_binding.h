@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five exports as a host program reaches them, for the korva tool, the
 // tests and the benchmark alike.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native binding: the exports of the linked shared library, called
 // directly as a host on Linux does.
 #include "tools/binding/library_binding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows binding: the DLL loaded at run time, as a logging program
 // loads it. The loader looks in the program's own directory first, which is
 // where the build puts the DLL beside every program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ADIF logs (the tagged text format), read for what korva adif changes.
 //
 // A log is an optional header ended by <EOH>, then records, each a run of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What korva adif writes into QSL_VIA.
 //
 // The brief answer (KvFindMgr) of the QSO's callsign: its first route

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/atomic_file.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads for the tool, and the safe replacement of a user's file.
 #ifndef KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
 #define KORVA_TOOLS_KORVA_ATOMIC_FILE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run has already worked out per callsign, kept within a memory
 // budget. A log names the same stations again and again, but a list of a
 // million callsigns may name each once: the cache must not grow with it,

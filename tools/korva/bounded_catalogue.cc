@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/bounded_catalogue.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue KORMAN.REC as the tool reads it: with the library's own
 // usability test and grammar, but never more bytes than a catalogue can
 // sensibly hold, whatever the name leads to (a FIFO, a device, a sparse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the tool writes what it makes, piece by piece.
 #ifndef KORVA_TOOLS_KORVA_BYTE_SINK_H_
 #define KORVA_TOOLS_KORVA_BYTE_SINK_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva adif: sets QSL_VIA in an ADIF log from the list's brief answers.
 #include <cstdio>
 #include <cstdint>

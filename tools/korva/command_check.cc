@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva check: is a data directory fit for lookups?
 #include <cstdio>
 #include <string>

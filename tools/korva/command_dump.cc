@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva dump: every index entry of a data directory, decoded by the
 // library's own readers.
 #include <cstdio>

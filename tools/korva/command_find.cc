@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva find: where KvFindPath finds the data directory.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/command_line.h"
 
 namespace korva {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNU-style option parsing for the tool's subcommands.
 //
 // "--name", "--name=value", "--name value", "-x", "-x value"; "--" ends the

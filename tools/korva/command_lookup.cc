@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva lookup: callsigns to answers, through a list of the library's
 // handle interface or, with --exports, through the five exports.
 #include <cstdint>

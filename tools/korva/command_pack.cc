@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva pack: a route list in, the data files of its issue out.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva unpack: the route list of a data directory, to edit and pack again.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few console facts the tool needs that differ between systems.
 #ifndef KORVA_TOOLS_KORVA_CONSOLE_H_
 #define KORVA_TOOLS_KORVA_CONSOLE_H_

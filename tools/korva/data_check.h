@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of korva check: whether a data directory will answer lookups
 // the way its route list meant.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/json_output.h"
 
 namespace korva {

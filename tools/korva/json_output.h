@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON text for the tool's --json output.
 //
 // The library's texts are single-byte text in the host's code page, while

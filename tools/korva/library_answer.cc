@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/library_answer.h"
 
 #include <algorithm>

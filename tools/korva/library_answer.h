@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One lookup through the exports, and the answer split into lines.
 #ifndef KORVA_TOOLS_KORVA_LIBRARY_ANSWER_H_
 #define KORVA_TOOLS_KORVA_LIBRARY_ANSWER_H_

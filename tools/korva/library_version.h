@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which library the tool runs with, for korva --version.
 #ifndef KORVA_TOOLS_KORVA_LIBRARY_VERSION_H_
 #define KORVA_TOOLS_KORVA_LIBRARY_VERSION_H_

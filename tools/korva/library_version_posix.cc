@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's file and its version, natively: the shared library the
 // tool is linked with, found through the address of one of its exports.
 #include <dlfcn.h>

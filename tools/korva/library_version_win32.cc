@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's file and its version on Windows: the DLL the binding
 // loaded, and the file version of its version resource.
 #include <windows.h>

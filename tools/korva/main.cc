@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korva: the command-line face of the Korva library.
 //
 // One program, one subcommand per word: `korva lookup K1ABC`. Each

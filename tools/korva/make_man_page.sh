@@ -6,6 +6,7 @@
 # tool's --help does not.
 #
 # usage: make_man_page.sh KORVA VERSION OUT
+# SPDX-License-Identifier: MIT
 set -eu
 korva=$1
 version=$2

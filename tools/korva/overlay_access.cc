@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/overlay_access.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a data directory's overlay for the library's readers, as
 // `korva dump` and `korva check` look at it.
 #ifndef KORVA_TOOLS_KORVA_OVERLAY_ACCESS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/pair_stamp.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tells one published pair of data files from the next, learnt
 // without holding either file: the five exports read the catalogue and the
 // overlay afresh at every lookup, so a command that looks up through them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/progress_meter.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress line on standard error for work that may take a while.
 //
 // Nothing is shown unless standard error is a terminal and the work has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a user's file on POSIX systems: a new file made exclusively,
 // under a name no one can guess, in the directory of the file it replaces;
 // its data and then the directory flushed around the rename, so that a

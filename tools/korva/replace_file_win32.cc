@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a user's file on Windows: a new file made with CREATE_NEW
 // under a random name in the directory of the file it replaces, flushed,
 // then put in the old one's place by ReplaceFileA, which keeps the old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/tool_commands.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of the korva tool that reach the library, and what they
 // share: exit statuses, help and error reporting.
 #ifndef KORVA_TOOLS_KORVA_TOOL_COMMANDS_H_

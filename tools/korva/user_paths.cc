@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/korva/user_paths.h"
 
 #include <filesystem>

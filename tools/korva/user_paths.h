@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paths a user gives the tool, made to mean what they mean in the
 // user's shell.
 //

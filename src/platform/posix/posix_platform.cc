@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system services on POSIX, for the native build.
 //
 // Names arrive as the library builds them for Windows: backslash and slash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The publisher's file operations on POSIX. Renames never wait for
 // readers here (a lookup's flock does not stand in the way of a rename or
 // an unlink), so kBusy comes only from the lock.

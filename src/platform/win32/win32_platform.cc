@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system services on 32-bit Windows, for KORVA32.DLL: kernel32 only.
 //
 // Every name goes through FileSystemName first (cut to 255 bytes), and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The publisher's file operations on Windows, kernel32 only. A lookup
 // holds the catalogue and the overlay open without sharing for a moment;
 // while it does, a rename over the file or its removal is refused with a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Looks one callsign up in the directory given and prints the result and
  * the answer: a host built against the installed header and library. */
 #include <korva.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host with no C runtime at all, for Microsoft-style linkers: linked
  * with lld-link against the shipped <NAME>.lib and a kernel32 import
  * library, so that nothing but the linker and the import library decide

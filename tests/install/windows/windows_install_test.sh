@@ -10,6 +10,7 @@
 #   architecture matches the build). BUILD may be --installed=DIR: DIR is
 #   an install tree already there (an unpacked release zip), tested as it
 #   is.
+# SPDX-License-Identifier: MIT
 set -u
 build=$1 src=$2 work=$3 bits=$4 cc=$5 objdump=$6
 shift 6

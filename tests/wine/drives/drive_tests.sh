@@ -24,6 +24,7 @@
 # Run as root (as CI does), Wine would write files and folders that have no
 # write bits, so the read-only cases would prove nothing: Wine then runs as
 # the unprivileged user nobody, and the scenario folders belong to it.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The prefixes' architecture (win32 for KORVA32.DLL, win64 for KORVA64.DLL),

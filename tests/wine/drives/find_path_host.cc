@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host program for the drive tests: loads KORVA32.DLL with LoadLibraryA
 // from its own directory, like a logging program does, and checks one
 // KvFindPath call against what the driver script expects. The script lays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups through KORVA32.DLL while someone else holds a data file open.
 //
 // The library opens the catalogue and the overlay without sharing, so a

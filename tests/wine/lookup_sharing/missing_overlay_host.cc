@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host program for the missing-overlay case: loads KORVA32.DLL from its
 // own directory, as a logging program does, and looks a callsign up in two
 // data directories whose catalogue names an overlay that is not there.

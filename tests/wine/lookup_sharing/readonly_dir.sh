@@ -17,6 +17,7 @@
 # cannot reach the build tree the test is skipped (exit status 77), and it
 # checks before the lookup that the Wine user really cannot write the
 # read-only folder.
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The prefix's architecture, as for the drive tests' template.

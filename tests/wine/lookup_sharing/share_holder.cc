@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second process that holds one file open, for the sharing tests: another
 // logging program or a list updater that has the catalogue or the overlay
 // open while a lookup runs.
