@@ -93,6 +93,17 @@ for page_file in korva.3 korva_list.3; do
 done
 unset MANPATH
 
+# The completion where the bash-completion package's loader finds it for
+# a prefix on XDG_DATA_DIRS, as it loads it when korva is first completed.
+loader=/usr/share/bash-completion/bash_completion
+if [ -r "$loader" ]; then
+  out=$(cd "$elsewhere" && XDG_DATA_DIRS=$prefix/share bash -c \
+        'source "$1" && __load_completion korva && complete -p korva' _ "$loader" 2>&1)
+  check "bash-completion loads the installed completion (got '$out')" "[ \"\$out\" = 'complete -F _korva korva' ]"
+else
+  fail "bash-completion's $loader (scripts/setup.sh installs it)"
+fi
+
 # The handle interface's samples in the hosting guide, as a host author
 # copies them: the C program built with pkg-config, the Python one run
 # with ctypes, both against the installed library.
