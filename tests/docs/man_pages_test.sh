@@ -199,6 +199,19 @@ for pair in "korva.h:korva.3" "korva_list.h:korva_list.3"; do
   done
 done
 
+# The C examples of the library pages compile against the headers.
+for page in korva.3 korva_list.3; do
+  awk '/^\.EX/ { on = 1; text = ""; next } /^\.EE/ { if (text ~ /^#include/) printf "%s", text; on = 0; next }
+       on { text = text $0 "\n" }' "$man_dir/$page" |
+    sed -e 's/\\e/\\/g' -e 's/\\(aq/'"'"'/g' -e 's/\\-/-/g' >"$work/${page%.3}_example.c"
+  check "$page has a C example" "[ -s '$work/${page%.3}_example.c' ]"
+  if ! out=$(cc -std=c99 -Wall -Werror -fsyntax-only -I "$src/src/api" "$work/${page%.3}_example.c" 2>&1); then
+    fail "$page: its C example does not compile against the headers" "$out"
+  else
+    pass
+  fi
+done
+
 # --- rendering ----------------------------------------------------------
 
 for page in "$man_dir"/*.[0-9]; do
