@@ -79,7 +79,7 @@ done
 
 # --- what the completion says -------------------------------------------
 
-# complete [--with-helpers] WORD...: the words the completion offers for
+# complete_words [--with-helpers] WORD...: the words the completion offers for
 # the command line WORD... (the last word is the one being completed),
 # one a line, sorted; run in WORK_DIR/tree. With --with-helpers the
 # bash-completion package's helpers are loaded first, as in a user's shell.
