@@ -5,7 +5,9 @@
 #   lib/libkorva.so.2.0.0, libkorva.so.2 (the SONAME), libkorva.so
 #   include/  the public headers (KORVA_PUBLIC_HEADERS)
 #   lib/pkgconfig/korva.pc, lib/cmake/Korva/ (find_package(Korva), Korva::korva)
-#   bin/korva, share/man/man1/korva.1, share/doc/korva/, share/korva/sample/
+#   bin/korva, share/man/man1/korva.1, share/man/man3/ (korva.3, korva_list.3
+#   and a link page per function), share/bash-completion/completions/korva,
+#   share/doc/korva/, share/korva/sample/
 # Windows:
 #   bin/<DLL> and the tool, include/, lib/ (the .def and both import
 #   libraries), doc/ (the guides as CR LF text), sample/.
@@ -93,18 +95,31 @@ install(CODE "
   file(INSTALL \"${CMAKE_BINARY_DIR}/package/korva.pc\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")")
 
-# The man page, made from the built tool's own --help texts.
-set(KORVA_MAN_PAGE ${CMAKE_BINARY_DIR}/man/korva.1)
-add_custom_command(
-  OUTPUT ${KORVA_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-  COMMAND sh ${PROJECT_SOURCE_DIR}/tools/korva/make_man_page.sh
-          $<TARGET_FILE:korva_tool> ${PROJECT_VERSION} ${KORVA_MAN_PAGE}
-  DEPENDS korva_tool ${PROJECT_SOURCE_DIR}/tools/korva/make_man_page.sh
-  COMMENT "Man page of korva from its --help texts"
-  VERBATIM)
-add_custom_target(korva_man_page ALL DEPENDS ${KORVA_MAN_PAGE})
-install(FILES ${KORVA_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages, uncompressed (packagers compress them), and a page
+# for each further name in their NAME lines that only sources the page
+# (".so", as man reads it; Debian's dh_installman makes them symbolic links).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korva.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korva.3 ${PROJECT_SOURCE_DIR}/docs/man/korva_list.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+set(KORVA_MAN_LINKS
+  "korva.3:KvSetPath KvFindPath KvFindMgr KvFindFull"
+  "korva_list.3:korva_open korva_open_default korva_reopen korva_lookup korva_close korva_errstr korva_list_version korva_find_directory korva_search_places")
+foreach(korva_links IN LISTS KORVA_MAN_LINKS)
+  string(REPLACE ":" ";" korva_links "${korva_links}")
+  list(GET korva_links 0 korva_page)
+  list(GET korva_links 1 korva_names)
+  separate_arguments(korva_names)
+  foreach(korva_name IN LISTS korva_names)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/man/man3/${korva_name}.3
+         CONTENT ".so man3/${korva_page}\n")
+    install(FILES ${CMAKE_BINARY_DIR}/man/man3/${korva_name}.3
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+  endforeach()
+endforeach()
+
+# Bash completion, where the bash-completion package looks for it on demand.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/korva
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(FILES ${KORVA_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${KORVA_SAMPLE_FILES}

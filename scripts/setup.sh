@@ -16,7 +16,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine32:i386 wine64
   lld llvm
-  dpkg-dev unzip man-db
+  dpkg-dev unzip man-db groff-base bash-completion
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
   attr util-linux

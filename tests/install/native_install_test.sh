@@ -25,6 +25,8 @@ fi
 for f in lib/libkorva.so.2.0.0 include/korva.h include/korva_list.h lib/pkgconfig/korva.pc \
          lib/cmake/Korva/KorvaConfig.cmake lib/cmake/Korva/KorvaConfigVersion.cmake \
          lib/cmake/Korva/KorvaTargets.cmake bin/korva share/man/man1/korva.1 \
+         share/man/man3/korva.3 share/man/man3/korva_list.3 \
+         share/bash-completion/completions/korva \
          share/doc/korva/README.md share/doc/korva/hosting.md \
          share/doc/korva/route-list.md share/korva/sample/routes.txt \
          share/korva/sample/KORMAN.REC share/korva/sample/KV1.OVL; do
@@ -69,18 +71,38 @@ out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" lookup --dir
 check "installed korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 check "installed korva --help" "(cd '$elsewhere' && '$prefix/bin/korva' --help | grep -q '^Usage: korva COMMAND')"
 
-# The man page: every command of --help has its section, holding the
-# command's --help text as printed (backslashes and all).
-page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/korva.1" 2>/dev/null | sed 's/^ *//')
+# The man pages as man finds them in the prefix: korva(1) names every
+# command of --help, and every name in the NAME line of a library page
+# (LIBMAIN aside) opens that page. tests/docs holds the pages' content to
+# the tool and the headers.
+export MANPATH=$prefix/share/man
+page=$(MANWIDTH=200 man korva 2>/dev/null)
 commands=$("$prefix/bin/korva" --help | sed -n '/^Commands:$/,/^$/p' | sed -n 's/^  \([a-z][a-z0-9-]*\) .*/\1/p')
 check "korva --help lists commands" "[ -n \"\$commands\" ]"
 for command in $commands; do
-  missing=$("$prefix/bin/korva" "$command" --help | sed 's/^ *//' | while IFS= read -r line; do
-    [ -z "$line" ] && continue
-    printf '%s\n' "$page" | grep -qxF -- "$line" || printf '%s\n' "$line"
-  done)
-  check "man page holds 'korva $command --help'" "[ -z \"\$missing\" ]" || printf '%s\n' "$missing" | head -3 >&2
+  check "man korva describes 'korva $command'" "printf '%s\n' \"\$page\" | grep -q '^ *korva $command\\b'"
 done
+for page_file in korva.3 korva_list.3; do
+  title=$(sed -n 's/^\.TH \([A-Z_]*\) 3 .*/\1/p' "$prefix/share/man/man3/$page_file")
+  names=$(sed -n '/^\.SH NAME/{n;p;q}' "$prefix/share/man/man3/$page_file" | sed 's/ *\\-.*//; s/,/ /g')
+  for name in $names; do
+    [ "$name" = LIBMAIN ] && continue
+    out=$(MANWIDTH=80 man 3 "$name" 2>&1 | head -1)
+    check "man 3 $name opens $page_file (got '$out')" "printf '%s' \"\$out\" | grep -q '^$title(3)'"
+  done
+done
+unset MANPATH
+
+# The completion where the bash-completion package's loader finds it for
+# a prefix on XDG_DATA_DIRS, as it loads it when korva is first completed.
+loader=/usr/share/bash-completion/bash_completion
+if [ -r "$loader" ]; then
+  out=$(cd "$elsewhere" && XDG_DATA_DIRS=$prefix/share bash -c \
+        'source "$1" && __load_completion korva && complete -p korva' _ "$loader" 2>&1)
+  check "bash-completion loads the installed completion (got '$out')" "[ \"\$out\" = 'complete -F _korva korva' ]"
+else
+  fail "bash-completion's $loader (scripts/setup.sh installs it)"
+fi
 
 # The handle interface's samples in the hosting guide, as a host author
 # copies them: the C program built with pkg-config, the Python one run
