@@ -28,7 +28,9 @@ the bytes themselves with :meth:`List.lookup_bytes`.
 The library.  ``libkorva.so.2`` is loaded by name through the system's
 loader the first time it is needed; the environment variable
 ``KORVA_LIBRARY``, when set, names the file to load instead (a path, for
-instance into a build tree).
+instance into a build tree). On Windows, where Python looks for DLLs
+only in a few places, name the DLL's full path there, or add its folder
+with os.add_dll_directory before the first call.
 """
 
 import ctypes
@@ -256,8 +258,18 @@ def _as_bytes(text: CallText, encoding: str, what: str) -> bytes:
     return data
 
 
+# Directory names are the system's single-byte text: the ANSI code page
+# on Windows (where os.fsencode would give UTF-8), the file system's
+# encoding elsewhere.
 def _path_bytes(path: PathText) -> bytes:
+    path = os.fspath(path)
+    if sys.platform == "win32" and isinstance(path, str):
+        return _as_bytes(path, "mbcs", "the directory")
     return _as_bytes(os.fsencode(path), ENCODING, "the directory")
+
+
+def _path_text(data: bytes) -> str:
+    return data.decode("mbcs", "replace") if sys.platform == "win32" else os.fsdecode(data)
 
 
 def _sized_text(function, where: str) -> bytes:
@@ -398,14 +410,14 @@ def find_directory() -> Optional[str]:
         if error.status == NOCATALOGUE:
             return None
         raise
-    return os.fsdecode(found)
+    return _path_text(found)
 
 
 def search_places() -> _ListOf[str]:
     """Every place the standard search looks, in order
     (korva_search_places). Needs interface version 1.1 or later."""
     lib = _need_version_1_1("korva.search_places")
-    text = os.fsdecode(_sized_text(lib.korva_search_places, "korva_search_places"))
+    text = _path_text(_sized_text(lib.korva_search_places, "korva_search_places"))
     return [place for place in text.split("\n") if place]
 
 
@@ -423,7 +435,7 @@ def set_path(path: PathText) -> bool:
     global _export_directory
     name = _path_bytes(path)
     usable = _lib().KvSetPath(name) == 1
-    trimmed = os.fsdecode(name).strip(" ")
+    trimmed = _path_text(name).strip(" ")
     _export_directory = os.path.abspath(trimmed) if trimmed else None
     return usable
 
@@ -435,7 +447,7 @@ def find_path() -> Optional[str]:
     room = ctypes.create_string_buffer(_DIRECTORY_BYTES)
     if _lib().KvFindPath(room) != 1:
         return None
-    return os.fsdecode(room.value)
+    return _path_text(room.value)
 
 
 def _largest_file(directory: str) -> int:
