@@ -79,6 +79,29 @@ def test_find_path_and_the_default_directory_are_the_interpreters(sample_dir, tm
         "KORVA DATABASE NOT FOUND: %s\\KORMAN.REC" % folder, 301))]
 
 
+@pytest.mark.parametrize("callsign,function", [
+    ("Q" * 200000, korva.find_mgr),      # not found: the answer repeats it
+    ("QA5HH" + " " * 300000, korva.find_full),
+])
+def test_long_callsigns_come_back_whole_through_the_exports(sample_dir, tmp_path, keep_cwd,
+                                                            callsign, function):
+    # The list alone in its directory: the room given depends on its files.
+    alone = str(tmp_path / "alone")
+    os.mkdir(alone)
+    for name in ("KORMAN.REC", "KV1.OVL"):
+        shutil.copy(os.path.join(sample_dir, name), alone)
+    sample_dir = alone
+    assert korva.set_path(sample_dir)
+    answer = function(callsign)
+    with korva.List(sample_dir) as routes:
+        assert answer == routes.lookup(callsign, full=function is korva.find_full)
+    assert answer.result in (0, 3)
+    # The room the exports were given held the answer and its NUL: the
+    # library is never told the size, so a short room would be overrun
+    # unnoticed.
+    assert len(answer.text.encode("latin-1")) + 1 <= korva._export_answer_bytes(len(callsign))
+
+
 def test_a_callsign_with_nul_is_refused():
     with pytest.raises(ValueError):
         korva.find_mgr(b"QA5HH\0")

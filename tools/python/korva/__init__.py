@@ -465,19 +465,20 @@ def _largest_file(directory: str) -> int:
     return largest
 
 
-def _export_answer_bytes() -> int:
+def _export_answer_bytes(callsign_bytes: int) -> int:
     # No answer is longer than a line for every entry of the overlay, which
-    # is one of the files of the data directory, plus the fixed room.
+    # is one of the files of the data directory, plus the fixed room; a
+    # not-found answer also repeats the callsign asked for.
     directory = _export_directory
     if directory is None:
         directory = os.path.dirname(os.path.realpath(sys.executable))
     entries = _largest_file(directory) // _ENTRY_BYTES + 1
-    return _FIXED_ROOM + _LINE_ROOM * entries
+    return _FIXED_ROOM + _LINE_ROOM * entries + 2 * callsign_bytes
 
 
 def _export_lookup(function_name: str, callsign: CallText) -> Answer:
     call = _as_bytes(callsign, ENCODING, "the callsign")
-    size = _export_answer_bytes()
+    size = _export_answer_bytes(len(call))
     # Anonymous memory: all NUL (an empty text on entry, as the exports
     # need), and only the pages the library writes are ever touched.
     room = mmap.mmap(-1, size)
