@@ -333,8 +333,10 @@ class List:
         status = lib.korva_open_default(ctypes.byref(self._handle))
         if status != OK:
             raise _failure(status, "korva_open_default")
-        found = find_directory()
-        self.directory = found if found is not None else ""
+        try:
+            self.directory = find_directory() or ""
+        except Error:
+            pass  # only the name shown is missing; the list is open
         return self
 
     @property
