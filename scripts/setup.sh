@@ -21,7 +21,7 @@ packages=(
   libsqlite3-dev
   attr util-linux
   valgrind time
-  python3
+  python3 python3-pytest
 )
 
 missing() {

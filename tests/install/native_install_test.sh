@@ -108,9 +108,10 @@ fi
 # copies them: the C program built with pkg-config, the Python one run
 # with ctypes, both against the installed library.
 guide=$prefix/share/doc/korva/hosting.md
+# The first C and the first Python sample of the section: later sections hold other examples.
 section=$(sed -n '/^## New hosts: the handle interface/,$p' "$guide")
-printf '%s\n' "$section" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/list_sample.c"
-printf '%s\n' "$section" | sed -n '/^```python$/,/^```$/p' | sed '1d;$d' >"$work/korva_sample.py"
+printf '%s\n' "$section" | sed -n '/^```c$/,/^```$/{p;/^```$/q}' | sed '1d;$d' >"$work/list_sample.c"
+printf '%s\n' "$section" | sed -n '/^```python$/,/^```$/{p;/^```$/q}' | sed '1d;$d' >"$work/korva_sample.py"
 title=$(printf '%s\n' "$want" | head -1)
 want_c=$(printf 'QA5HH: result -1\n%s\nQA5MGR\nZZ9ZZ: result 0\n%s\nA route for ZZ9ZZ was not found.' "$title" "$title")
 if out=$(cc -Wall -Werror -o "$work/list_host" "$work/list_sample.c" $(pkg-config --cflags --libs korva) 2>&1); then
