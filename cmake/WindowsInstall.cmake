@@ -59,7 +59,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(KORVA_ZIP_TOOL korva64.exe)
   set(KORVA_ZIP_HEADERS "korva.h and korva_list.h")
   set(KORVA_ZIP_HANDLES
-      "New programs can use the handle interface of include\\korva_list.h\ninstead, which KORVA64.DLL has beside the five functions.\n")
+      "\nNew programs can use the handle interface of include\\korva_list.h\ninstead, which KORVA64.DLL has beside the five functions.\n")
 else()
   set(KORVA_ZIP_BITS 32)
   set(KORVA_ZIP_TOOL korva.exe)
