@@ -8,8 +8,12 @@
 #            the Linux library, and the Windows C# declarations compiled by
 #            mcs; a compiler that is not installed skips its sample
 #   windows  korva_runtime.c (LoadLibraryA) and korva_linked.c (the
-#            import library), built with the tree's mingw compiler and run
-#            under Wine
+#            import library), built with the tree's mingw compiler into the
+#            installed bin/ and run under Wine from the installed folder,
+#            the zip's layout, as the guide says
+# Each sample run must end with status 0 found, 1 not found, and 2 with a
+# message when its lookup fails: no list (301), no overlay (302), an empty
+# callsign (303).
 # Exit 77 (skipped) when a sample's compiler is missing and nothing failed.
 #
 # usage: hosting_samples_test.sh native BUILD SOURCE WORK
