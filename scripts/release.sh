@@ -4,8 +4,9 @@
 #                               CMake package files, korva, its man page,
 #                               the documents and the sample data, under /usr
 #   korva-VERSION-win32.zip     KORVA32.DLL, korva.exe, korva.h, korva32.def,
-#                               libkorva32.dll.a, KORVA32.lib, the documents
-#                               as CR LF text, the sample data
+#                               libkorva32.dll.a, KORVA32.lib, the guides,
+#                               README.txt, LICENSE.txt and CHANGES.txt as
+#                               CR LF text, the sample data
 #   korva-VERSION-win64.zip     the same for KORVA64.DLL and korva64.exe
 #   korva-VERSION.tar.gz        the source of the commit checked out (git archive)
 #   SHA256SUMS

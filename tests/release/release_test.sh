@@ -6,9 +6,11 @@
 #            lookup, a host built with pkg-config and one with
 #            find_package, the man page) and removed by dpkg -r, leaving
 #            none of its files
-#   .zip     unpacked: the layout, the DLL's tables, a mingw host and an
-#            lld-link host linked through the zip's import libraries and
-#            the zip's tool, all run under Wine (tests/install/windows)
+#   .zip     unpacked into a fresh folder: the layout, README.txt,
+#            LICENSE.txt and CHANGES.txt at the top as CR LF text (no
+#            developers' README), the DLL's tables, a mingw host and an
+#            lld-link host built from the zip alone and run from its
+#            folder, and the zip's tool, all under Wine (tests/install/windows)
 #   .tar.gz  unpacked: nothing but sources, and it builds and answers
 #
 # usage: release_test.sh DIST RELEASE_TREES SOURCE [--system]
@@ -110,6 +112,8 @@ for bits in 32 64; do
   unzip -q "$zip" -d "$work/zip$bits"
   top=$work/zip$bits/korva-$version-win$bits
   check "win$bits zip has one top folder" "[ -d '$top' ] && [ \"\$(ls '$work/zip$bits')\" = korva-$version-win$bits ]"
+  check "win$bits zip: the folder holds the user's files and folders (got $(LC_ALL=C ls "$top" | tr '\n' ' '))" \
+    "[ \"\$(LC_ALL=C ls '$top' | tr '\n' ' ')\" = 'CHANGES.txt LICENSE.txt README.txt bin doc include lib sample ' ]"
   if [ "$bits" = 32 ]; then toolchain=mingw-i686; else toolchain=mingw-x86_64; fi
   cc=$(sed -n 's/^set(CMAKE_C_COMPILER \(.*\))$/\1/p' "$src/cmake/$toolchain.cmake")
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "$tree/CMakeCache.txt")

@@ -34,12 +34,25 @@ if [ -n "$build" ] && ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1);
   echo "windows_install: $passed passed, $failed failed"; exit 1
 fi
 for f in "bin/$name.DLL" "bin/$tool" include/korva.h "lib/$lower.def" \
-         "lib/lib$lower.dll.a" "lib/$name.lib" doc/hosting.txt doc/README.txt \
-         doc/route-list.txt sample/routes.txt sample/KORMAN.REC sample/KV1.OVL; do
+         "lib/lib$lower.dll.a" "lib/$name.lib" doc/hosting.txt \
+         doc/route-list.txt sample/routes.txt sample/KORMAN.REC sample/KV1.OVL \
+         README.txt LICENSE.txt CHANGES.txt; do
   check "installed $f" "[ -f '$prefix/$f' ]"
 done
-check "doc/hosting.txt has CR LF line ends" \
-  "[ \"\$(grep -c \$'\\r\$' '$prefix/doc/hosting.txt')\" = \"\$(wc -l <'$prefix/doc/hosting.txt')\" ]"
+# Text for Notepad: every line ends with CR LF, the last one too.
+crlf_only() { [ -s "$1" ] && [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ] && [ "$(tail -c 2 "$1" | od -An -c | tr -d ' ')" = '\r\n' ]; }
+for f in doc/hosting.txt doc/route-list.txt README.txt LICENSE.txt CHANGES.txt; do
+  check "$f has CR LF line ends" "crlf_only '$prefix/$f'"
+done
+# The user's files: the licence and the changes as in the source, the
+# README for this DLL and tool, not the developers' README.
+repo=$src/../../..
+check "LICENSE.txt is the licence" "[ \"\$(tr -d '\r' <'$prefix/LICENSE.txt')\" = \"\$(cat '$repo/LICENSE')\" ]"
+check "CHANGES.txt is CHANGES.md" "[ \"\$(tr -d '\r' <'$prefix/CHANGES.txt')\" = \"\$(cat '$repo/CHANGES.md')\" ]"
+check "README.txt names $name.DLL and bin\\$tool lookup --dir sample" \
+  "grep -qF 'bin\\$name.DLL' '$prefix/README.txt' && grep -qF 'bin\\$tool lookup --dir sample QA5HH' '$prefix/README.txt'"
+check "README.txt is whole: no @placeholder@ left" "! grep -q '@[A-Z_]*@' '$prefix/README.txt'"
+check "no developers' README in doc/" "[ ! -e '$prefix/doc/README.txt' ] && [ ! -e '$prefix/README.md' ]"
 
 run=$work/run
 mkdir -p "$run" "$work/elsewhere"
@@ -55,12 +68,17 @@ imports_plain_names() {
     printf '%s\n' "$table" | grep -qE '[0-9]+ +KvFindMgr$'
 }
 
+# The hosts are built from the tree alone (its include/ and lib/), put in
+# its bin/ beside the DLL, and run from its folder with the data directory
+# sample given relative, as the README tells a user of the zip.
 # mingw, through lib<name>.dll.a.
-if out=$("$cc" -O1 -static-libgcc -I"$prefix/include" -o "$run/mingw_host.exe" \
+if out=$("$cc" -O1 -static-libgcc -I"$prefix/include" -o "$prefix/bin/mingw_host.exe" \
          "$src/../consumer/consumer.c" "$prefix/lib/lib$lower.dll.a" 2>&1); then
-  check "mingw host imports $name.DLL by plain names" "imports_plain_names '$run/mingw_host.exe'"
-  out=$(cd "$run" && "${wine_run[@]}" mingw_host.exe "$sample" QA5HH 2>&1 | tr -d '\r')
-  check "mingw host answers QA5HH (got '$out')" "[ \"\$out\" = \"\$(printf -- '-1\n%s' \"\$want\")\" ]"
+  check "mingw host imports $name.DLL by plain names" "imports_plain_names '$prefix/bin/mingw_host.exe'"
+  out=$(cd "$prefix" && "${wine_run[@]}" bin/mingw_host.exe sample QA5HH 2>&1 | tr -d '\r')
+  check "mingw host answers QA5HH from the folder (got '$out')" "[ \"\$out\" = \"\$(printf -- '-1\n%s' \"\$want\")\" ]"
+  out=$(cd "$run" && "${wine_run[@]}" "$prefix/bin/mingw_host.exe" "$sample" QA5HH 2>&1 | tr -d '\r')
+  check "mingw host answers QA5HH from elsewhere, a full path (got '$out')" "[ \"\$out\" = \"\$(printf -- '-1\n%s' \"\$want\")\" ]"
 else
   fail "mingw host links against lib$lower.dll.a" "$out"
 fi
@@ -81,10 +99,10 @@ if out=$(llvm-dlltool -m $dllmachine -d "$work/kernel32.def" -l "$work/kernel32.
            -I"$prefix/include" -c "$src/crt_free_host.c" -o "$work/crt_free_host.obj" 2>&1 &&
          lld-link /nologo /machine:$machine /entry:Start /subsystem:console /nodefaultlib \
            "$work/crt_free_host.obj" "$prefix/lib/$name.lib" "$work/kernel32.lib" \
-           /out:"$run/lld_host.exe" 2>&1); then
-  check "lld-link host imports $name.DLL by plain names" "imports_plain_names '$run/lld_host.exe'"
-  out=$(cd "$run" && "${wine_run[@]}" lld_host.exe "$sample" 2>&1 | tr -d '\r')
-  check "lld-link host answers QA5HH (got '$out')" "[ \"\$out\" = \"\$(printf 'set\n-1\n%s' \"\$want\")\" ]"
+           /out:"$prefix/bin/lld_host.exe" 2>&1); then
+  check "lld-link host imports $name.DLL by plain names" "imports_plain_names '$prefix/bin/lld_host.exe'"
+  out=$(cd "$prefix" && "${wine_run[@]}" bin/lld_host.exe sample 2>&1 | tr -d '\r')
+  check "lld-link host answers QA5HH from the folder (got '$out')" "[ \"\$out\" = \"\$(printf 'set\n-1\n%s' \"\$want\")\" ]"
 else
   fail "lld-link host links against $name.lib" "$out"
 fi
