@@ -59,7 +59,8 @@ std::string UserDataPlace() {
   if (IsAbsolutePosixPath(value)) return UnderDataDirectory(value);
   const std::string home = Os().HomeDirectory();
   if (!IsAbsolutePosixPath(home)) return "";
-  return UnderDataDirectory(WithoutFinalSeparator(home) + kDefaultUserData);
+  const std::string base = WithoutFinalSeparator(home);
+  return UnderDataDirectory((base == "/" ? "" : base) + kDefaultUserData);
 }
 
 void AddSystemDataPlaces(std::vector<SearchPlace>& places) {
