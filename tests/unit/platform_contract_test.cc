@@ -273,8 +273,10 @@ TEST(PlatformEnvironment, HomeDirectoryIsAbsoluteWithoutAFinalSeparator) {
   const bool rooted = home[0] == '/' || home[0] == '\\' ||
                       (home.size() >= 3 && home[1] == ':' && home[2] == '\\');
   EXPECT_TRUE(rooted) << home;
-  if (home.size() > 3) EXPECT_NE(home.back(), '/') << home;
-  if (home.size() > 3) EXPECT_NE(home.back(), '\\') << home;
+  if (home.size() > 3) {
+    EXPECT_NE(home.back(), '/') << home;
+    EXPECT_NE(home.back(), '\\') << home;
+  }
 }
 
 }  // namespace
