@@ -67,7 +67,9 @@
  * must not let two calls on the same list overlap. Different lists may be
  * used at the same time from different threads, without any lock, and
  * alongside calls of the five exports. korva_errstr and
- * korva_list_version may be called from any thread at any time.
+ * korva_list_version may be called from any thread at any time;
+ * korva_find_directory, korva_search_places and korva_open_default too,
+ * as long as no thread changes the environment meanwhile (they read it).
  *
  * Text.  Directory names and callsigns are NUL-terminated single-byte text
  * (the system's ANSI code page on Windows), as for the exports. Answers
