@@ -6,8 +6,6 @@
 // the tests' in-memory backend.
 #include "location/data_directory_search.h"
 
-#include <algorithm>
-
 #include "data/catalogue.h"
 #include "data/text_rules.h"
 #include "location/path_setting.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "location/database_discovery.h"
+#include "platform/platform.h"
 #include "tools/binding/library_binding.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
@@ -19,26 +20,35 @@ namespace korva {
 namespace tool {
 namespace {
 
-const char kFindHelp[] =
+// The help describes the searches of the system korva runs on.
+const char kFindHelpStart[] =
     "Usage: korva find [--json]\n"
     "\n"
     "Shows where the data directory is found. First the search that korva\n"
     "lookup and korva adif make without --dir (and korva_open_default of\n"
     "the handle interface): the first of these that holds a KORMAN.REC of\n"
-    "40 bytes or more,\n"
+    "40 bytes or more,\n";
+const char kSharedDataPlaces[] =
     "  $KORVA_DIR (when set and not empty),\n"
     "  $XDG_DATA_HOME/korva (~/.local/share/korva when unset or relative),\n"
     "  korva under each of $XDG_DATA_DIRS (/usr/local/share, /usr/share),\n"
-    "  the directory of the korva program;\n"
-    "on Windows $KORVA_DIR, then the program's directory. Every place is\n"
-    "listed, with whether it holds a catalogue, and the one chosen marked *.\n"
+    "  the directory of the korva program.\n";
+const char kWindowsPlaces[] =
+    "  %KORVA_DIR% (when set and not empty),\n"
+    "  the directory of the korva program.\n";
+const char kFindHelpMiddle[] =
+    "Every place is listed, with whether it holds a catalogue, and the one\n"
+    "chosen marked *.\n"
     "\n"
     "Then what the library's KvFindPath finds, as a logging program of the\n"
     "five exports asks it: the program's directory if its KORMAN.REC holds\n"
-    "any data, then on Windows \\KORVA\\, \\Program Files\\KORVA\\, \\KORMAN\\ and\n"
-    "\\Program Files\\KORMAN\\ on each drive present from C: to Z: (natively\n"
-    "there are no drives). KvFindPath deletes zero-length KORMAN.REC files\n"
-    "it meets. Nothing is set.\n"
+    "any data";
+const char kSharedDataFindPath[] = ", and nothing else (there are no drive letters here).\n";
+const char kWindowsFindPath[] =
+    ", then \\KORVA\\, \\Program Files\\KORVA\\, \\KORMAN\\ and\n"
+    "\\Program Files\\KORMAN\\ on each drive present from C: to Z:.\n";
+const char kFindHelpEnd[] =
+    "KvFindPath deletes zero-length KORMAN.REC files it meets. Nothing is set.\n"
     "\n"
     "  --json       {\"found\", \"directory\", \"origin\", \"places\": [{\"directory\",\n"
     "               \"origin\", \"catalogue\", \"chosen\"}], \"kvfindpath\": {\"found\",\n"
@@ -46,6 +56,12 @@ const char kFindHelp[] =
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 a data directory found, 1 none found, 2 usage error.\n";
+
+std::string FindHelp() {
+  const bool shared = Os().HasSharedDataDirectories();
+  return std::string(kFindHelpStart) + (shared ? kSharedDataPlaces : kWindowsPlaces) +
+         kFindHelpMiddle + (shared ? kSharedDataFindPath : kWindowsFindPath) + kFindHelpEnd;
+}
 
 // KvFindPath writes at most 260 characters and a NUL; the rest is margin.
 const std::size_t kDirectoryBuffer = 1024;
@@ -131,7 +147,7 @@ int RunFind(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("find", error);
-  if (parsed.Has("help")) return PrintHelp(kFindHelp);
+  if (parsed.Has("help")) return PrintHelp(FindHelp().c_str());
   if (!parsed.operands.empty())
     return UsageError("find", "unexpected argument '" + parsed.operands[0] + "'");
 
