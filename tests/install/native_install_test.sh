@@ -68,6 +68,14 @@ fi
 out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" lookup --dir "$sample" QA5HH 2>&1)
 check "installed korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 check "installed korva --help" "(cd '$elsewhere' && '$prefix/bin/korva' --help | grep -q '^Usage: korva COMMAND')"
+# With no list in any place it searches, the installed tool names the
+# installed sample; with KORVA_DIR it answers from / without --dir.
+no_lists=(env -u KORVA_DIR -u LD_LIBRARY_PATH XDG_DATA_HOME="$work/none" XDG_DATA_DIRS="$work/none")
+out=$(cd / && "${no_lists[@]}" "$prefix/bin/korva" lookup QA5HH 2>&1)
+check "installed korva without a list names the installed sample (got '$out')" \
+  "[[ \"\$out\" == *'The sample list installed with korva is in $prefix/share/korva/sample '* ]]"
+out=$(cd / && "${no_lists[@]}" KORVA_DIR="$sample" "$prefix/bin/korva" lookup QA5HH 2>&1)
+check "installed korva lookup with KORVA_DIR (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 
 # The man page: every command of --help has its section, holding the
 # command's --help text as printed (backslashes and all).
