@@ -17,8 +17,10 @@ std::string FoldParentSteps(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
   char separator = 0;  // the first one met
-  const bool rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
-  for (std::size_t i = rooted ? 1 : 0; i <= path.size(); ++i) {
+  // The separators in front ("/", or the two of a share, "\\server") stay.
+  std::size_t root = 0;
+  while (root < path.size() && (path[root] == '/' || path[root] == '\\')) ++root;
+  for (std::size_t i = root; i <= path.size(); ++i) {
     const bool end = i == path.size() || path[i] == '/' || path[i] == '\\';
     if (!end) {
       part += path[i];
@@ -33,7 +35,7 @@ std::string FoldParentSteps(const std::string& path) {
     part.clear();
   }
   if (separator == 0) separator = '/';
-  std::string folded = rooted ? std::string(1, path[0]) : std::string();
+  std::string folded = path.substr(0, root);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) folded += separator;
     folded += parts[i];
