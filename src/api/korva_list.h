@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* korva_list.h -- the handle interface of the Korva library, version 1.
+/* korva_list.h -- the handle interface of the Korva library, version 1.1.
  *
  * The five functions of korva.h are a frozen contract with the logging
  * programs written for them: they are never told the size of a buffer, and
@@ -67,7 +67,9 @@
  * must not let two calls on the same list overlap. Different lists may be
  * used at the same time from different threads, without any lock, and
  * alongside calls of the five exports. korva_errstr and
- * korva_list_version may be called from any thread at any time.
+ * korva_list_version may be called from any thread at any time;
+ * korva_find_directory, korva_search_places and korva_open_default too,
+ * as long as no thread changes the environment meanwhile (they read it).
  *
  * Text.  Directory names and callsigns are NUL-terminated single-byte text
  * (the system's ANSI code page on Windows), as for the exports. Answers
@@ -85,9 +87,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define KORVA_LIST_VERSION "1.0.0"
+#define KORVA_LIST_VERSION "1.1.0"
 /* major * 1000000 + minor * 1000 + patch */
-#define KORVA_LIST_VERSION_NUMBER 1000000
+#define KORVA_LIST_VERSION_NUMBER 1001000
 
 #if defined(_WIN32)
 #if defined(KORVA_BUILDING_LIBRARY)
@@ -182,6 +184,49 @@ KORVA_LIST_API const char *korva_errstr(int status);
  * major * 1000000 + minor * 1000 + patch (KORVA_LIST_VERSION_NUMBER of
  * the header it was built with). */
 KORVA_LIST_API int korva_list_version(void);
+
+/* Since 1.1: the standard search for the data directory, for a host that
+ * lets the user install the list in the usual place rather than naming its
+ * directory. The places, in order, on Linux and other POSIX systems:
+ *
+ *   1. $KORVA_DIR, when set and not empty (a relative name is taken from
+ *      the current directory);
+ *   2. $XDG_DATA_HOME/korva; $HOME/.local/share/korva when XDG_DATA_HOME
+ *      is unset, empty or relative;
+ *   3. korva under each absolute entry of $XDG_DATA_DIRS, in order
+ *      (/usr/local/share/korva and /usr/share/korva when it is unset or
+ *      empty);
+ *   4. the directory of the host program's executable.
+ *
+ * On Windows: 1, then 4. The first place whose KORMAN.REC is at least 40
+ * bytes long (the test KvSetPath makes) is chosen. The environment is read
+ * at each call; nothing is created, written, locked or kept. A place
+ * named twice is searched once. korva_open(NULL) keeps its meaning: the
+ * host executable's directory alone. */
+
+/* Writes the directory the search chooses into `directory`, `size` bytes
+ * long, followed by a NUL: absolute, without a final separator (but for a
+ * root such as "/"). *length receives its length without the NUL (length
+ * may be NULL). Returns KORVA_OK; KORVA_TOOSMALL when size is below
+ * length + 1 (then only a NUL is written, in directory[0] when size is
+ * above 0, and *length is set: size 0 with a NULL directory asks for the
+ * length); KORVA_NOCATALOGUE when no place searched holds a usable
+ * catalogue (nothing is written); KORVA_MISUSE for a NULL directory with
+ * size above 0; KORVA_NOMEM. */
+KORVA_LIST_API int korva_find_directory(char *directory, size_t size,
+                                        size_t *length);
+
+/* Writes every place the search looks, in order, each followed by '\n',
+ * then a NUL, into `places` as korva_find_directory writes its directory
+ * (KORVA_TOOSMALL, KORVA_MISUSE and KORVA_NOMEM likewise). For a message
+ * that tells the user where a list may go. */
+KORVA_LIST_API int korva_search_places(char *places, size_t size,
+                                       size_t *length);
+
+/* korva_open of the directory korva_find_directory chooses; its status
+ * codes, and KORVA_NOCATALOGUE (with *list set to NULL) when no place
+ * holds a usable catalogue. */
+KORVA_LIST_API int korva_open_default(korva_list **list);
 
 #ifdef __cplusplus
 }

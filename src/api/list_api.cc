@@ -12,7 +12,9 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "location/data_directory_search.h"
 #include "lookup/open_list.h"
 #include "platform/platform.h"
 
@@ -45,6 +47,30 @@ int StatusOf(korva::ListOpening opened) {
     case korva::ListOpening::kBadOverlay: return KORVA_BADOVERLAY;
   }
   return KORVA_NOCATALOGUE;
+}
+
+// `text` and a NUL into the caller's room, as korva_lookup writes an
+// answer: KORVA_TOOSMALL, with a NUL in directory[0] when there is room for
+// one, when it does not fit; *length set either way.
+int IntoCallerRoom(const std::string& text, char* room, size_t size, size_t* length) {
+  if (length) *length = text.size();
+  if (text.size() >= size) {
+    if (size > 0) room[0] = '\0';
+    return KORVA_TOOSMALL;
+  }
+  std::memcpy(room, text.data(), text.size());
+  room[text.size()] = '\0';
+  return KORVA_OK;
+}
+
+// The directory the search chooses; false when no place holds a catalogue.
+bool ChosenDirectory(std::string& directory) {
+  QuietThread quiet;
+  const std::vector<korva::SearchPlace> places = korva::DataDirectorySearchPlaces();
+  const std::size_t chosen = korva::FirstPlaceHoldingCatalogue(places);
+  if (chosen == places.size()) return false;
+  directory = places[chosen].directory;
+  return true;
 }
 
 }  // namespace
@@ -126,6 +152,41 @@ void korva_close(korva_list* list) {
   if (list == nullptr) return;
   korva::CloseList(list->list);
   delete list;
+}
+
+int korva_find_directory(char* directory, size_t size, size_t* length) {
+  if (directory == nullptr && size > 0) return KORVA_MISUSE;
+  try {
+    std::string found;
+    if (!ChosenDirectory(found)) return KORVA_NOCATALOGUE;
+    return IntoCallerRoom(found, directory, size, length);
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
+}
+
+int korva_search_places(char* places, size_t size, size_t* length) {
+  if (places == nullptr && size > 0) return KORVA_MISUSE;
+  try {
+    std::string text;
+    for (const korva::SearchPlace& place : korva::DataDirectorySearchPlaces())
+      text += place.directory + "\n";
+    return IntoCallerRoom(text, places, size, length);
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
+}
+
+int korva_open_default(korva_list** list) {
+  if (list == nullptr) return KORVA_MISUSE;
+  *list = nullptr;
+  try {
+    std::string found;
+    if (!ChosenDirectory(found)) return KORVA_NOCATALOGUE;
+    return korva_open(found.c_str(), list);
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
 }
 
 const char* korva_errstr(int status) {

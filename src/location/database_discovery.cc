@@ -8,6 +8,7 @@
 #include "location/database_discovery.h"
 
 #include <cstring>
+#include <vector>
 
 #include "data/catalogue.h"
 #include "location/path_setting.h"
@@ -36,23 +37,23 @@ void WriteDirectory(char* Directory, const std::string& directory) {
 
 }  // namespace
 
-std::int32_t FindDatabasePath(char* Directory) {
+std::vector<std::string> FindPathCandidates() {
   // Taken once: a drive that appears or vanishes during the search is not
   // noticed.
   const std::string drives = DriveList();
+  std::vector<std::string> candidates;
+  candidates.push_back(DirectoryPart(HostProgramPath()));
+  for (char letter : drives)
+    for (const char* search_dir : kSearchDirs)
+      candidates.push_back(std::string(1, letter) + search_dir);
+  return candidates;
+}
 
-  const std::string host_directory = DirectoryPart(HostProgramPath());
-  if (HoldsCatalogue(host_directory)) {
-    WriteDirectory(Directory, host_directory);
-    return 1;
-  }
-  for (char letter : drives) {
-    for (const char* search_dir : kSearchDirs) {
-      const std::string candidate = std::string(1, letter) + search_dir;
-      if (HoldsCatalogue(candidate)) {
-        WriteDirectory(Directory, candidate);
-        return 1;
-      }
+std::int32_t FindDatabasePath(char* Directory) {
+  for (const std::string& candidate : FindPathCandidates()) {
+    if (HoldsCatalogue(candidate)) {
+      WriteDirectory(Directory, candidate);
+      return 1;
     }
   }
   // A miss leaves every byte of Directory as the host had it.

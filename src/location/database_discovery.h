@@ -4,11 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korva {
 
-// The body of KvFindPath.
+// The body of KvFindPath: the first of FindPathCandidates() whose
+// KORMAN.REC holds at least one byte.
 std::int32_t FindDatabasePath(char* Directory);
+
+// The directories KvFindPath tries, in order: the host program's own, then
+// the four fixed directories behind each present drive letter from C to Z
+// (natively there are no drives, so the program's directory alone).
+std::vector<std::string> FindPathCandidates();
 
 // Letters of the present drives from C to Z, in order.
 std::string DriveList();

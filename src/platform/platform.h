@@ -2,8 +2,8 @@
 // The one seam between the library and the operating system.
 //
 // Everything above src/platform is platform-free: it reaches files, the
-// current directory, the host program's path and the drive mask only
-// through the table below. Exactly one backend fills the table in each
+// current directory, the host program's path, the drive mask, the
+// environment and the user's home directory only through the table below. Exactly one backend fills the table in each
 // build (posix/ for the native library, win32/ for KORVA32.DLL); a test may
 // install a table of its own (a recording or failing one) with
 // SetPlatformForTesting.
@@ -124,6 +124,22 @@ struct Platform {
   // interface) bracket their file-system calls with this pair.
   std::uint32_t (*QuietThreadErrorMode)();
   void (*RestoreThreadErrorMode)(std::uint32_t previous);
+
+  // True when the environment variable `name` is set, its text (perhaps
+  // empty) then in `value`; false, with `value` emptied, when it is not
+  // set. Used by the data-directory search (KORVA_DIR, XDG_DATA_HOME, ...).
+  bool (*EnvironmentValue)(const std::string& name, std::string& value);
+
+  // The user's home directory as an absolute path without a final
+  // separator ("/home/op"; natively $HOME when it is absolute, else the
+  // user database's entry), or empty when the system knows none.
+  std::string (*HomeDirectory)();
+
+  // True where a user's data belongs in the per-user and system-wide data
+  // directories of the freedesktop base-directory rules ($XDG_DATA_HOME,
+  // $XDG_DATA_DIRS): natively. False on Windows, where a list lives beside
+  // the program or where KORVA_DIR says.
+  bool (*HasSharedDataDirectories)();
 };
 
 // The backend compiled into this build (posix or win32): a table made

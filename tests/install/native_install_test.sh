@@ -37,7 +37,7 @@ check "libkorva.so -> libkorva.so.2" "[ \"\$(readlink '$prefix/lib/libkorva.so')
 soname=$(objdump -p "$prefix/lib/libkorva.so.2.0.0" | sed -n 's/^ *SONAME *//p')
 check "SONAME libkorva.so.2 (got '$soname')" "[ '$soname' = libkorva.so.2 ]"
 exports=$(nm -D --defined-only "$prefix/lib/libkorva.so.2.0.0" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-check "exactly the five exports and the handle interface (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN korva_close korva_errstr korva_list_version korva_lookup korva_open korva_reopen ' ]"
+check "exactly the five exports and the handle interface (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN korva_close korva_errstr korva_find_directory korva_list_version korva_lookup korva_open korva_open_default korva_reopen korva_search_places ' ]"
 
 sample=$prefix/share/korva/sample
 want=$(printf 'Korva QSL Manager List, Issue 1, Sample list of invented routes\nQA5MGR')
@@ -70,6 +70,14 @@ fi
 out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" lookup --dir "$sample" QA5HH 2>&1)
 check "installed korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 check "installed korva --help" "(cd '$elsewhere' && '$prefix/bin/korva' --help | grep -q '^Usage: korva COMMAND')"
+# With no list in any place it searches, the installed tool names the
+# installed sample; with KORVA_DIR it answers from / without --dir.
+no_lists=(env -u KORVA_DIR -u LD_LIBRARY_PATH XDG_DATA_HOME="$work/none" XDG_DATA_DIRS="$work/none")
+out=$(cd / && "${no_lists[@]}" "$prefix/bin/korva" lookup QA5HH 2>&1)
+check "installed korva without a list names the installed sample (got '$out')" \
+  "[[ \"\$out\" == *'The sample list installed with korva is in $prefix/share/korva/sample '* ]]"
+out=$(cd / && "${no_lists[@]}" KORVA_DIR="$sample" "$prefix/bin/korva" lookup QA5HH 2>&1)
+check "installed korva lookup with KORVA_DIR (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 
 # The man pages as man finds them in the prefix: korva(1) names every
 # command of --help, and every name in the NAME line of a library page

@@ -146,6 +146,15 @@ std::string AbsoluteDirectory(const std::string& dir) {
   return path + dir;
 }
 
+bool EnvironmentValue(const std::string& name, std::string& value) {
+  auto found = g_fs->environment.find(name);
+  value = found == g_fs->environment.end() ? "" : found->second;
+  return found != g_fs->environment.end();
+}
+
+std::string HomeDirectory() { return g_fs->home; }
+bool HasSharedDataDirectories() { return g_fs->shared_data_directories; }
+
 // Filled member by member, so that a member added to or moved in the
 // table cannot pick up the wrong routine.
 Platform MemoryTable() {
@@ -169,6 +178,9 @@ Platform MemoryTable() {
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietErrorMode;
   table.RestoreThreadErrorMode = RestoreErrorMode;
+  table.EnvironmentValue = EnvironmentValue;
+  table.HomeDirectory = HomeDirectory;
+  table.HasSharedDataDirectories = HasSharedDataDirectories;
   return table;
 }
 

@@ -36,6 +36,11 @@ struct MemoryFileSystem {
   int open_files = 0;                    // opens not yet closed
   int open_views = 0;                    // maps not yet ended
   bool refuse_maps = false;              // MapForReading fails when set
+  // The environment, the home directory ("" for none) and whether the
+  // system has the shared data directories, as the search sees them.
+  std::map<std::string, std::string> environment;
+  std::string home;
+  bool shared_data_directories = false;
 };
 
 // MapForReading copies the file's bytes as they are at that moment, so a

@@ -45,6 +45,24 @@ class ScratchDirectory {
 std::string CurrentDirectory();
 void ChangeDirectory(const std::string& directory);
 
+// Sets the environment variable `name` to `value` (which may be empty), or
+// removes it, with the system's own calls, for the life of the object; the
+// variable is put back as it was afterwards.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const std::string& name);
+  ~EnvironmentVariable();
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+  void Set(const std::string& value);
+  void Remove();
+
+ private:
+  std::string name_;
+  bool was_set_ = false;
+  std::string old_value_;
+};
+
 }  // namespace testing
 }  // namespace korva
 

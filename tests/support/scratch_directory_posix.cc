@@ -59,5 +59,22 @@ void ChangeDirectory(const std::string& directory) {
   if (chdir(directory.c_str()) != 0) std::abort();
 }
 
+EnvironmentVariable::EnvironmentVariable(const std::string& name) : name_(name) {
+  const char* value = getenv(name.c_str());
+  was_set_ = value != nullptr;
+  if (value) old_value_ = value;
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+  if (was_set_) Set(old_value_);
+  else Remove();
+}
+
+void EnvironmentVariable::Set(const std::string& value) {
+  if (setenv(name_.c_str(), value.c_str(), 1) != 0) std::abort();
+}
+
+void EnvironmentVariable::Remove() { unsetenv(name_.c_str()); }
+
 }  // namespace testing
 }  // namespace korva

@@ -96,5 +96,24 @@ void ChangeDirectory(const std::string& directory) {
   if (!SetCurrentDirectoryA(directory.c_str())) std::abort();
 }
 
+EnvironmentVariable::EnvironmentVariable(const std::string& name) : name_(name) {
+  char value[32768];
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableA(name.c_str(), value, sizeof value);
+  was_set_ = length > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+  if (length > 0 && length < sizeof value) old_value_.assign(value, length);
+}
+
+EnvironmentVariable::~EnvironmentVariable() {
+  if (was_set_) Set(old_value_);
+  else Remove();
+}
+
+void EnvironmentVariable::Set(const std::string& value) {
+  if (!SetEnvironmentVariableA(name_.c_str(), value.c_str())) std::abort();
+}
+
+void EnvironmentVariable::Remove() { SetEnvironmentVariableA(name_.c_str(), nullptr); }
+
 }  // namespace testing
 }  // namespace korva

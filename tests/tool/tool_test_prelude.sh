@@ -18,6 +18,11 @@ done
 passed=0 failed=0
 rm -rf "$work" && mkdir -p "$work"
 
+# A command given no --dir searches KORVA_DIR and the data directories
+# before its own directory: none of the machine's lists may answer here.
+unset KORVA_DIR
+export XDG_DATA_HOME="$work/no-user-data" XDG_DATA_DIRS="$work/no-system-data"
+
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $1" >&2; [ -n "${2:-}" ] && echo "$2" | head -20 >&2; }
 

@@ -17,6 +17,7 @@ namespace {
 
 using ::korva::testing::ChangeDirectory;
 using ::korva::testing::CurrentDirectory;
+using ::korva::testing::EnvironmentVariable;
 using ::korva::testing::ScratchDirectory;
 
 const Platform& Backend() { return NativePlatform(); }
@@ -239,6 +240,43 @@ TEST_F(PlatformContract, SetCurrentDirStaysOnFailure) {
   dir_.MakeDirectory("Sub");
   EXPECT_TRUE(Backend().SetCurrentDir(dir_.Name("Sub\\")));
   EXPECT_EQ(CurrentDirectory(), dir_.SystemPath("Sub"));
+}
+
+// The data-directory search tells a variable set to nothing from one that
+// is not set (an empty KORVA_DIR names no place; an empty XDG_DATA_DIRS
+// means the default directories).
+TEST(PlatformEnvironment, EnvironmentValueTellsEmptyFromUnset) {
+  EnvironmentVariable variable("KORVA_CONTRACT_TEST");
+  const struct {
+    bool set;
+    const char* value;
+  } kCases[] = {{true, "C:\\Program Files\\korva"}, {true, ""}, {false, ""},
+                {true, "/srv/list"}, {false, ""}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    if (c.set) variable.Set(c.value);
+    else variable.Remove();
+    std::string value = "left over";
+    EXPECT_EQ(Backend().EnvironmentValue("KORVA_CONTRACT_TEST", value), c.set);
+    EXPECT_EQ(value, c.value);
+  }
+  std::string long_value(5000, 'x');
+  variable.Set(long_value);
+  std::string value;
+  EXPECT_TRUE(Backend().EnvironmentValue("KORVA_CONTRACT_TEST", value));
+  EXPECT_EQ(value, long_value);
+}
+
+TEST(PlatformEnvironment, HomeDirectoryIsAbsoluteWithoutAFinalSeparator) {
+  const std::string home = Backend().HomeDirectory();
+  if (home.empty()) return;  // a system may know none
+  const bool rooted = home[0] == '/' || home[0] == '\\' ||
+                      (home.size() >= 3 && home[1] == ':' && home[2] == '\\');
+  EXPECT_TRUE(rooted) << home;
+  if (home.size() > 3) {
+    EXPECT_NE(home.back(), '/') << home;
+    EXPECT_NE(home.back(), '\\') << home;
+  }
 }
 
 }  // namespace

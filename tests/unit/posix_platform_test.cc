@@ -238,5 +238,33 @@ TEST(PosixSystem, HostPathEndsInABackslashBeforeTheProgramName) {
   EXPECT_EQ(Posix().LogicalDriveMask(), 0u) << "no drive letters";
 }
 
+// $HOME as it is when absolute (a final slash dropped), else the user
+// database's entry; the shared data directories are there natively.
+TEST(PosixSystem, HomeDirectoryComesFromHomeOrTheUserDatabase) {
+  const char* old = getenv("HOME");
+  const std::string saved = old ? old : "";
+  const bool had = old != nullptr;
+  const struct {
+    const char* home;  // nullptr: unset
+    const char* want;  // nullptr: the user database's entry
+  } kCases[] = {{"/home/op", "/home/op"}, {"/home/op/", "/home/op"}, {"/", "/"},
+                {"", nullptr},            {"relative/home", nullptr}, {nullptr, nullptr}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.home ? c.home : "(unset)");
+    if (c.home) setenv("HOME", c.home, 1);
+    else unsetenv("HOME");
+    const std::string home = Posix().HomeDirectory();
+    if (c.want) {
+      EXPECT_EQ(home, c.want);
+    } else {
+      EXPECT_TRUE(home.empty() || home[0] == '/') << home;
+      EXPECT_NE(home, "relative/home");
+    }
+  }
+  if (had) setenv("HOME", saved.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_TRUE(Posix().HasSharedDataDirectories());
+}
+
 }  // namespace
 }  // namespace korva

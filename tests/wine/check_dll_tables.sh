@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks the export and import tables of the built KORVA32.DLL (or
 # KORVA64.DLL): exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and
-# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the six
-# functions of the handle interface, ordinals 6 to 11), the file's own name
+# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the nine
+# functions of the handle interface, ordinals 6 to 14), the file's own name
 # in the export directory, and imports of KERNEL32.dll and msvcrt.dll only.
 # usage: check_dll_tables.sh OBJDUMP DLL
 # SPDX-License-Identifier: MIT
@@ -41,7 +41,10 @@ if [ "$(basename "$dll")" = KORVA64.DLL ]; then
 9 korva_close
 10 korva_errstr
 11 korva_list_version
-count 0000000b'
+12 korva_find_directory
+13 korva_search_places
+14 korva_open_default
+count 0000000e'
 fi
 
 imports=$(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort)

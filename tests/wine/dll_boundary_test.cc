@@ -144,18 +144,21 @@ TEST(DllExports, EveryNameResolvesToTheAddressOfItsOrdinal) {
     int ordinal;
   } kHandleExports[] = {{"korva_open", 6},   {"korva_reopen", 7},
                         {"korva_lookup", 8}, {"korva_close", 9},
-                        {"korva_errstr", 10}, {"korva_list_version", 11}};
+                        {"korva_errstr", 10}, {"korva_list_version", 11},
+                        {"korva_find_directory", 12}, {"korva_search_places", 13},
+                        {"korva_open_default", 14}};
   for (const auto& e : kHandleExports) {
     SCOPED_TRACE(e.name);
     void* by_name = Export(e.name);
     ASSERT_NE(by_name, nullptr);
     EXPECT_EQ(by_name, ExportByOrdinal(e.ordinal));
   }
-  EXPECT_EQ(ExportByOrdinal(12), nullptr);
+  EXPECT_EQ(ExportByOrdinal(15), nullptr);
 #else
   // KORVA32.DLL: no ordinal beyond the five.
   EXPECT_EQ(ExportByOrdinal(6), nullptr);
   EXPECT_EQ(Export("korva_open"), nullptr);
+  EXPECT_EQ(Export("korva_open_default"), nullptr);
 #endif
   // No decorated name.
   EXPECT_EQ(Export("_KvSetPath@4"), nullptr);

@@ -164,5 +164,11 @@ TEST(Win32System, HostPathDrivesAndErrorMode) {
   EXPECT_EQ(SetErrorMode(0), host_mode);
 }
 
+// A list lives beside the program or where KORVA_DIR says: no shared
+// data directories on Windows.
+TEST(Win32System, NoSharedDataDirectories) {
+  EXPECT_FALSE(Win32().HasSharedDataDirectories());
+}
+
 }  // namespace
 }  // namespace korva

@@ -12,6 +12,7 @@
 #include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
+#include "tools/korva/data_directory.h"
 #include "tools/korva/library_answer.h"
 #include "tools/binding/library_binding.h"
 #include "tools/korva/progress_meter.h"
@@ -42,7 +43,8 @@ const char kAdifHelp[] =
     "                     callsign (\"W3HNK\", or \"via W3HNK\" written as\n"
     "                     W3HNK); QSOs with a text route (\"LoTW only\",\n"
     "                     \"Home Call\") stay as they were\n"
-    "  --dir DIR          the data directory (default: korva's own)\n"
+    "  --dir DIR          the data directory (default: the first place of\n"
+    "                     the search korva find shows that holds a list)\n"
     "  --exports          look up through the five exports as a logging\n"
     "                     program does, instead of one open list (the same\n"
     "                     routes, each lookup reading both files again)\n"
@@ -244,8 +246,10 @@ int RunAdif(const std::vector<std::string>& args) {
     std::fprintf(stderr, "korva adif: %s: line %zu: record has no <EOR>; left unchanged\n",
                  name.c_str(), line);
 
-  std::string directory = ProgramDirectory();
-  if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
+  std::string directory;
+  if (!ChooseDataDirectory(parsed.Has("dir"), AbsoluteUserPath(parsed.Value("dir")), directory,
+                           error))
+    return DataError("adif", error + "\nNothing written.");
   const std::string target = in_place ? input : output;
   if (target != "-" && IsDataFileInUse(target, directory))
     return UsageError("adif", (in_place ? parsed.operands[0] : parsed.Value("output")) +
@@ -253,7 +257,7 @@ int RunAdif(const std::vector<std::string>& args) {
                                   "cannot be written there");
 
   AnswerSource source;
-  if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
+  if (!OpenAnswerSource(directory, true, parsed.Has("exports"), source, error))
     return DataError("adif", error + " (nothing written)");
   LogRoutes routes;
   const bool routed = RoutesFromOnePair(source, name, bytes, index, directory,
@@ -268,7 +272,7 @@ int RunAdif(const std::vector<std::string>& args) {
     };
     if (!WriteWithQslVia(bytes, index, routes.texts, routes.of_record, to_stdout) ||
         std::fflush(stdout) != 0)
-      return DataError("adif", "standard output: write failed");
+      return StdoutWriteFailed("adif");
   } else {
     FileWriter write = [&](const ByteSink& sink) {
       return WriteWithQslVia(bytes, index, routes.texts, routes.of_record, sink);

@@ -10,6 +10,7 @@
 #include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
+#include "tools/korva/data_directory.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/library_answer.h"
 #include "tools/binding/library_binding.h"
@@ -30,8 +31,12 @@ const char kLookupHelp[] =
     "\n"
     "  --full       full answer (KvFindFull): a single route line holding\n"
     "               \" - \" is split into its parts instead of shortened\n"
-    "  --dir DIR    the data directory (KvSetPath); without it the library\n"
-    "               uses the directory of the korva program itself\n"
+    "  --dir DIR    the data directory (KvSetPath); without it, the first of\n"
+    "               $KORVA_DIR, $XDG_DATA_HOME/korva (~/.local/share/korva),\n"
+    "               korva under each of $XDG_DATA_DIRS (/usr/local/share,\n"
+    "               /usr/share) and the korva program's own directory that\n"
+    "               holds a list (on Windows $KORVA_DIR, then the program's\n"
+    "               directory); korva find shows the search\n"
     "  --json       one JSON object per callsign and line:\n"
     "               {\"callsign\", \"result\", \"outcome\", \"title\", \"lines\",\n"
     "               \"message\"}; bytes above 127 as \\u0080..\\u00ff\n"
@@ -290,10 +295,7 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
       return kExitDataError;
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "korva lookup: standard output: write failed\n");
-    return kExitDataError;
-  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return StdoutWriteFailed("lookup");
   if (any_error) return kExitDataError;
   return any_missing ? kExitNotFound : kExitOk;
 }
@@ -323,10 +325,12 @@ int RunLookup(const std::vector<std::string>& args) {
   options.line_buffered = parsed.Has("line-buffered") || StdoutIsTerminal() ||
                           (reads_stdin && StdinMayWaitOnAnswers());
 
-  std::string directory = ProgramDirectory();
-  if (parsed.Has("dir")) directory = AbsoluteUserPath(parsed.Value("dir"));
+  std::string directory;
+  if (!ChooseDataDirectory(parsed.Has("dir"), AbsoluteUserPath(parsed.Value("dir")), directory,
+                           error))
+    return DataError("lookup", error);
   AnswerSource source;
-  if (!OpenAnswerSource(directory, parsed.Has("dir"), parsed.Has("exports"), source, error))
+  if (!OpenAnswerSource(directory, true, parsed.Has("exports"), source, error))
     return DataError("lookup", error);
   CallsignFeed calls(parsed.operands);
   const int status = LookUpAll(calls, options, directory, source);

@@ -154,7 +154,7 @@ int RunUnpack(const std::vector<std::string>& args) {
   const std::string text = pack::FormatRouteList(list);
   if (output == "-") {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      return DataError("unpack", "standard output: write failed");
+      return StdoutWriteFailed("unpack");
   } else {
     std::string warning;
     const FileWriter write = [&text](const ByteSink& sink) {

@@ -24,7 +24,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"lookup", korva::tool::RunLookup, "look callsigns up and print their QSL routes"},
-    {"find", korva::tool::RunFind, "show where KvFindPath finds the data directory"},
+    {"find", korva::tool::RunFind, "show where the data directory is found"},
     {"check", korva::tool::RunCheck, "verify a data directory"},
     {"adif", korva::tool::RunAdif, "set QSL_VIA in an ADIF log from the list"},
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
@@ -95,12 +95,22 @@ int RunTool(int argc, char** argv) {
   return UnknownCommand(name);
 }
 
+// The command's name for a message about standard output: "" for the
+// tool's own texts (--version, --help, the usage).
+std::string CommandNameOf(int argc, char** argv) {
+  if (argc < 2) return "";
+  const char* word = (std::strcmp(argv[1], "help") == 0 && argc == 3) ? argv[2] : argv[1];
+  return CommandNamed(word) ? word : "";
+}
+
 // A log or list larger than the memory the process can have ends with a
 // message and exit status 2, not an abort: the files given are never
-// written before everything is read and looked up.
+// written before everything is read and looked up. A run whose writes to
+// standard output failed never ends as a success.
 int main(int argc, char** argv) {
   try {
-    return RunTool(argc, argv);
+    const int status = RunTool(argc, argv);
+    return korva::tool::FinishStandardOutput(CommandNameOf(argc, argv), status);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fprintf(stderr, "korva: out of memory (a file too large for this process?); "

@@ -22,5 +22,24 @@ int DataError(const char* command, const std::string& message) {
   return kExitDataError;
 }
 
+namespace {
+bool g_write_failure_reported = false;
+}  // namespace
+
+int StdoutWriteFailed(const char* command) {
+  if (!g_write_failure_reported) {
+    g_write_failure_reported = true;
+    std::fprintf(stderr, "korva%s%s: standard output: write failed\n", *command ? " " : "",
+                 command);
+  }
+  return kExitDataError;
+}
+
+int FinishStandardOutput(const std::string& command, int status) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  return StdoutWriteFailed(command.c_str());
+}
+
 }  // namespace tool
 }  // namespace korva

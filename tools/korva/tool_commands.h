@@ -32,6 +32,18 @@ int UsageError(const char* command, const std::string& message);
 // "korva COMMAND: MESSAGE" on stderr; kExitDataError.
 int DataError(const char* command, const std::string& message);
 
+// "korva COMMAND: standard output: write failed" on stderr, once a run
+// however often it is called; kExitDataError. For a command that notices
+// a failed write itself (and may stop early).
+int StdoutWriteFailed(const char* command);
+
+// What every run ends with: standard output flushed, and a write to it
+// that failed at any time (a full disk, a closed pipe's reader gone, a
+// device that refuses) reported with StdoutWriteFailed, unless that was
+// done already, and the status turned into kExitDataError. `command` is
+// the command's name, or "" for the tool's own --help and --version.
+int FinishStandardOutput(const std::string& command, int status);
+
 }  // namespace tool
 }  // namespace korva
 

@@ -16,6 +16,8 @@
 // - Hidden and system files do not exist; a read-only file is one the
 //   process may not write (access W_OK fails), and it is never deleted.
 #include <dirent.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -366,6 +368,32 @@ std::string AbsoluteDirectory(const std::string& directory) {
   return path + directory;
 }
 
+bool EnvironmentValue(const std::string& name, std::string& value) {
+  const char* text = getenv(name.c_str());
+  value = text ? text : "";
+  return text != nullptr;
+}
+
+// $HOME first, as the shell and every base-directory user take it; the
+// user database only when HOME is unset, empty or relative.
+std::string HomeDirectory() {
+  const char* home = getenv("HOME");
+  std::string path = home ? home : "";
+  if (path.empty() || path[0] != '/') {
+    path.clear();
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+      path = found->pw_dir;
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool HasSharedDataDirectories() { return true; }
+
 // POSIX shows no error dialogs; nothing to switch.
 std::uint32_t QuietErrorMode() { return 0; }
 void RestoreErrorMode(std::uint32_t) {}
@@ -396,6 +424,9 @@ constexpr Platform PosixTable() {
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;
   table.RestoreThreadErrorMode = RestoreThreadErrorMode;
+  table.EnvironmentValue = EnvironmentValue;
+  table.HomeDirectory = HomeDirectory;
+  table.HasSharedDataDirectories = HasSharedDataDirectories;
   return table;
 }
 

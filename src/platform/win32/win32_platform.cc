@@ -263,6 +263,35 @@ void RestoreThreadErrorMode(std::uint32_t previous) {
   if (set) set(static_cast<DWORD>(previous), nullptr);
 }
 
+// An empty variable and an absent one both give length 0; the last error
+// tells them apart.
+bool EnvironmentValue(const std::string& name, std::string& value) {
+  value.clear();
+  std::string buffer(256, '\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableA(name.c_str(), &buffer[0],
+                                                 static_cast<DWORD>(buffer.size()));
+    if (length == 0) return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    if (length < buffer.size()) {
+      value.assign(buffer.data(), length);
+      return true;
+    }
+    buffer.assign(length, '\0');  // the size it needs, its NUL included
+  }
+}
+
+// The profile directory, for completeness: the Windows search does not use
+// it (the list lives beside the program or where KORVA_DIR says).
+std::string HomeDirectory() {
+  std::string path;
+  if (!EnvironmentValue("USERPROFILE", path)) return "";
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+bool HasSharedDataDirectories() { return false; }
+
 // Filled member by member, so that a member added to or moved in the
 // table cannot pick up the wrong routine. Made at compile time (the
 // table is a constant), so no code runs to make it.
@@ -287,6 +316,9 @@ constexpr Platform Win32Table() {
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;
   table.RestoreThreadErrorMode = RestoreThreadErrorMode;
+  table.EnvironmentValue = EnvironmentValue;
+  table.HomeDirectory = HomeDirectory;
+  table.HasSharedDataDirectories = HasSharedDataDirectories;
   return table;
 }
 
