@@ -17,6 +17,7 @@ packages=(
   wine wine32:i386 wine64
   lld llvm
   dpkg-dev unzip man-db
+  debhelper dh-python python3-pytest fakeroot bash-completion lintian
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
   attr util-linux

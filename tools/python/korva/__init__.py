@@ -1,0 +1,2 @@
+# SPDX-License-Identifier: MIT
+"""QSL routes of the Korva manager list, through libkorva.so.2."""
