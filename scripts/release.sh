@@ -94,7 +94,8 @@ git archive --format=tar.gz --prefix="korva-$version/" \
   -o "$incoming/korva-$version.tar.gz" HEAD
 
 # The Debian packages as a packager builds them: the source archive is the
-# .orig.tar.gz; unpacked, dpkg-buildpackage makes the source package and
+# .orig.tar.gz (it leaves debian/ out, .gitattributes); unpacked, with the
+# commit's debian/ added, dpkg-buildpackage makes the source package and
 # the binaries from it (checking the build dependencies first) and writes
 # them beside the unpacked tree.
 echo "== release: Debian packages"
@@ -107,6 +108,7 @@ packaging=$release/debian
 rm -rf "$packaging" && mkdir -p "$packaging"
 cp "$incoming/korva-$version.tar.gz" "$packaging/korva_$version.orig.tar.gz"
 tar -xzf "$packaging/korva_$version.orig.tar.gz" -C "$packaging"
+git archive HEAD debian | tar -xf - -C "$packaging/korva-$version"
 (cd "$packaging/korva-$version" &&
  DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
    dpkg-buildpackage -us -uc >"$release/debian.build.log" 2>&1) ||

@@ -45,7 +45,8 @@ while IFS='|' read -r pkg multi depends files roots; do
   check "$pkg: Package" "[ \"\$(dpkg-deb -f '$deb' Package)\" = '$pkg' ]"
   check "$pkg: Version $debversion" "[ \"\$(dpkg-deb -f '$deb' Version)\" = '$debversion' ]"
   check "$pkg: Multi-Arch '$multi'" "[ \"\$(dpkg-deb -f '$deb' Multi-Arch)\" = '$multi' ]"
-  check "$pkg: Source korva" "[ \"\$(dpkg-deb -f '$deb' Source)\" = korva ]"
+  # dpkg leaves Source out where it is the package's own name.
+  check "$pkg: Source korva" "field=\$(dpkg-deb -f '$deb' Source); [ \"\${field:-$pkg}\" = korva ]"
   check "$pkg: Maintainer of the project" "dpkg-deb -f '$deb' Maintainer | grep -qF '@korva.example.org>'"
   field=$(dpkg-deb -f "$deb" Depends)
   IFS=';' read -ra wanted <<<"$depends"
@@ -68,7 +69,7 @@ done <<PACKAGES
 libkorva2|same|libc6;libstdc++6|/usr/lib/$ma/libkorva.so.2 /usr/lib/$ma/libkorva.so.$version|/usr/lib/$ma/libkorva.so.2
 libkorva-dev|same|libkorva2 (= $debversion)|/usr/include/korva.h /usr/include/korva_list.h /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/KorvaConfig.cmake /usr/lib/$ma/cmake/Korva/KorvaConfigVersion.cmake /usr/lib/$ma/cmake/Korva/KorvaTargets.cmake /usr/share/man/man3/korva.3.gz /usr/share/man/man3/korva_list.3.gz /usr/share/doc/libkorva-dev/hosting.md.gz|/usr/include/korva /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/ /usr/share/man/man3/
 korva|foreign|libkorva2 (>= $version);libc6|/usr/bin/korva /usr/share/man/man1/korva.1.gz /usr/share/bash-completion/completions/korva /usr/share/korva/sample/routes.txt /usr/share/korva/sample/KORMAN.REC /usr/share/korva/sample/KV1.OVL /usr/share/doc/korva/README.md.gz|/usr/bin/korva /usr/share/man/man1/korva. /usr/share/bash-completion/completions/korva /usr/share/korva/sample/
-python3-korva||libkorva2 (>= $debversion);python3|/usr/lib/python3/dist-packages/korva/__init__.py|/usr/lib/python3/dist-packages/korva/
+python3-korva|no|libkorva2 (>= $debversion);python3|/usr/lib/python3/dist-packages/korva/__init__.py|/usr/lib/python3/dist-packages/korva/
 PACKAGES
 for pkg in libkorva2 korva; do
   check "$pkg-dbgsym exists" "[ -f '$dist/$pkg-dbgsym_${debversion}_$arch.deb' ]"
@@ -146,7 +147,7 @@ if [ "$system" = --system ]; then
     check "bash completes korva" "bash -c '. /usr/share/bash-completion/completions/korva && complete -p korva' >/dev/null 2>&1"
     check "pkg-config finds korva" "[ \"\$(pkg-config --modversion korva)\" = '$version' ]"
     check "the loader's cache lists libkorva.so.2" "ldconfig -p | grep -q 'libkorva.so.2 '"
-    out=$(cd "$work" && python3 -c 'import korva; print(korva.__file__)' 2>&1)
+    out=$(cd "$work" && /usr/bin/python3 -c 'import korva; print(korva.__file__)' 2>&1)
     check "python3 imports the installed korva (got '$out')" "[ '$out' = /usr/lib/python3/dist-packages/korva/__init__.py ]"
     # The packages' own installed test, as autopkgtest runs it: from the
     # unpacked source package, with a scratch directory of its own.
@@ -210,6 +211,7 @@ if [ -f "$tarball" ]; then
   tsrc=$work/korva-$version
   check "source archive: one top folder with the project" "[ -f '$tsrc/CMakeLists.txt' ] && [ -f '$tsrc/scripts/release.sh' ]"
   check "source archive: no build trees" "[ ! -e '$tsrc/build' ]"
+  check "source archive: no Debian packaging (it is the source package's own)" "[ ! -e '$tsrc/debian' ]"
   if out=$(cmake -S "$tsrc" -B "$work/source-build" -DKORVA_BUILD_TESTS=OFF -DKORVA_BENCH=OFF 2>&1 &&
            cmake --build "$work/source-build" -j 8 2>&1); then
     out=$(cd "$work" && "$work/source-build/bin/korva" lookup QA5HH 2>&1)
