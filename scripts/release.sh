@@ -108,7 +108,7 @@ packaging=$release/debian
 rm -rf "$packaging" && mkdir -p "$packaging"
 cp "$incoming/korva-$version.tar.gz" "$packaging/korva_$version.orig.tar.gz"
 tar -xzf "$packaging/korva_$version.orig.tar.gz" -C "$packaging"
-git archive HEAD debian | tar -xf - -C "$packaging/korva-$version"
+git archive --prefix=debian/ HEAD:debian | tar -xf - -C "$packaging/korva-$version"
 (cd "$packaging/korva-$version" &&
  DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
    dpkg-buildpackage -us -uc >"$release/debian.build.log" 2>&1) ||
