@@ -154,6 +154,7 @@ if [ "$system" = --system ]; then
     mkdir -p "$work/autopkgtest"
     if out=$(cd "$sourcepkg" && AUTOPKGTEST_TMP=$work/autopkgtest sh debian/tests/installed 2>&1); then
       pass
+      printf '%s\n' "$out" | grep '^note:' || true
     else
       fail "debian/tests/installed against the installed packages" "$out"
     fi
