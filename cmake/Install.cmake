@@ -53,9 +53,15 @@ target_include_directories(${KORVA_LIBRARY_TARGET} INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # The installed tool finds the installed library beside it, in any prefix;
-# in a system directory the loader finds it anyway.
+# in a system directory the loader finds it anyway (the compiler's list
+# holds the multiarch one, /usr/lib/x86_64-linux-gnu, which the platform's
+# does not).
 list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
      "${CMAKE_INSTALL_FULL_LIBDIR}" korva_libdir_is_system)
+if(korva_libdir_is_system LESS 0)
+  list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES
+       "${CMAKE_INSTALL_FULL_LIBDIR}" korva_libdir_is_system)
+endif()
 if(korva_libdir_is_system LESS 0)
   file(RELATIVE_PATH korva_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR}
        ${CMAKE_INSTALL_FULL_LIBDIR})

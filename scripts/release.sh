@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Makes the release files in one run, into build/release/dist:
-#   korva_VERSION_amd64.deb     the native library, header, pkg-config and
-#                               CMake package files, korva, its man page,
-#                               the documents and the sample data, under /usr
+#   the Debian packages, built by dpkg-buildpackage (debhelper) from the
+#   source archive, at the version of debian/changelog (VERSION-1):
+#     libkorva2_VERSION-1_amd64.deb     libkorva.so.2
+#     libkorva-dev_VERSION-1_amd64.deb  the headers, korva.pc, the CMake
+#                                       package, the library's man pages
+#     korva_VERSION-1_amd64.deb         korva, its man page and bash
+#                                       completion, the sample data
+#     python3-korva_VERSION-1_all.deb   the Python 3 module
+#     libkorva2-dbgsym_VERSION-1_amd64.deb, korva-dbgsym_...  debug symbols
+#     korva_VERSION-1.dsc, korva_VERSION-1.debian.tar.xz and
+#     korva_VERSION.orig.tar.gz         the source package
+#     korva_VERSION-1_amd64.changes, korva_VERSION-1_amd64.buildinfo
 #   korva-VERSION-win32.zip     KORVA32.DLL, korva.exe, korva.h, korva32.def,
 #                               libkorva32.dll.a, KORVA32.lib, the guides,
 #                               README.txt, LICENSE.txt and CHANGES.txt as
 #                               CR LF text, the sample data
 #   korva-VERSION-win64.zip     the same for KORVA64.DLL and korva64.exe
-#   korva-VERSION.tar.gz        the source of the commit checked out (git archive)
+#   korva-VERSION.tar.gz        the source of the commit checked out (git
+#                               archive; the .orig.tar.gz holds the same bytes)
 #   SHA256SUMS
-# Each is built in a release tree of its own under build/release.
+# Each is built in a tree of its own under build/release (the Debian
+# packages in build/release/debian).
 #
 # usage: scripts/release.sh [--check [--system]] [--help]
 #   --check    then test each file as a user would (tests/release/release_test.sh)
-#   --system   with --check, also apt-get install the .deb on this machine,
-#              use it, and remove it with dpkg -r (root only)
+#   --system   with --check, also apt-get install the packages on this
+#              machine, use them, and purge them again (root only)
 # KORVA_BUILD_ROOT=DIR builds under DIR/release instead of build/release.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -65,7 +76,6 @@ tree() {  # name, cmake arguments...
     { cat "$release/$name.cpack.log" >&2; exit 1; }
 }
 
-tree native -DCMAKE_INSTALL_PREFIX=/usr
 tree win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
 tree win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
 
@@ -73,17 +83,41 @@ tree win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake"
 # are there: a run that fails or is stopped leaves the last dist as it was.
 incoming=$release/dist.new
 rm -rf "$incoming" && mkdir -p "$incoming"
-cp "$release"/native/packages/*.deb "$release"/win32/packages/*.zip \
-   "$release"/win64/packages/*.zip "$incoming/"
+cp "$release"/win32/packages/*.zip "$release"/win64/packages/*.zip "$incoming/"
 
 echo "== release: source"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   { echo "release.sh: $root is not a git checkout: the source archive is made with git archive" >&2; exit 2; }
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
-  echo "release.sh: note: uncommitted changes are not in the source archive" >&2
+  echo "release.sh: note: uncommitted changes are not in the source archive nor in the Debian packages" >&2
 fi
 git archive --format=tar.gz --prefix="korva-$version/" \
   -o "$incoming/korva-$version.tar.gz" HEAD
+
+# The Debian packages as a packager builds them: the source archive is the
+# .orig.tar.gz (it leaves debian/ out, .gitattributes); unpacked, with the
+# commit's debian/ added, dpkg-buildpackage makes the source package and
+# the binaries from it (checking the build dependencies first) and writes
+# them beside the unpacked tree.
+echo "== release: Debian packages"
+debversion=$(dpkg-parsechangelog -l debian/changelog -S Version)
+if [ "${debversion%-*}" != "$version" ]; then
+  echo "release.sh: debian/changelog is at $debversion but CMakeLists.txt at $version: add a changelog entry for $version-1" >&2
+  exit 2
+fi
+packaging=$release/debian
+rm -rf "$packaging" && mkdir -p "$packaging"
+cp "$incoming/korva-$version.tar.gz" "$packaging/korva_$version.orig.tar.gz"
+tar -xzf "$packaging/korva_$version.orig.tar.gz" -C "$packaging"
+git archive --prefix=debian/ HEAD:debian | tar -xf - -C "$packaging/korva-$version"
+(cd "$packaging/korva-$version" &&
+ DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
+   dpkg-buildpackage -us -uc >"$release/debian.build.log" 2>&1) ||
+  { tail -40 "$release/debian.build.log" >&2
+    echo "release.sh: dpkg-buildpackage failed; the whole log: $release/debian.build.log" >&2; exit 1; }
+(cd "$packaging" && cp -- ./*.deb "korva_$debversion.dsc" "korva_$debversion.debian.tar.xz" \
+   "korva_$version.orig.tar.gz" "korva_${debversion}"_*.changes "korva_${debversion}"_*.buildinfo \
+   "$incoming/")
 
 (cd "$incoming" && sha256sum -- * >SHA256SUMS)
 rm -rf "$release/dist.old"

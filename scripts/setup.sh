@@ -17,6 +17,7 @@ packages=(
   wine wine32:i386 wine64
   lld llvm
   dpkg-dev unzip man-db groff-base bash-completion
+  debhelper dh-python python3-pytest fakeroot lintian
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
   attr util-linux

@@ -5,7 +5,7 @@
 # in build/win64, and runs every test of the three builds (the Windows
 # ones under Wine, in a win32 or win64 prefix the run makes for itself),
 # then the release files (scripts/release.sh --check, which also installs
-# and removes the .deb when run as root), the fuzzers briefly and the
+# and purges the Debian packages when run as root), the fuzzers briefly and the
 # threaded calls under ThreadSanitizer. Exits non-zero when any step or any
 # test fails.
 #
@@ -69,13 +69,14 @@ for name in native win32 win64; do
 done
 
 # The release files, each tried as its user would. As root (CI runs so) the
-# .deb is also installed with apt-get, used and removed again; not when a
-# korva package is already installed (its removal would take the user's), nor
-# with KORVA_NO_SYSTEM_CHECK=1.
+# Debian packages are also installed with apt-get, used and purged again; not
+# when one of them is already installed (the purge would take the user's),
+# nor with KORVA_NO_SYSTEM_CHECK=1.
 echo "== release files"
 release_args=(--check)
 if [ "$(id -u)" -eq 0 ] && [ "${KORVA_NO_SYSTEM_CHECK:-0}" != 1 ] &&
-   ! dpkg-query -W -f='${Status}' korva 2>/dev/null | grep -q 'install ok'; then
+   ! dpkg-query -W -f='${Status}\n' libkorva2 libkorva-dev korva python3-korva 2>/dev/null |
+     grep -q 'install ok'; then
   release_args+=(--system)
 fi
 ./scripts/release.sh "${release_args[@]}" || failed+=("release files")
