@@ -12,14 +12,17 @@
 // below, and only then reported as refused.
 //
 // The schedule: four short pauses first (10, 20, 40, 80 microseconds: a
-// neighbour's lookup is usually about to end), then 49 of 100 microseconds,
-// 5.05 ms in all. The steady pauses are short because waiting is not a
-// queue: a neighbour that loops lookups takes the file again at once, so a
-// waiter gets in only by trying at a moment when the file is free, and
-// with eight processes looping natively a try found it free often enough
-// that no open needed more than 16 tries (100 000 opens measured). The
-// whole schedule is too short for a user to notice, and a file held for
-// longer (a host or an editor keeping it open) is reported as before. An
+// neighbour's lookup is usually about to end), then 124 of 200
+// microseconds, 24.95 ms of pauses in all. Waiting is not a queue: a
+// neighbour that loops lookups takes the file again at once, so a waiter
+// gets in only by trying at a moment when the file is free, and programs
+// that look up without pause take turns at a file that serves one lookup
+// at a time. Measured with eight such processes: natively no open needed
+// more than 16 tries (2 ms); under Wine, where one lookup holds the
+// overlay for about 370 microseconds, 3 % of the opens waited more than
+// 5 ms and the longest 24 ms. The schedule covers that, and is still too
+// short for a person to notice; a file held for longer (a host or an
+// editor keeping it open) is reported as before, 25 to 40 ms later. An
 // open that succeeds, or fails for any other reason (absent, no
 // permission, no descriptor left), never pauses.
 #ifndef KORVA_PLATFORM_HELD_FILE_RETRY_H_
@@ -33,9 +36,9 @@
 namespace korva {
 
 // The number of pauses, and the microseconds of pause `i` (from 0).
-const std::size_t kHolderPauseCount = 53;
+const std::size_t kHolderPauseCount = 128;
 inline std::uint32_t HolderPause(std::size_t i) {
-  return i < 4 ? std::uint32_t{10} << i : 100;
+  return i < 4 ? std::uint32_t{10} << i : 200;
 }
 
 // Waits at least `microseconds`: the backend's own pause, unless a test

@@ -32,7 +32,7 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 
 lookups=0 no_database=0 bad_overlay=0 wrong=0
 for i in $(seq 1 "$processes"); do
-  read -r _ l _ a _ b _ w <"$work/out/$i.txt" || { echo "process $i printed nothing:" >&2; cat "$work/out/$i.err" >&2; status=1; continue; }
+  read -r _ l _ a _ b _ w < <(tr -d '\r' <"$work/out/$i.txt") || { echo "process $i printed nothing:" >&2; cat "$work/out/$i.err" >&2; status=1; continue; }
   lookups=$((lookups + l)) no_database=$((no_database + a)) bad_overlay=$((bad_overlay + b)) wrong=$((wrong + w))
   head -c 400 "$work/out/$i.err" >&2
 done

@@ -219,11 +219,11 @@ TEST_F(HeldOpenRetry, AnOpenRefusedByAHolderIsTriedAgainForAFewMilliseconds) {
     Backend().Close(g_holder);
     g_holder = kNoFile;
   }
-  // The whole schedule stays within a few milliseconds.
+  // The whole schedule stays well below what a person notices.
   g_paused_microseconds = 0;
   for (std::size_t i = 0; i < kHolderPauseCount; ++i) CountingPause(HolderPause(i));
   EXPECT_GE(g_paused_microseconds, 2000u);
-  EXPECT_LE(g_paused_microseconds, 10000u);
+  EXPECT_LE(g_paused_microseconds, 30000u);
 }
 
 // Failures that no waiting mends are reported at once.
