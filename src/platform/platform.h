@@ -106,6 +106,12 @@ struct Platform {
   // from one snapshot for as long as a list stays open.
   FileHandle (*OpenShared)(const std::string& name);
 
+  // True when the process would open no file right now for want of
+  // descriptors or handles (its own limit or the system's): asked after an
+  // open failed, to tell that failure from a missing or unreadable file.
+  // It tries one open of something always there and closes it again.
+  bool (*NoFilesLeft)();
+
   // Maps all FileSize(file) bytes of the open `file` for reading. The view
   // stays valid after the file is closed, until UnmapView; it shows the
   // file's bytes, so a file rewritten in place may show the new ones (and

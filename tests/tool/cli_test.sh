@@ -147,6 +147,21 @@ K2AA x5000end|2|1|standard input line 2: longer than 4096 bytes
 x30000000 K2AA x4097 x4097 K3BB|2|2|standard input line 4: longer than
 TABLE
 
+# A catalogue over the 1 MiB that korva_open and the tool read (a label of
+# 2 MiB): refused by a plain lookup, with the limit and --exports named;
+# --exports answers as a logging program's lookup does, label and all.
+big=$work/data-big-label
+rm -rf "$big" && cp -r "$good" "$big"
+{ printf '7,"'; head -c 2097152 /dev/zero | tr '\0' L; printf '",0,5,6,38,0\r\n'; } >"$big/KORMAN.REC"
+run lookup --dir "$(path_for "$big")" K1ABC
+expect_rc "lookup, a 2 MiB catalogue" 2
+expect_contains "lookup, a 2 MiB catalogue" "$err" "korva reads none larger than 1048576 bytes"
+expect_contains "lookup, a 2 MiB catalogue" "$err" "--exports answers as they do"
+run lookup --exports --raw --dir "$(path_for "$big")" K1ABC
+expect_rc "lookup --exports, a 2 MiB catalogue" 0
+if cmp -s "$work/out" <({ printf 'Korva QSL Manager List, Issue 7, '; head -c 2097152 /dev/zero | tr '\0' L; printf '\r\nW1XYZ\r\n'; }); then pass; else
+  fail "lookup --exports, a 2 MiB catalogue: not the exports' answer" "$(head -c 300 "$work/out")"; fi
+
 # --raw: the library's bytes, CR LF and all, on both builds alike.
 "${korva[@]}" lookup --dir "$gooddir" --raw K4CC NOPE >"$work/raw" 2>/dev/null
 printf 'Korva QSL Manager List, Issue 7, Test list\r\n K4CC is NOT via W4OLD.\r\nW4NEW\r\nKorva QSL Manager List, Issue 7, Test list\r\nA route for NOPE was not found.\r\nPlease visit https://korva.example.org/qsl-list for possible updates...\r\n' >"$work/raw.expected"

@@ -42,8 +42,9 @@ struct CatalogueFile {
 };
 
 // Opens `name` as the library does (existing, read only, no sharing), and
-// reads and parses it when it is usable and not too large.
-void ReadCatalogueBounded(const std::string& name, CatalogueFile& file);
+// reads and parses it when it is usable and not larger than `limit`.
+void ReadCatalogueBounded(const std::string& name, CatalogueFile& file,
+                          std::int64_t limit = kMaxCatalogueBytes);
 
 // What is wrong with a catalogue that was not read, as a sentence after
 // the file's name: "missing, or ...", "39 bytes; ...".

@@ -196,6 +196,17 @@ FileHandle OpenShared(const std::string& name) {
   return fd < 0 ? kNoFile : fd;
 }
 
+// The root directory opens for anyone; only a lack of descriptors keeps
+// it shut.
+bool NoFilesLeft() {
+  const int fd = open("/", O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
+}
+
 // Only a regular file has a size here: anything else that opened reads as
 // empty (see OpenLocked).
 std::int64_t FileSize(FileHandle file) {
@@ -420,6 +431,7 @@ constexpr Platform PosixTable() {
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
   table.OpenShared = OpenShared;
+  table.NoFilesLeft = NoFilesLeft;
   table.MapForReading = MapForReading;
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;

@@ -137,6 +137,19 @@ FileHandle OpenShared(const std::string& name) {
   });
 }
 
+// The NUL device opens for anyone; only a lack of handles keeps it shut.
+bool NoFilesLeft() {
+  HANDLE probe = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
+         error == ERROR_NOT_ENOUGH_MEMORY;
+}
+
 // The mapping object is closed as soon as the view exists: the view keeps
 // the section alive, and once the file is closed too, the list holds no
 // handle that an exclusive open by the exports could meet.
@@ -318,6 +331,7 @@ constexpr Platform Win32Table() {
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
   table.OpenShared = OpenShared;
+  table.NoFilesLeft = NoFilesLeft;
   table.MapForReading = MapForReading;
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;
