@@ -104,7 +104,7 @@ expect_rc "lookup from stdin" 0
 expect_out_file "lookup from stdin" <(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\n\nKorva QSL Manager List, Issue 7, Test list\nVIA BUREAU\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
 
 # Lines of standard input too long to be a callsign (more than 4096
-# bytes before the LF, a CR included): each named by its line number and
+# bytes, a CR before the LF not counted): each named by its line number and
 # skipped, the lines after it still answered, status 2; memory stays small
 # with a line of 30 MB. Columns: the lines (x4097 stands for 4097 bytes of
 # x, x4095cr ends it with CR LF, x5000end with nothing) | exit status |
@@ -141,8 +141,9 @@ while IFS='|' read -r lines want_rc want_answers want_message; do
 done <<'TABLE'
 k1abc x4097 K3BB|2|2|standard input line 2: longer than 4096 bytes
 x4096 K3BB|1|2|-
-x4095cr K3BB|1|2|-
-x4096cr K3BB|2|1|standard input line 1: longer than 4096 bytes
+x4096cr K3BB|1|2|-
+x4097cr K3BB|2|1|standard input line 1: longer than 4096 bytes
+K3BB x4097end|2|1|standard input line 2: longer than 4096 bytes
 K2AA x5000end|2|1|standard input line 2: longer than 4096 bytes
 x30000000 K2AA x4097 x4097 K3BB|2|2|standard input line 4: longer than
 TABLE

@@ -104,9 +104,10 @@ const std::size_t kLongestInputLine = 4096;
 // Standard input line by line, LF ended (the last line perhaps not), its
 // bytes taken in pieces as they arrive: a line is given as soon as it is
 // whole, without waiting for more to fill a piece. A line longer than
-// kLongestInputLine is not kept: Next reports it with `too_long` as soon
-// as it is known to be too long (a line without end is named at once),
-// and its bytes are then dropped as they arrive, up to its LF, so memory
+// kLongestInputLine (a CR before its LF not counted) is not kept: Next
+// reports it with `too_long` as soon as it is known to be too long (a
+// line without end is named at once), and its bytes are then dropped as
+// they arrive, up to its LF, so memory
 // stays below a piece and a longest line whatever comes in.
 class StdinLines {
  public:
@@ -123,13 +124,11 @@ class StdinLines {
         const std::size_t from = at_;
         at_ = searched_ = cut + 1;
         if (dropped) continue;  // the end of a line reported already
-        too_long = cut - from > kLongestInputLine;
-        if (too_long) line.clear();
-        else line.assign(text + from, cut - from);
-        return true;
+        return Give(text + from, cut - from, line, too_long);
       }
       searched_ = size;
-      if (!dropping_ && size - at_ > kLongestInputLine) {
+      // One byte more than the longest line: its CR, when the LF follows.
+      if (!dropping_ && size - at_ > kLongestInputLine + 1) {
         dropping_ = too_long = true;
         buffer_.clear();
         at_ = searched_ = 0;
@@ -138,9 +137,9 @@ class StdinLines {
       }
       if (ended_) {
         if (at_ == size || dropping_) return false;
-        line.assign(text + at_, size - at_);
+        const std::size_t from = at_;
         at_ = size;
-        return true;
+        return Give(text + from, size - from, line, too_long);
       }
       // The part line to the front, then the next piece behind it; the
       // part of a line too long to keep is dropped instead.
@@ -156,6 +155,18 @@ class StdinLines {
   }
 
  private:
+  // A whole line of `length` bytes at `text`: into `line`, or `too_long`
+  // when it holds more than kLongestInputLine bytes before a CR at its
+  // end (Windows' standard input drops that CR, POSIX's keeps it: the
+  // same lines pass on both).
+  static bool Give(const char* text, std::size_t length, std::string& line, bool& too_long) {
+    const std::size_t bytes = length > 0 && text[length - 1] == '\r' ? length - 1 : length;
+    too_long = bytes > kLongestInputLine;
+    if (too_long) line.clear();
+    else line.assign(text, length);
+    return true;
+  }
+
   std::string buffer_;
   std::size_t at_ = 0;        // the next line's first byte
   std::size_t searched_ = 0;  // no LF from at_ to here
