@@ -484,7 +484,12 @@ check_pair short-base "short blocks that header field 6 counts" '^\([^,]*,[^,]*,
 # the sample beside the programs, and a hand-made overlay with every marker,
 # text and short blocks and continuations, where what a route list cannot
 # express is reported by entry or callsign.
-sample_dir=$(dirname "${korva[${#korva[@]}-1]}")
+# The sample is copied from beside the programs first: that folder is every
+# test program's own, and on Windows the lookups, probes and checks of the
+# other tests running at the same time hold its files for moments.
+sample_dir=$work/sample
+mkdir -p "$sample_dir"
+cp "$(dirname "${korva[${#korva[@]}-1]}")"/KORMAN.REC "$(dirname "${korva[${#korva[@]}-1]}")"/KV*.OVL "$sample_dir"/
 run unpack "$(path_for "$sample_dir")" -o "$(path_for "$work/sample-unpacked.txt")"
 expect_rc "unpack the sample" 0
 expect_contains "unpack the sample" "$err" "packed again, every answer is the same, brief and full"
