@@ -35,6 +35,10 @@ struct MappedView {
   std::intptr_t system = 0;
 };
 
+// Every open below that is refused only because someone else holds the
+// file (a sharing violation on Windows, a lock natively) is tried again
+// through the schedule of held_file_retry.h before it fails; no other
+// outcome waits.
 struct Platform {
   // Opens an existing file for reading only, without sharing: fails when
   // the file is absent or held open by anyone. Never creates a file.
