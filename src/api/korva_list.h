@@ -113,10 +113,11 @@ typedef struct korva_list korva_list;
 #define KORVA_OK 0          /* done */
 #define KORVA_MISUSE 1      /* a null list or pointer, or an unknown mode */
 #define KORVA_NOMEM 2       /* out of memory; nothing was changed */
-#define KORVA_NOCATALOGUE 3 /* KORMAN.REC absent, unreadable or under 40 bytes */
+#define KORVA_NOCATALOGUE 3 /* KORMAN.REC absent, unreadable, under 40 bytes or over 1 MiB */
 #define KORVA_NOOVERLAY 4   /* the overlay named by the catalogue cannot be opened */
 #define KORVA_BADOVERLAY 5  /* the overlay is not of the catalogue's issue */
 #define KORVA_TOOSMALL 6    /* the answer does not fit the buffer given */
+#define KORVA_NOFILES 7   /* the system would open no more files (no handle or descriptor left) */
 
 /* Modes of korva_lookup. */
 #define KORVA_BRIEF 0 /* as KvFindMgr: a one-line answer is cut at " - " */
@@ -137,11 +138,21 @@ typedef struct korva_list korva_list;
  * Reads the catalogue KORMAN.REC and the overlay's header once, and keeps
  * the overlay open (or mapped) until korva_close; opens both files for
  * reading only, never creates or locks a file. When the publisher replaces
- * the pair while the list is being opened, the new pair is read instead.
+ * the pair while the list is being opened, the new pair is read instead;
+ * a pair caught half replaced (an overlay written by korva pack whose
+ * header counts other index entries than the catalogue, as between the
+ * two renames that replace a pair of the same issue) is read again a few
+ * times within about 1.5 ms, then refused with KORVA_BADOVERLAY. A file
+ * that another program holds open without sharing (a lookup through the
+ * five exports on Windows) is waited for, up to about 25 ms.
+ *
+ * A KORMAN.REC larger than 1 MiB is not a catalogue (a real one is a few
+ * dozen bytes): KORVA_NOCATALOGUE. The korva tool applies the same limit.
  *
  * Returns KORVA_OK, or KORVA_NOCATALOGUE, KORVA_NOOVERLAY,
- * KORVA_BADOVERLAY, KORVA_NOMEM or KORVA_MISUSE (list is NULL); on any
- * failure *list is set to NULL and nothing stays open. */
+ * KORVA_BADOVERLAY, KORVA_NOFILES (the process or the system has no file
+ * descriptor or handle left), KORVA_NOMEM or KORVA_MISUSE (list is NULL);
+ * on any failure *list is set to NULL and nothing stays open. */
 KORVA_LIST_API int korva_open(const char *directory, korva_list **list);
 
 /* Reads the data directory of `list` anew, as korva_open did: afterwards

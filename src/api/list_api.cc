@@ -45,6 +45,8 @@ int StatusOf(korva::ListOpening opened) {
     case korva::ListOpening::kNoCatalogue: return KORVA_NOCATALOGUE;
     case korva::ListOpening::kNoOverlay: return KORVA_NOOVERLAY;
     case korva::ListOpening::kBadOverlay: return KORVA_BADOVERLAY;
+    case korva::ListOpening::kMixedPair: return KORVA_BADOVERLAY;
+    case korva::ListOpening::kNoFiles: return KORVA_NOFILES;
   }
   return KORVA_NOCATALOGUE;
 }
@@ -205,6 +207,8 @@ const char* korva_errstr(int status) {
              "(missing or corrupt header)";
     case KORVA_TOOSMALL:
       return "the answer does not fit the buffer: it needs its length and one byte more";
+    case KORVA_NOFILES:
+      return "the system would open no more files (no file handle or descriptor left)";
     default: return "unknown status";
   }
 }

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "data/catalogue.h"
+#include "data/pair_agreement.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
+#include "platform/held_file_retry.h"
 
 namespace korva {
 namespace {
@@ -18,13 +20,30 @@ namespace {
 // publisher that switches several times in a row.
 const int kOpenAttempts = 4;
 
-// The catalogue's bytes, read whole through a shared open: false when the
-// file does not open or its size is outside 40 bytes to kLargestCatalogue.
-bool ReadCatalogueBytes(const std::string& name, std::string& bytes) {
+// How often the open starts over when the overlay's header counts other
+// entries than the catalogue: a pair of the same issue is replaced by two
+// renames, one file after the other, and a list opened between them sees
+// one new file and one old. The second rename follows within microseconds;
+// each new attempt waits a pause of the held-file schedule first (10 to
+// 200 microseconds, 1.5 ms in all), and a pair still mixed after them is
+// refused as a bad overlay rather than answered from.
+const int kMixedPairAttempts = 12;
+
+// Whether an open that gave kNoFile failed for want of descriptors or
+// handles, which no other file would mend.
+ListOpening Unopened(ListOpening otherwise) {
+  return Os().NoFilesLeft() ? ListOpening::kNoFiles : otherwise;
+}
+
+// The catalogue's bytes, read whole through a shared open: kNoCatalogue
+// when the file does not open or its size is outside 40 bytes to
+// kLargestCatalogue, kNoFiles when nothing more would open.
+ListOpening ReadCatalogueBytes(const std::string& name, std::string& bytes) {
   bytes.clear();
   // A longer name would be cut to another file's name.
-  if (name.size() > kMaxFileNameBytes) return false;
+  if (name.size() > kMaxFileNameBytes) return ListOpening::kNoCatalogue;
   const FileHandle file = Os().OpenShared(name);
+  if (file == kNoFile) return Unopened(ListOpening::kNoCatalogue);
   const std::int64_t size = Os().FileSize(file);
   const bool usable = size >= kCatalogueMinSize && size <= kLargestCatalogue;
   if (usable) {
@@ -40,7 +59,7 @@ bool ReadCatalogueBytes(const std::string& name, std::string& bytes) {
     bytes.resize(got);
   }
   Os().Close(file);
-  return usable;
+  return usable ? ListOpening::kOpened : ListOpening::kNoCatalogue;
 }
 
 // Opens the overlay of `values` and checks its header, as the exports'
@@ -48,7 +67,7 @@ bool ReadCatalogueBytes(const std::string& name, std::string& bytes) {
 ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
   const std::string name = list.Directory + OverlayFileName(values.IssueNumber);
   const FileHandle file = Os().OpenShared(name);
-  if (file == kNoFile) return ListOpening::kNoOverlay;
+  if (file == kNoFile) return Unopened(ListOpening::kNoOverlay);
   OverlayReader& overlay = list.Overlay;
   if (Os().MapForReading(file, list.View)) {
     AttachOverlayView(overlay, list.View);
@@ -59,6 +78,7 @@ ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
   TakeCatalogueRegions(values, overlay);
   ReadOverlayHeader(overlay, values.HeaderLast);
   if (overlay.Header[2] != list.IssueText) return ListOpening::kBadOverlay;
+  if (HeaderCountsOtherEntries(overlay.Header, values.EntryCount)) return ListOpening::kMixedPair;
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
   std::memcpy(list.EntryBufAtOpen, overlay.EntryBuf, sizeof overlay.EntryBuf);
   std::memcpy(list.BlockBufAtOpen, overlay.BlockBuf, sizeof overlay.BlockBuf);
@@ -68,8 +88,8 @@ ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
 
 // One attempt from the catalogue on; `catalogue` receives the bytes read.
 ListOpening OpenPair(OpenList& list, std::string& catalogue) {
-  if (!ReadCatalogueBytes(list.Directory + kCatalogueName, catalogue))
-    return ListOpening::kNoCatalogue;
+  const ListOpening read = ReadCatalogueBytes(list.Directory + kCatalogueName, catalogue);
+  if (read != ListOpening::kOpened) return read;
   CatalogueValues values;
   ParseCatalogueText(catalogue, values);
   list.IssueText = IssueTextOf(values.IssueNumber);
@@ -84,17 +104,31 @@ ListOpening OpenListAt(const std::string& directory, OpenList& list) {
   if (dir.empty()) dir = DirectoryPart(HostProgramPath());
   ListOpening opened = ListOpening::kNoCatalogue;
   try {
+    int mixed = 0;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
       CloseList(list);
       list = OpenList();
       list.Directory = dir;
       std::string catalogue;
       opened = OpenPair(list, catalogue);
-      if (opened == ListOpening::kOpened || opened == ListOpening::kNoCatalogue) break;
+      if (opened == ListOpening::kMixedPair) {
+        // Half replaced: the other half follows in a moment.
+        if (mixed == kMixedPairAttempts - 1) {
+          opened = ListOpening::kBadOverlay;
+          break;
+        }
+        PauseForHolder(HolderPause(static_cast<std::size_t>(mixed++)));
+        --attempt;
+        continue;
+      }
+      if (opened == ListOpening::kOpened || opened == ListOpening::kNoCatalogue ||
+          opened == ListOpening::kNoFiles)
+        break;
       // The overlay did not do: if the catalogue is not what was read a
       // moment ago, the publisher has switched the pair; read the new one.
       std::string now;
-      if (!ReadCatalogueBytes(list.Directory + kCatalogueName, now) || now == catalogue)
+      if (ReadCatalogueBytes(list.Directory + kCatalogueName, now) != ListOpening::kOpened ||
+          now == catalogue)
         break;
     }
   } catch (...) {

@@ -24,7 +24,10 @@ enum class ListOpening {
   kOpened,
   kNoCatalogue,  // absent, unreadable, under 40 bytes or over kLargestCatalogue
   kNoOverlay,    // the overlay the catalogue names does not open
-  kBadOverlay,   // its header does not carry the catalogue's issue
+  kBadOverlay,   // its header does not carry the catalogue's issue, or
+                 // counts other entries than the catalogue (another pack's)
+  kNoFiles,      // the system would open no more files
+  kMixedPair,    // within the open only: a pair half replaced, read again
 };
 
 // A KORMAN.REC larger than this is not read as a catalogue by a list: a

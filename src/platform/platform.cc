@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/held_file_retry.h"
+
 namespace korva {
 
 // The address of the backend's table is known at link time: this pointer
@@ -11,6 +13,21 @@ const Platform* g_current_platform = &kNativePlatform;
 
 void SetPlatformForTesting(const Platform* platform) {
   g_current_platform = platform ? platform : &kNativePlatform;
+}
+
+namespace {
+void (*g_holder_pause)(std::uint32_t) = nullptr;
+}  // namespace
+
+void PauseForHolder(std::uint32_t microseconds) {
+  if (g_holder_pause)
+    g_holder_pause(microseconds);
+  else
+    BackendPause(microseconds);
+}
+
+void SetHolderPauseForTesting(void (*pause)(std::uint32_t microseconds)) {
+  g_holder_pause = pause;
 }
 
 std::string FileSystemName(const std::string& name) {

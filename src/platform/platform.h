@@ -35,6 +35,10 @@ struct MappedView {
   std::intptr_t system = 0;
 };
 
+// Every open below that is refused only because someone else holds the
+// file (a sharing violation on Windows, a lock natively) is tried again
+// through the schedule of held_file_retry.h before it fails; no other
+// outcome waits.
 struct Platform {
   // Opens an existing file for reading only, without sharing: fails when
   // the file is absent or held open by anyone. Never creates a file.
@@ -105,6 +109,12 @@ struct Platform {
   // file keeps the old bytes.) Never creates a file. Used by the handle interface, which reads its files
   // from one snapshot for as long as a list stays open.
   FileHandle (*OpenShared)(const std::string& name);
+
+  // True when the process would open no file right now for want of
+  // descriptors or handles (its own limit or the system's): asked after an
+  // open failed, to tell that failure from a missing or unreadable file.
+  // It tries one open of something always there and closes it again.
+  bool (*NoFilesLeft)();
 
   // Maps all FileSize(file) bytes of the open `file` for reading. The view
   // stays valid after the file is closed, until UnmapView; it shows the

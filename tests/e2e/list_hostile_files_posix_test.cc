@@ -7,8 +7,11 @@
 // given, and the heap stay flat whatever the files claim: a list maps its
 // overlay and keeps only the catalogue's values and the header fields. Where
 // the exports answer too, the two must agree.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -227,6 +230,59 @@ TEST_F(ListHostileFiles, AHugeCatalogueIsRefused) {
   EXPECT_EQ(Run("a label of a mebibyte", false), KORVA_NOCATALOGUE);
   WriteFile(Path("KORMAN.REC"), testing::CatalogueBytes("7", std::string(60000, 'L'), good));
   EXPECT_EQ(Run("a label of 60,000 bytes", true), KORVA_OK);
+}
+
+// In a child whose descriptors are all taken (RLIMIT_NOFILE lowered to
+// what it has open, then filled): the status of korva_open with `free`
+// descriptors given back, or -1 when the child could not be set up.
+int OpenStatusWithDescriptors(const std::string& directory, int free) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+    limit.rlim_cur = 64;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(101);
+    std::vector<int> taken;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+    for (int i = 0; i < free && !taken.empty(); ++i) {
+      close(taken.back());
+      taken.pop_back();
+    }
+    korva_list* list = nullptr;
+    const int status = korva_open(directory.c_str(), &list);
+    korva_close(list);
+    _exit(status);
+  }
+  int wait_status = 0;
+  if (waitpid(child, &wait_status, 0) != child || !WIFEXITED(wait_status)) return -1;
+  return WEXITSTATUS(wait_status);
+}
+
+// With no descriptor left, korva_open says so rather than that the
+// catalogue is missing; one descriptor is all a list needs at a time.
+TEST_F(ListHostileFiles, NoDescriptorLeftIsReportedAsSuch) {
+  const testing::HandOverlay good = GoodOverlay();
+  WriteFile(Path("KV7.OVL"), good.bytes);
+  WriteFile(Path("KORMAN.REC"), testing::CatalogueBytes("7", "TEST", good));
+  const struct {
+    const char* what;
+    std::string directory;
+    int free;
+    int want;
+  } kCases[] = {
+      {"no descriptor left", dir_.string(), 0, KORVA_NOFILES},
+      {"one descriptor left", dir_.string(), 1, KORVA_OK},
+      {"no descriptor left, no catalogue there", (dir_ / "none").string(), 0, KORVA_NOFILES},
+      {"one descriptor left, no catalogue there", (dir_ / "none").string(), 1,
+       KORVA_NOCATALOGUE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OpenStatusWithDescriptors(c.directory, c.free), c.want);
+  }
+  EXPECT_STREQ(korva_errstr(KORVA_NOFILES),
+               "the system would open no more files (no file handle or descriptor left)");
 }
 
 }  // namespace

@@ -97,6 +97,9 @@ FileHandle OpenShared(const std::string& raw) {
   return Register(name);
 }
 
+// Memory never runs out of files.
+bool NoFilesLeft() { return false; }
+
 bool MapForReading(FileHandle file, MappedView& view) {
   view = MappedView();
   OpenFile* f = Lookup(file);
@@ -174,6 +177,7 @@ Platform MemoryTable() {
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
   table.OpenShared = OpenShared;
+  table.NoFilesLeft = NoFilesLeft;
   table.MapForReading = MapForReading;
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietErrorMode;

@@ -103,6 +103,66 @@ run_stdin 'k1abc\r\n\n  \nK2AA\nK3BB' lookup --dir "$gooddir" -
 expect_rc "lookup from stdin" 0
 expect_out_file "lookup from stdin" <(printf 'Korva QSL Manager List, Issue 7, Test list\nW1XYZ\n\nKorva QSL Manager List, Issue 7, Test list\nVIA BUREAU\n\nKorva QSL Manager List, Issue 7, Test list\nKX1ABC\n')
 
+# Lines of standard input too long to be a callsign (more than 4096
+# bytes, a CR before the LF not counted): each named by its line number and
+# skipped, the lines after it still answered, status 2; memory stays small
+# with a line of 30 MB. Columns: the lines (x4097 stands for 4097 bytes of
+# x, x4095cr ends it with CR LF, x5000end with nothing) | exit status |
+# answers printed | the message, or - for none.
+xs() { head -c "$1" /dev/zero | tr '\0' x; }
+while IFS='|' read -r lines want_rc want_answers want_message; do
+  [ -z "$lines" ] && continue
+  : >"$work/long.in"
+  for line in $lines; do
+    case "$line" in
+      x*cr) xs "${line//[!0-9]/}" >>"$work/long.in"; printf '\r\n' >>"$work/long.in" ;;
+      x*end) xs "${line//[!0-9]/}" >>"$work/long.in" ;;
+      x*) xs "${line#x}" >>"$work/long.in"; printf '\n' >>"$work/long.in" ;;
+      *) printf '%s\n' "$line" >>"$work/long.in" ;;
+    esac
+  done
+  timeout -s KILL 60 /usr/bin/time -f '%M' -o "$work/time" "${korva[@]}" lookup --dir "$gooddir" - \
+    <"$work/long.in" >"$work/out" 2>"$work/err"
+  rc=$?
+  err=$(tr -d '\r' <"$work/err")
+  kib=$(tail -1 "$work/time" 2>/dev/null)
+  case "$kib" in ''|*[!0-9]*) kib=0 ;; esac
+  what="lookup - with lines $lines"
+  expect_rc "$what" "$want_rc"
+  answers=$(grep -c '^Korva QSL' "$work/out")
+  if [ "$answers" = "$want_answers" ]; then pass; else fail "$what: $answers answers, wanted $want_answers" "$err"; fi
+  if [ "$want_message" = - ]; then
+    case "$err" in *"longer than"*) fail "$what: an unwanted message" "$err" ;; *) pass ;; esac
+  else
+    expect_contains "$what" "$err" "$want_message"
+  fi
+  if [ "$kib" -gt 0 ] && [ "$kib" -le "$([ "$kind" = wine ] && echo 300000 || echo 100000)" ]; then pass; else
+    fail "$what: $kib KiB of memory"; fi
+done <<'TABLE'
+k1abc x4097 K3BB|2|2|standard input line 2: longer than 4096 bytes
+x4096 K3BB|1|2|-
+x4096cr K3BB|1|2|-
+x4097cr K3BB|2|1|standard input line 1: longer than 4096 bytes
+K3BB x4097end|2|1|standard input line 2: longer than 4096 bytes
+K2AA x5000end|2|1|standard input line 2: longer than 4096 bytes
+x30000000 K2AA x4097 x4097 K3BB|2|2|standard input line 4: longer than
+TABLE
+
+# A catalogue over the 1 MiB that korva_open and the tool read (a label of
+# 2 MiB): refused by a plain lookup, with the limit and --exports named;
+# --exports answers as a logging program's lookup does, label and all.
+big=$work/data-big-label
+rm -rf "$big" && cp -r "$good" "$big"
+{ printf '7,"'; head -c 2097152 /dev/zero | tr '\0' L; printf '",0,5,6,38,0\r\n'; } >"$big/KORMAN.REC"
+run lookup --dir "$(path_for "$big")" K1ABC
+expect_rc "lookup, a 2 MiB catalogue" 2
+expect_contains "lookup, a 2 MiB catalogue" "$err" "korva reads none larger than 1048576 bytes"
+expect_contains "lookup, a 2 MiB catalogue" "$err" "--exports answers as they do"
+run lookup --exports --raw --dir "$(path_for "$big")" K1ABC
+expect_rc "lookup --exports, a 2 MiB catalogue" 0
+if cmp -s "$work/out" <({ printf 'Korva QSL Manager List, Issue 7, '; head -c 2097152 /dev/zero | tr '\0' L; printf '\r\nW1XYZ\r\n'; }); then pass; else
+  fail "lookup --exports, a 2 MiB catalogue: not the exports' answer" "$(head -c 300 "$work/out")"; fi
+
 # --raw: the library's bytes, CR LF and all, on both builds alike.
 "${korva[@]}" lookup --dir "$gooddir" --raw K4CC NOPE >"$work/raw" 2>/dev/null
 printf 'Korva QSL Manager List, Issue 7, Test list\r\n K4CC is NOT via W4OLD.\r\nW4NEW\r\nKorva QSL Manager List, Issue 7, Test list\r\nA route for NOPE was not found.\r\nPlease visit https://korva.example.org/qsl-list for possible updates...\r\n' >"$work/raw.expected"
@@ -424,7 +484,12 @@ check_pair short-base "short blocks that header field 6 counts" '^\([^,]*,[^,]*,
 # the sample beside the programs, and a hand-made overlay with every marker,
 # text and short blocks and continuations, where what a route list cannot
 # express is reported by entry or callsign.
-sample_dir=$(dirname "${korva[${#korva[@]}-1]}")
+# The sample is copied from beside the programs first: that folder is every
+# test program's own, and on Windows the lookups, probes and checks of the
+# other tests running at the same time hold its files for moments.
+sample_dir=$work/sample
+mkdir -p "$sample_dir"
+cp "$(dirname "${korva[${#korva[@]}-1]}")"/KORMAN.REC "$(dirname "${korva[${#korva[@]}-1]}")"/KV*.OVL "$sample_dir"/
 run unpack "$(path_for "$sample_dir")" -o "$(path_for "$work/sample-unpacked.txt")"
 expect_rc "unpack the sample" 0
 expect_contains "unpack the sample" "$err" "packed again, every answer is the same, brief and full"

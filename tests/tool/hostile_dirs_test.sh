@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every command of the korva tool on hostile data directories: a catalogue
+# Every command of the korva tool that reads a data directory on hostile data directories: a catalogue
 # or overlay that is a FIFO, a directory, a link to /dev/zero, a sparse
 # file of gigabytes, truncated, or with counts far beyond the file. Each
 # run must end with its exit status and message, never a crash, and in
@@ -42,7 +42,7 @@ measure() {
   case "$kib" in ''|*[!0-9]*) kib=0 ;; esac
 }
 
-# name | shell command in the directory | callsign | lookup adif check dump
+# name | shell command in the directory | callsign | lookup adif check dump unpack
 # exit statuses | what the message of each exit status 2 holds
 while IFS='|' read -r name setup call statuses message; do
   [ -z "$name" ] && continue
@@ -51,8 +51,8 @@ while IFS='|' read -r name setup call statuses message; do
   case "$name" in *-fifo) [ "$kind" = wine ] && continue ;; esac
   dir=$(hostile "$name" "$setup")
   d=$(path_for "$dir")
-  read -r want_lookup want_adif want_check want_dump <<<"$statuses"
-  for command in lookup adif check dump; do
+  read -r want_lookup want_adif want_check want_dump want_unpack <<<"$statuses"
+  for command in lookup adif check dump unpack; do
     case $command in
       lookup) measure lookup --dir "$d" "$call"; want=$want_lookup ;;
       adif) rm -f "$work/out.adi"
@@ -60,6 +60,7 @@ while IFS='|' read -r name setup call statuses message; do
             want=$want_adif ;;
       check) measure check "$d"; want=$want_check ;;
       dump) measure dump "$d"; want=$want_dump ;;
+      unpack) measure unpack "$d"; want=$want_unpack ;;
     esac
     what="$command on $name"
     if [ "$rc" = "$want" ]; then pass; else fail "$what: exit status $rc, wanted $want" "$err"; fi
@@ -70,19 +71,19 @@ while IFS='|' read -r name setup call statuses message; do
     fi
   done
 done <<'TABLE'
-catalogue-fifo|rm KORMAN.REC && mkfifo KORMAN.REC|K1ABC|2 2 2 2|KORMAN.REC
-catalogue-directory|rm KORMAN.REC && mkdir KORMAN.REC|K1ABC|2 2 2 2|KORMAN.REC
-catalogue-dev-zero|rm KORMAN.REC && ln -s /dev/zero KORMAN.REC|K1ABC|2 2 2 2|KORMAN.REC
-catalogue-sparse-4g|truncate -s 4G KORMAN.REC|K1ABC|2 2 2 2|KORMAN.REC
-catalogue-truncated|head -c 39 KORMAN.REC >c && mv c KORMAN.REC|K1ABC|2 2 2 2|KORMAN.REC
-overlay-fifo|rm KV7.OVL && mkfifo KV7.OVL|K1ABC|2 2 2 2|KV7.OVL
-overlay-directory|rm KV7.OVL && mkdir KV7.OVL|K1ABC|2 2 2 2|KV7.OVL
-overlay-dev-zero|rm KV7.OVL && ln -s /dev/zero KV7.OVL|K1ABC|2 2 2 2|KV7.OVL
-overlay-sparse-4g|truncate -s 4G KV7.OVL|K1ABC|0 0 0 0|
-overlay-truncated|head -c 300 KV7.OVL >o && mv o KV7.OVL|K1ABC|1 0 2 2|index entries
-huge-entry-count|sed -i 's/,0,9,7,50,0/,0,2000000000,7,50,0/' KORMAN.REC|K1ABC|1 0 2 2|index entries
-sparse-4g-huge-count|truncate -s 4G KV7.OVL && sed -i 's/,0,9,7,50,0/,0,2000000000,7,50,0/' KORMAN.REC|K1ABC|2 2 2 2|index entries
-wrapping-answer-bound|rm -f KV7.OVL KORMAN.REC && "${fixture[@]}" "$(path_for "$work/cb.txt")" "$(path_for "$PWD")" >/dev/null && truncate -s 872415206 KV7.OVL && sed -i 's/,0,1,/,0,20000,/' KORMAN.REC|!!!!!!!!!!!!!!!!|0 0 2 0|out of order
+catalogue-fifo|rm KORMAN.REC && mkfifo KORMAN.REC|K1ABC|2 2 2 2 2|KORMAN.REC
+catalogue-directory|rm KORMAN.REC && mkdir KORMAN.REC|K1ABC|2 2 2 2 2|KORMAN.REC
+catalogue-dev-zero|rm KORMAN.REC && ln -s /dev/zero KORMAN.REC|K1ABC|2 2 2 2 2|KORMAN.REC
+catalogue-sparse-4g|truncate -s 4G KORMAN.REC|K1ABC|2 2 2 2 2|KORMAN.REC
+catalogue-truncated|head -c 39 KORMAN.REC >c && mv c KORMAN.REC|K1ABC|2 2 2 2 2|KORMAN.REC
+overlay-fifo|rm KV7.OVL && mkfifo KV7.OVL|K1ABC|2 2 2 2 2|KV7.OVL
+overlay-directory|rm KV7.OVL && mkdir KV7.OVL|K1ABC|2 2 2 2 2|KV7.OVL
+overlay-dev-zero|rm KV7.OVL && ln -s /dev/zero KV7.OVL|K1ABC|2 2 2 2 2|KV7.OVL
+overlay-sparse-4g|truncate -s 4G KV7.OVL|K1ABC|0 0 0 0 0|
+overlay-truncated|head -c 300 KV7.OVL >o && mv o KV7.OVL|K1ABC|1 0 2 2 1|index entries
+huge-entry-count|sed -i 's/,0,9,7,50,0/,0,2000000000,7,50,0/' KORMAN.REC|K1ABC|1 0 2 2 1|index entries
+sparse-4g-huge-count|truncate -s 4G KV7.OVL && sed -i 's/,0,9,7,50,0/,0,2000000000,7,50,0/' KORMAN.REC|K1ABC|2 2 2 2 2|index entries
+wrapping-answer-bound|rm -f KV7.OVL KORMAN.REC && "${fixture[@]}" "$(path_for "$work/cb.txt")" "$(path_for "$PWD")" >/dev/null && truncate -s 872415206 KV7.OVL && sed -i 's/,0,1,/,0,20000,/' KORMAN.REC|!!!!!!!!!!!!!!!!|0 0 2 0 1|out of order
 TABLE
 
 echo "hostile directories ($kind): $passed passed, $failed failed"

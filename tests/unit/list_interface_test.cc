@@ -14,6 +14,7 @@
 
 #include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
+#include "platform/held_file_retry.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/hand_packed_overlay.h"
@@ -316,6 +317,95 @@ TEST_F(ListInterface, APairSwitchedDuringTheOpenIsReadWhole) {
   EXPECT_EQ(fs_.open_files + fs_.open_views, 0);
 }
 
+// A pair of the same issue is replaced by two renames, one file after the
+// other: a list opened between them would answer from a new catalogue and
+// an old overlay (or the reverse). An overlay the packer wrote names its
+// format in header field 1 and counts its index entries in field 3; when
+// that count is not the catalogue's, the open waits a moment and reads the
+// pair again, and refuses it as a bad overlay when it stays mixed.
+// Overlays of other writers, and a field 3 that is no plain count, are
+// not judged.
+int g_pauses_taken = 0;
+int g_rename_at_pause = 0;  // 0: the second rename never comes
+MemoryFileSystem* g_pair_fs = nullptr;
+std::string g_second_catalogue;
+
+void PauseThenRename(std::uint32_t) {
+  if (++g_pauses_taken == g_rename_at_pause) g_pair_fs->files[kCatalogue] = g_second_catalogue;
+}
+
+// Header block 0 worked out by hand: fields "KORVA OVERLAY", "7", the
+// entry count, fields 4 to 14 empty, "32" (the character base), then NULs.
+std::string PackerHeaderBlock(const std::string& format, const std::string& count) {
+  std::string text = format + '\0' + "7" + '\0' + count + '\0' + std::string(11, '\0') +
+                     "32" + '\0';
+  text.resize(64, '\0');
+  return testing::SevenBitBlock(text);
+}
+
+TEST_F(ListInterface, AHalfReplacedPairIsReadAgainOrRefused) {
+  // The old list: six entries. The new one, of the same issue: seven.
+  const testing::HandOverlay old_overlay = Overlay("7", "VIA OLD");
+  testing::HandOverlay new_overlay = testing::BuildOverlay(
+      "7", {"AA1=X", "DL1A=VIA NEW", "G4X>" + testing::Digits(1), "K1A=ONE", "K1A:=TWO",
+            "N1=A - B", "W1AW<" + testing::Digits(1)},
+      {"VIA G3ABC"}, {"VIA K2XX"});
+  testing::PutBytes(new_overlay.bytes, 0, PackerHeaderBlock("KORVA OVERLAY", "7"));
+  const std::string old_catalogue = testing::CatalogueBytes("7", "May", old_overlay);
+  const std::string new_catalogue = testing::CatalogueBytes("7", "May", new_overlay);
+  const struct {
+    const char* what;
+    std::string header;  // header block 0 of the new overlay
+    bool renamed;        // the new catalogue in place already
+    int rename_at_pause;
+    int want;
+    const char* dl1a;  // the route DL1A gets, when it opens
+  } kCases[] = {
+      {"the pair whole", PackerHeaderBlock("KORVA OVERLAY", "7"), true, 0, KORVA_OK, "VIA NEW"},
+      {"the catalogue follows at the first pause", PackerHeaderBlock("KORVA OVERLAY", "7"),
+       false, 1, KORVA_OK, "VIA NEW"},
+      {"the catalogue follows at the fifth pause", PackerHeaderBlock("KORVA OVERLAY", "7"),
+       false, 5, KORVA_OK, "VIA NEW"},
+      {"the catalogue never follows", PackerHeaderBlock("KORVA OVERLAY", "7"), false, 0,
+       KORVA_BADOVERLAY, ""},
+      {"another writer's overlay", PackerHeaderBlock("HAND", "7"), false, 0, KORVA_OK,
+       "VIA NEW"},
+      {"field 3 no count", PackerHeaderBlock("KORVA OVERLAY", "7a"), false, 0, KORVA_OK,
+       "VIA NEW"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // The new overlay in place; the old catalogue still there, but in the
+    // first case.
+    std::string overlay = new_overlay.bytes;
+    testing::PutBytes(overlay, 0, c.header);
+    fs_.files[kOverlay7] = overlay;
+    fs_.files[kCatalogue] = c.renamed ? new_catalogue : old_catalogue;
+    g_pauses_taken = 0;
+    g_rename_at_pause = c.rename_at_pause;
+    g_pair_fs = &fs_;
+    g_second_catalogue = new_catalogue;
+    SetHolderPauseForTesting(PauseThenRename);
+    korva_list* list = nullptr;
+    const int status = korva_open(kDir, &list);
+    SetHolderPauseForTesting(nullptr);
+    EXPECT_EQ(status, c.want);
+    if (c.rename_at_pause > 0) {
+      EXPECT_EQ(g_pauses_taken, c.rename_at_pause);
+    }
+    if (c.want == KORVA_BADOVERLAY) {
+      EXPECT_GT(g_pauses_taken, 0);
+      EXPECT_LE(g_pauses_taken, 20) << "the wait is bounded";
+      EXPECT_EQ(list, nullptr);
+    }
+    if (status == KORVA_OK) {
+      EXPECT_NE(Look(list, "DL1A").text.find(c.dl1a), std::string::npos);
+      korva_close(list);
+    }
+    EXPECT_EQ(fs_.open_files + fs_.open_views, 0);
+  }
+}
+
 // With the overlay read rather than mapped (a system that cannot map it),
 // the answers are the same, and the reads those of one lookup's search and
 // lines: the catalogue and header are not read again.
@@ -392,7 +482,7 @@ TEST_F(ListInterface, AnAnswerHoldingNulBytesIsDeliveredWhole) {
 }
 
 TEST(ListInterfaceTexts, EveryStatusHasASentence) {
-  for (int status = KORVA_OK; status <= KORVA_TOOSMALL; ++status) {
+  for (int status = KORVA_OK; status <= KORVA_NOFILES; ++status) {
     SCOPED_TRACE(status);
     const std::string text = korva_errstr(status);
     EXPECT_FALSE(text.empty());
@@ -400,7 +490,8 @@ TEST(ListInterfaceTexts, EveryStatusHasASentence) {
     EXPECT_EQ(text.find('\n'), std::string::npos);
   }
   EXPECT_STREQ(korva_errstr(-1), "unknown status");
-  EXPECT_STREQ(korva_errstr(7), "unknown status");
+  EXPECT_EQ(KORVA_NOFILES, 7);
+  EXPECT_STREQ(korva_errstr(8), "unknown status");
   EXPECT_EQ(korva_list_version(), KORVA_LIST_VERSION_NUMBER);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/held_file_retry.h"
 #include "platform/platform.h"
 #include "tests/support/scratch_directory.h"
 
@@ -128,6 +129,145 @@ TEST_F(PlatformContract, OpenOrCreateCreatesSharesAndFallsBackToReading) {
   EXPECT_EQ(Backend().OpenOrCreate(dir_.Name("KV?.OVL"), true), kNoFile);
   EXPECT_FALSE(dir_.Exists("NONE"));
   EXPECT_FALSE(dir_.Exists("KV?.OVL"));
+}
+
+// The pauses a held open took, and the holder the pause lets go of once
+// `g_release_at` pauses have passed (0: never).
+FileHandle g_holder = kNoFile;
+std::size_t g_release_at = 0;
+std::size_t g_pauses = 0;
+std::uint64_t g_paused_microseconds = 0;
+
+void CountingPause(std::uint32_t microseconds) {
+  ++g_pauses;
+  g_paused_microseconds += microseconds;
+  if (g_pauses == g_release_at) {
+    Backend().Close(g_holder);
+    g_holder = kNoFile;
+  }
+}
+
+enum class OpenKind { kExclusive, kOrCreate, kOrCreateShared, kShared };
+
+FileHandle OpenAs(OpenKind kind, const std::string& name) {
+  switch (kind) {
+    case OpenKind::kExclusive: return Backend().OpenExistingExclusive(name);
+    case OpenKind::kOrCreate: return Backend().OpenOrCreate(name, false);
+    case OpenKind::kOrCreateShared: return Backend().OpenOrCreate(name, true);
+    case OpenKind::kShared: return Backend().OpenShared(name);
+  }
+  return kNoFile;
+}
+
+class HeldOpenRetry : public PlatformContract {
+ protected:
+  void SetUp() override {
+    g_holder = kNoFile;
+    g_release_at = 0;
+    g_pauses = 0;
+    g_paused_microseconds = 0;
+    SetHolderPauseForTesting(CountingPause);
+  }
+  void TearDown() override {
+    SetHolderPauseForTesting(nullptr);
+    Backend().Close(g_holder);
+    g_holder = kNoFile;
+  }
+};
+
+// An open refused only because someone else holds the file is tried again
+// after each pause of a short schedule (a few milliseconds in all), so a
+// neighbour's lookup that lets go in time is waited for; a file held past
+// the schedule is refused as before. Every other outcome takes no pause:
+// an open that succeeds, and one that fails for another reason.
+TEST_F(HeldOpenRetry, AnOpenRefusedByAHolderIsTriedAgainForAFewMilliseconds) {
+  const std::size_t kAll = kHolderPauseCount;
+  const struct {
+    OpenKind kind;
+    bool held;
+    std::size_t release_at;  // 0: the holder keeps the file
+    bool opens;
+    std::size_t pauses;
+  } kCases[] = {
+      {OpenKind::kExclusive, false, 0, true, 0},
+      {OpenKind::kExclusive, true, 1, true, 1},
+      {OpenKind::kExclusive, true, 4, true, 4},
+      {OpenKind::kExclusive, true, kAll, true, kAll},
+      {OpenKind::kExclusive, true, 0, false, kAll},
+      {OpenKind::kOrCreate, false, 0, true, 0},
+      {OpenKind::kOrCreate, true, 2, true, 2},
+      {OpenKind::kOrCreate, true, 0, false, kAll},
+      {OpenKind::kOrCreateShared, true, 3, true, 3},
+      {OpenKind::kOrCreateShared, true, 0, false, kAll},
+  };
+  const std::string name = dir_.Name("KORMAN.REC");
+  dir_.MakeFile("KORMAN.REC", std::string(40, 'x'));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << ", held "
+                                      << c.held << ", released at pause " << c.release_at);
+    g_pauses = 0;
+    g_release_at = c.release_at;
+    if (c.held) {
+      SetHolderPauseForTesting(nullptr);
+      g_holder = Backend().OpenExistingExclusive(name);
+      SetHolderPauseForTesting(CountingPause);
+      ASSERT_NE(g_holder, kNoFile);
+    }
+    FileHandle file = OpenAs(c.kind, name);
+    EXPECT_EQ(file != kNoFile, c.opens);
+    EXPECT_EQ(g_pauses, c.pauses);
+    Backend().Close(file);
+    Backend().Close(g_holder);
+    g_holder = kNoFile;
+  }
+  // The whole schedule stays well below what a person notices.
+  g_paused_microseconds = 0;
+  for (std::size_t i = 0; i < kHolderPauseCount; ++i) CountingPause(HolderPause(i));
+  EXPECT_GE(g_paused_microseconds, 2000u);
+  EXPECT_LE(g_paused_microseconds, 30000u);
+}
+
+// Failures that no waiting mends are reported at once.
+TEST_F(HeldOpenRetry, OtherRefusalsTakeNoPause) {
+  dir_.MakeFile("RO.OVL", "12345", true);
+  const struct {
+    OpenKind kind;
+    std::string name;
+  } kCases[] = {
+      {OpenKind::kExclusive, dir_.Name("KORMAN.REC")},
+      {OpenKind::kShared, dir_.Name("KORMAN.REC")},
+      {OpenKind::kOrCreate, dir_.Name("NONE\\KV1.OVL")},
+      {OpenKind::kOrCreateShared, dir_.Name("NONE\\KV1.OVL")},
+      {OpenKind::kExclusive, dir_.Name("KV?.OVL")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_pauses = 0;
+    EXPECT_EQ(OpenAs(c.kind, c.name), kNoFile);
+    EXPECT_EQ(g_pauses, 0u);
+  }
+  // A read-only file opens for reading on the first try.
+  FileHandle read_only = Backend().OpenOrCreate(dir_.Name("RO.OVL"), false);
+  EXPECT_NE(read_only, kNoFile);
+  EXPECT_EQ(g_pauses, 0u);
+  Backend().Close(read_only);
+}
+
+// The handle interface's open is kept out, if at all, only by an unshared
+// holder (on Windows; natively it takes no lock), and then waits as the
+// others do.
+TEST_F(HeldOpenRetry, TheSharedOpenWaitsForAnUnsharedHolder) {
+  const std::string name = dir_.Name("KV1.OVL");
+  dir_.MakeFile("KV1.OVL", "pair");
+  SetHolderPauseForTesting(nullptr);
+  g_holder = Backend().OpenExistingExclusive(name);
+  SetHolderPauseForTesting(CountingPause);
+  ASSERT_NE(g_holder, kNoFile);
+  g_release_at = 2;
+  FileHandle shared = Backend().OpenShared(name);
+  EXPECT_NE(shared, kNoFile);
+  EXPECT_LE(g_pauses, 2u);
+  Backend().Close(shared);
 }
 
 // The handle interface's open: never creates, and shared opens overlap.

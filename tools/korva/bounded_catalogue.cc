@@ -6,14 +6,14 @@
 namespace korva {
 namespace tool {
 
-void ReadCatalogueBounded(const std::string& name, CatalogueFile& file) {
+void ReadCatalogueBounded(const std::string& name, CatalogueFile& file, std::int64_t limit) {
   file = CatalogueFile();
   FileHandle handle = Os().OpenExistingExclusive(name);
   if (handle == kNoFile) return;
   file.size = Os().FileSize(handle);
   if (file.size < kCatalogueMinSize) {
     file.status = CatalogueRead::kTooShort;
-  } else if (file.size > kMaxCatalogueBytes) {
+  } else if (file.size > limit) {
     file.status = CatalogueRead::kTooLarge;
   } else {
     // No more than the size taken at the open, should the file grow.

@@ -10,14 +10,16 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "lookup/open_list.h"
 
 namespace korva {
 namespace tool {
 
-// A published catalogue is a line of a few dozen bytes. One much larger
-// than this is refused by the tool (the library would read its label
-// whole, however long, and the tool could not bound its answers).
-const std::int64_t kMaxCatalogueBytes = 1 << 20;
+// A published catalogue is a line of a few dozen bytes. One larger than
+// the handle interface's limit (1 MiB) is refused by the tool as by
+// korva_open (the exports would read its label whole, however long, and
+// the tool could not bound its answers): one limit for both.
+const std::int64_t kMaxCatalogueBytes = kLargestCatalogue;
 
 // The most index entries the tool reads from one overlay: twice a list of
 // 10,000,000 callsigns. A catalogue counting more, with an overlay that
@@ -40,8 +42,9 @@ struct CatalogueFile {
 };
 
 // Opens `name` as the library does (existing, read only, no sharing), and
-// reads and parses it when it is usable and not too large.
-void ReadCatalogueBounded(const std::string& name, CatalogueFile& file);
+// reads and parses it when it is usable and not larger than `limit`.
+void ReadCatalogueBounded(const std::string& name, CatalogueFile& file,
+                          std::int64_t limit = kMaxCatalogueBytes);
 
 // What is wrong with a catalogue that was not read, as a sentence after
 // the file's name: "missing, or ...", "39 bytes; ...".

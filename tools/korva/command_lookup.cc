@@ -65,10 +65,13 @@ const char kLookupHelp[] =
     "as a logging program reads them: when they are replaced during the run,\n"
     "every answer from then on, repeats included, comes from the new files,\n"
     "and a warning on standard error says from which callsign on. Standard\n"
-    "input is answered line by line as it arrives.\n"
+    "input is answered line by line as it arrives; a line of more than 4096\n"
+    "bytes is no callsign: it is named on standard error and skipped, and the\n"
+    "lines after it are still answered.\n"
     "\n"
     "Exit status: 0 every callsign found, 1 some callsign not found,\n"
-    "2 usage error, no usable data directory or an empty callsign.\n";
+    "2 usage error, no usable data directory, an empty callsign or a line\n"
+    "too long.\n";
 
 struct LookupOptions {
   bool full = false;
@@ -97,32 +100,57 @@ class AnswerOutput {
   bool each_;
 };
 
+// The longest line of standard input taken as a callsign: far above any
+// callsign (a dozen bytes) or any line a logging program writes, and small
+// enough that a line without end (a file of zero bytes, a binary by
+// mistake) costs no more memory than this.
+const std::size_t kLongestInputLine = 4096;
+
 // Standard input line by line, LF ended (the last line perhaps not), its
 // bytes taken in pieces as they arrive: a line is given as soon as it is
-// whole, without waiting for more to fill a piece.
+// whole, without waiting for more to fill a piece. A line longer than
+// kLongestInputLine (a CR before its LF not counted) is not kept: Next
+// reports it with `too_long` as soon as it is known to be too long (a
+// line without end is named at once), and its bytes are then dropped as
+// they arrive, up to its LF, so memory
+// stays below a piece and a longest line whatever comes in.
 class StdinLines {
  public:
-  bool Next(std::string& line) {
+  bool Next(std::string& line, bool& too_long) {
+    too_long = false;
     for (;;) {
       const std::size_t size = buffer_.size();
       const char* const text = buffer_.data();
       const void* end = std::memchr(text + searched_, '\n', size - searched_);
       if (end) {
         const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(end) - text);
-        line.assign(text + at_, cut - at_);
+        const bool dropped = dropping_;
+        dropping_ = false;
+        const std::size_t from = at_;
         at_ = searched_ = cut + 1;
-        return true;
+        if (dropped) continue;  // the end of a line reported already
+        return Give(text + from, cut - from, line, too_long);
       }
       searched_ = size;
-      if (ended_) {
-        if (at_ == size) return false;
-        line.assign(text + at_, size - at_);
-        at_ = size;
+      // One byte more than the longest line: its CR, when the LF follows.
+      if (!dropping_ && size - at_ > kLongestInputLine + 1) {
+        dropping_ = too_long = true;
+        buffer_.clear();
+        at_ = searched_ = 0;
+        line.clear();
         return true;
       }
-      // The part line to the front, then the next piece behind it.
-      buffer_.erase(0, at_);
-      searched_ -= at_;
+      if (ended_) {
+        if (at_ == size || dropping_) return false;
+        const std::size_t from = at_;
+        at_ = size;
+        return Give(text + from, size - from, line, too_long);
+      }
+      // The part line to the front, then the next piece behind it; the
+      // part of a line too long to keep is dropped instead.
+      if (dropping_) buffer_.clear();
+      else buffer_.erase(0, at_);
+      searched_ = buffer_.size();
       at_ = 0;
       piece_.resize(1 << 16);
       const long got = ReadStandardInput(piece_.data(), piece_.size());
@@ -132,24 +160,41 @@ class StdinLines {
   }
 
  private:
+  // A whole line of `length` bytes at `text`: into `line`, or `too_long`
+  // when it holds more than kLongestInputLine bytes before a CR at its
+  // end (Windows' standard input drops that CR, POSIX's keeps it: the
+  // same lines pass on both).
+  static bool Give(const char* text, std::size_t length, std::string& line, bool& too_long) {
+    const std::size_t bytes = length > 0 && text[length - 1] == '\r' ? length - 1 : length;
+    too_long = bytes > kLongestInputLine;
+    if (too_long) line.clear();
+    else line.assign(text, length);
+    return true;
+  }
+
   std::string buffer_;
   std::size_t at_ = 0;        // the next line's first byte
   std::size_t searched_ = 0;  // no LF from at_ to here
   bool ended_ = false;
+  bool dropping_ = false;     // in a line too long to keep
   std::vector<char> piece_;
 };
 
 // The callsigns of the command line in order; where "-" stands (the first
 // time), those of standard input, one per line, LF or CR LF ended, read as
-// they are needed. Lines holding only blanks and TABs are skipped.
+// they are needed. Lines holding only blanks and TABs are skipped. A line
+// longer than kLongestInputLine gives no callsign: Next sets
+// `too_long_line` to its line number (counted from 1) instead, and 0 for
+// every callsign.
 class CallsignFeed {
  public:
   explicit CallsignFeed(const std::vector<std::string>& operands) : operands_(operands) {}
 
-  bool Next(std::string& call) {
+  bool Next(std::string& call, std::uint64_t& too_long_line) {
+    too_long_line = 0;
     while (next_ < operands_.size()) {
       if (reading_stdin_) {
-        if (NextStdinLine(call)) return true;
+        if (NextStdinLine(call, too_long_line)) return true;
         reading_stdin_ = false;
         ++next_;
       } else if (operands_[next_] == "-") {
@@ -167,8 +212,14 @@ class CallsignFeed {
   }
 
  private:
-  bool NextStdinLine(std::string& call) {
-    while (stdin_lines_.Next(call)) {
+  bool NextStdinLine(std::string& call, std::uint64_t& too_long_line) {
+    bool too_long = false;
+    while (stdin_lines_.Next(call, too_long)) {
+      ++stdin_line_;
+      if (too_long) {
+        too_long_line = stdin_line_;
+        return true;
+      }
       if (!call.empty() && call.back() == '\r') call.pop_back();
       if (call.find_first_not_of(" \t") != std::string::npos) return true;
     }
@@ -178,6 +229,7 @@ class CallsignFeed {
   const std::vector<std::string>& operands_;
   StdinLines stdin_lines_;
   std::size_t next_ = 0;
+  std::uint64_t stdin_line_ = 0;
   bool stdin_read_ = false;
   bool reading_stdin_ = false;
 };
@@ -271,7 +323,18 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
   std::uint64_t replacements = source.replacements;
   std::string call;
   Answer answer;
-  for (std::size_t number = 1; calls.Next(call); ++number) {
+  std::uint64_t too_long_line = 0;
+  for (std::size_t number = 1; calls.Next(call, too_long_line); ++number) {
+    // Said and skipped, as an empty callsign is: the lines after it are
+    // still answered, and the run ends with status 2.
+    if (too_long_line != 0) {
+      any_error = true;
+      --number;
+      Say(output, "standard input line " + std::to_string(too_long_line) +
+                      ": longer than " + std::to_string(kLongestInputLine) +
+                      " bytes, not a callsign; skipped");
+      continue;
+    }
     AnswerFor(call, number, options, directory, source, answers, replacements, warned, output,
               answer);
     Outcome outcome = OutcomeOf(answer);

@@ -12,6 +12,7 @@
 #include "pack/route_list.h"
 #include "platform/platform.h"
 #include "tools/korva/atomic_file.h"
+#include "tools/korva/bounded_catalogue.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/console.h"
 #include "tools/korva/progress_meter.h"
@@ -51,64 +52,68 @@ const char kUnpackHelp[] =
 // Losses beyond this many are counted, not listed.
 const std::size_t kListed = 25;
 
-std::string ReadAll(FileHandle file) {
-  std::string bytes;
-  char chunk[4096];
-  for (std::size_t got; (got = Os().ReadNext(file, chunk, sizeof chunk)) > 0;)
-    bytes.append(chunk, got);
-  return bytes;
+// Lets go of the overlay and of its view.
+void ReleaseOverlay(OverlayReader& overlay, MappedView& view) {
+  CloseOverlay(overlay);
+  Os().UnmapView(view);
 }
 
 // The pair in `directory` opened for the readers: false with `error` when
-// it is not one a lookup could answer from.
+// it is not one a lookup could answer from. The catalogue is read as every
+// command reads it (no more than kMaxCatalogueBytes); the overlay is mapped,
+// so that the proof, which looks every callsign up four times, reads it as
+// fast as bytes in memory, while only the pages it reads cost memory (a
+// sparse overlay of gigabytes costs what is read of it). Where it cannot be
+// mapped (a 32-bit process and an overlay of gigabytes) it is read through
+// the file, held open until the end.
 bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayReader& overlay,
-              std::string& overlay_bytes, std::int64_t& entries, std::string& error) {
+              MappedView& view, std::int64_t& entries, std::string& error) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  FileHandle file = Os().OpenExistingExclusive(dir + kCatalogueName);
-  if (file == kNoFile) {
-    error = ShownPath(dir + kCatalogueName) + ": missing, or held open by another program";
+  CatalogueFile catalogue;
+  ReadCatalogueBounded(dir + kCatalogueName, catalogue);
+  if (catalogue.status != CatalogueRead::kRead) {
+    error = ShownPath(dir + kCatalogueName) + ": " + CatalogueProblem(catalogue);
     return false;
   }
-  const std::int64_t catalogue_size = Os().FileSize(file);
-  const std::string bytes = ReadAll(file);
-  Os().Close(file);
-  if (catalogue_size < kCatalogueMinSize) {
-    error = ShownPath(dir + kCatalogueName) + ": " + std::to_string(catalogue_size) +
-            " bytes; a usable catalogue has at least 40";
-    return false;
-  }
-  ParseCatalogueText(bytes, values);
+  values = catalogue.values;
   const std::string overlay_name = ShownPath(dir + OverlayFileName(values.IssueNumber));
-  // Read whole into memory: the proof looks every callsign up four times,
-  // and bytes in memory read as the file does.
-  file = Os().OpenExistingExclusive(dir + OverlayFileName(values.IssueNumber));
+  FileHandle file = Os().OpenExistingExclusive(dir + OverlayFileName(values.IssueNumber));
   if (file == kNoFile) {
     error = overlay_name + ": missing, or held open by another program";
     return false;
   }
-  overlay_bytes = ReadAll(file);
-  Os().Close(file);
-  const std::int64_t size = static_cast<std::int64_t>(overlay_bytes.size());
-  AttachOverlayBytes(overlay, overlay_bytes);
+  const std::int64_t size = Os().FileSize(file);
+  if (Os().MapForReading(file, view)) {
+    AttachOverlayView(overlay, view);
+    Os().Close(file);
+  } else {
+    AttachOverlayFile(overlay, file);
+  }
   TakeCatalogueRegions(values, overlay);
   if (values.HeaderLast < 0 || values.HeaderLast > 1000) {
     error = ShownPath(dir + kCatalogueName) + ": header last block " + std::to_string(values.HeaderLast) +
             " is not one a header can have";
-    CloseOverlay(overlay);
+    ReleaseOverlay(overlay, view);
     return false;
   }
   ReadOverlayHeader(overlay, values.HeaderLast);
   if (overlay.Header[2] != IssueTextOf(values.IssueNumber)) {
     error = overlay_name + ": its header does not carry the catalogue's issue " +
             IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
-    CloseOverlay(overlay);
+    ReleaseOverlay(overlay, view);
     return false;
   }
   overlay.CharBase = CharBaseOf(overlay.Header[15]);
   // Entries past the end of the file read as zero bytes; none is there.
   entries = std::min<std::int64_t>(values.EntryCount,
                                    std::max<std::int64_t>(0, size / kEntrySize - kFirstIndexEntry));
+  if (entries > kMostIndexEntries) {
+    error = overlay_name + ": " + std::to_string(entries) +
+            " index entries; korva reads lists of up to " + std::to_string(kMostIndexEntries);
+    ReleaseOverlay(overlay, view);
+    return false;
+  }
   return true;
 }
 
@@ -134,8 +139,8 @@ int RunUnpack(const std::vector<std::string>& args) {
   CatalogueValues values;
   OverlayReader overlay;
   std::int64_t entries = 0;
-  std::string overlay_bytes;
-  if (!OpenPair(directory, values, overlay, overlay_bytes, entries, error))
+  MappedView overlay_view;
+  if (!OpenPair(directory, values, overlay, overlay_view, entries, error))
     return DataError("unpack", error);
   pack::RouteList list;
   pack::UnpackReport report;
@@ -149,7 +154,7 @@ int RunUnpack(const std::vector<std::string>& args) {
     pack::ProveRouteList(overlay, values, list, report, &progress);
     meter.Finish();
   }
-  CloseOverlay(overlay);
+  ReleaseOverlay(overlay, overlay_view);
 
   const std::string text = pack::FormatRouteList(list);
   if (output == "-") {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "data/catalogue.h"
+#include "data/pair_agreement.h"
 #include "tools/korva/bounded_catalogue.h"
 #include "tools/korva/console.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
+#include "data/pair_agreement.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
 #include "lookup/callsign_search.h"
@@ -25,9 +27,6 @@ namespace tool {
 namespace {
 
 const std::int32_t kFirstEntry = static_cast<std::int32_t>(kFirstIndexEntry);
-
-// Header field 1 of the overlays korva pack writes.
-const char kPackerFormatName[] = "KORVA OVERLAY";
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 

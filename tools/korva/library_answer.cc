@@ -197,7 +197,7 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
   // The list sizes its answers itself; the bound is worked out for both
   // paths all the same, so that a directory whose answers korva cannot
   // hold is refused with the same message either way.
-  if (!AnswerCapacity(directory, source.capacity, error)) return false;
+  if (!AnswerCapacity(directory, through_exports, source.capacity, error)) return false;
   if (through_exports) {
     source.exports = BindLibrary(error);
     if (!source.exports) return false;
@@ -207,7 +207,7 @@ bool OpenAnswerSource(const std::string& directory, bool named, bool through_exp
     return true;
   }
   const int status = korva_open(named ? directory.c_str() : nullptr, &source.list);
-  if (status == KORVA_NOMEM || status == KORVA_MISUSE) {
+  if (status == KORVA_NOMEM || status == KORVA_MISUSE || status == KORVA_NOFILES) {
     error = std::string("the data directory cannot be opened: ") + korva_errstr(status);
     return false;
   }
@@ -275,13 +275,22 @@ std::string ProgramDirectory() {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
+bool AnswerCapacity(const std::string& directory, bool through_exports, std::size_t& capacity,
                     std::string& error) {
   const std::string dir = WithSeparator(directory);
   CatalogueFile catalogue;
   ReadCatalogueBounded(dir + kCatalogueName, catalogue);
+  if (catalogue.status == CatalogueRead::kTooLarge && through_exports &&
+      static_cast<std::uint64_t>(catalogue.size) <= kMostAnswerBytes - kFixedRoom)
+    ReadCatalogueBounded(dir + kCatalogueName, catalogue, catalogue.size);
   if (catalogue.status == CatalogueRead::kTooLarge) {
     error = ShownPath(dir + kCatalogueName) + ": " + CatalogueProblem(catalogue);
+    if (through_exports)
+      error += ", nor with --exports one whose label would make an answer larger than " +
+               std::to_string(kMostAnswerBytes) + " bytes";
+    else
+      error += " (a logging program's lookup through the exports reads it, its whole "
+               "label in every answer: --exports answers as they do)";
     return false;
   }
   std::uint64_t bytes = kFixedRoom + 2 * dir.size();

@@ -46,7 +46,12 @@ std::string ProgramDirectory();
 // saying why, for a directory whose answers could not be held (a
 // catalogue of megabytes, a list of more index entries than any real one,
 // an answer of more than hundreds of megabytes).
-bool AnswerCapacity(const std::string& directory, std::size_t& capacity,
+//
+// `through_exports`: the answers are those of the five exports, which read
+// a catalogue of any size and put its whole label into every answer; a
+// catalogue larger than kMaxCatalogueBytes is then taken as they take it,
+// as long as one answer holding its label fits what korva holds.
+bool AnswerCapacity(const std::string& directory, bool through_exports, std::size_t& capacity,
                     std::string& error);
 
 // A warning for a found answer whose route lines are empty or hold control

@@ -12,7 +12,9 @@
 //   file and fails when anyone holds a lock on it; a shared open takes a
 //   shared flock. This keeps two Korva lookups (in one process or in two)
 //   from holding the catalogue or the overlay at once, as Windows does;
-//   a program that does not use flock is not kept out.
+//   a program that does not use flock is not kept out. An open refused
+//   only because someone else holds such a lock is tried again for a few
+//   milliseconds (held_file_retry.h) before it counts as refused.
 // - Hidden and system files do not exist; a read-only file is one the
 //   process may not write (access W_OK fails), and it is never deleted.
 #include <dirent.h>
@@ -23,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_file_retry.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -126,9 +130,10 @@ bool NamedNothing() { return errno == ENOENT || errno == ENOTDIR; }
 // FIFO or device that opens is not refused here: FileSize counts it as 0
 // bytes, which every caller treats as a file with nothing in it, so it
 // ends as an absent one would, and the open costs no extra fstat. `absent`
-// tells whether the open failed because the name names nothing.
-FileHandle OpenLocked(const char* path, int flags, int lock,
-                      bool& absent) {
+// tells whether the open failed because the name names nothing, `held`
+// whether the lock was refused because someone else holds one.
+FileHandle OpenLocked(const char* path, int flags, int lock, bool& absent,
+                      bool& held) {
   absent = false;
   int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
@@ -136,6 +141,7 @@ FileHandle OpenLocked(const char* path, int flags, int lock,
     return kNoFile;
   }
   if (flock(fd, lock | LOCK_NB) != 0) {
+    held = errno == EWOULDBLOCK;
     close(fd);
     return kNoFile;
   }
@@ -145,28 +151,38 @@ FileHandle OpenLocked(const char* path, int flags, int lock,
 FileHandle OpenExistingExclusive(const std::string& name) {
   DirectPath path;
   if (!DirectPathFor(name, path)) return kNoFile;
-  bool absent = false;
-  FileHandle file = OpenLocked(path.text, O_RDONLY, LOCK_EX, absent);
-  if (file == kNoFile && absent)
-    file = OpenLocked(PathFor(name).c_str(), O_RDONLY, LOCK_EX, absent);
-  return file;
+  return OpenWaitingForHolder([&](bool& held) {
+    bool absent = false;
+    FileHandle file = OpenLocked(path.text, O_RDONLY, LOCK_EX, absent, held);
+    if (file == kNoFile && absent)
+      file = OpenLocked(PathFor(name).c_str(), O_RDONLY, LOCK_EX, absent, held);
+    return file;
+  });
 }
 
 // The exact name is opened without O_CREAT first, so that a file whose
 // name differs only in letter case is found before an empty one is made.
+FileHandle OpenOrCreateOnce(const DirectPath& direct, const std::string& name,
+                            int lock, bool& held) {
+  bool absent = false;
+  FileHandle file = OpenLocked(direct.text, O_RDWR, lock, absent, held);
+  if (file == kNoFile && !absent && !held)
+    file = OpenLocked(direct.text, O_RDONLY, lock, absent, held);
+  if (file != kNoFile || !absent) return file;
+  const std::string path = PathFor(name);
+  file = OpenLocked(path.c_str(), O_RDWR | O_CREAT, lock, absent, held);
+  if (file == kNoFile && !held)
+    file = OpenLocked(path.c_str(), O_RDONLY | O_CREAT, lock, absent, held);
+  return file;
+}
+
 FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
   DirectPath direct;
   if (!DirectPathFor(name, direct)) return kNoFile;
-  int lock = share_read_write ? LOCK_SH : LOCK_EX;
-  bool absent = false;
-  FileHandle file = OpenLocked(direct.text, O_RDWR, lock, absent);
-  if (file == kNoFile && !absent)
-    file = OpenLocked(direct.text, O_RDONLY, lock, absent);
-  if (file != kNoFile || !absent) return file;
-  const std::string path = PathFor(name);
-  file = OpenLocked(path.c_str(), O_RDWR | O_CREAT, lock, absent);
-  if (file == kNoFile) file = OpenLocked(path.c_str(), O_RDONLY | O_CREAT, lock, absent);
-  return file;
+  const int lock = share_read_write ? LOCK_SH : LOCK_EX;
+  return OpenWaitingForHolder([&](bool& held) {
+    return OpenOrCreateOnce(direct, name, lock, held);
+  });
 }
 
 // No flock, so that a list held open for a long time never keeps a
@@ -180,6 +196,17 @@ FileHandle OpenShared(const std::string& name) {
     if (!path.empty()) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   return fd < 0 ? kNoFile : fd;
+}
+
+// The root directory opens for anyone; only a lack of descriptors keeps
+// it shut.
+bool NoFilesLeft() {
+  const int fd = open("/", O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
 }
 
 // Only a regular file has a size here: anything else that opened reads as
@@ -356,6 +383,18 @@ std::string HostExecutablePath() {
 
 std::uint32_t LogicalDriveMask() { return 0; }
 
+}  // namespace
+
+void BackendPause(std::uint32_t microseconds) {
+  struct timespec wait;
+  wait.tv_sec = static_cast<time_t>(microseconds / 1000000);
+  wait.tv_nsec = static_cast<long>(microseconds % 1000000) * 1000;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+
 // The current directory as getcwd spells it, a slash, then the text as
 // given ("/home/op" and "data\\" give "/home/op/data\\"): the name the
 // system would open for the relative text right now.
@@ -420,6 +459,7 @@ constexpr Platform PosixTable() {
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
   table.OpenShared = OpenShared;
+  table.NoFilesLeft = NoFilesLeft;
   table.MapForReading = MapForReading;
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;

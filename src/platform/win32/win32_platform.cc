@@ -6,6 +6,10 @@
 // ever takes a pattern. Failures are never reported beyond the result: a
 // file that does not open is kNoFile, and the callers treat it as absent.
 //
+// An open refused with a sharing violation (someone else holds the file
+// without sharing it) is tried again for a few milliseconds before it
+// counts as refused (held_file_retry.h).
+//
 // The error mode is not switched here: the exports switch the critical-
 // error and open-file dialogs off once for the whole call (QuietErrorMode),
 // which covers every call below.
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/held_file_retry.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -38,29 +43,37 @@ std::string OpenableName(const std::string& name) {
   return cut;
 }
 
+// `held` tells whether the open was refused because someone else holds
+// the file in a way that excludes this open.
 HANDLE Open(const std::string& name, DWORD access, DWORD share,
-            DWORD disposition) {
-  return CreateFileA(name.c_str(), access, share, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD disposition, bool& held) {
+  HANDLE handle = CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  held = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+  return handle;
 }
 
 FileHandle OpenExistingExclusive(const std::string& name) {
   std::string path = OpenableName(name);
   if (path.empty()) return kNoFile;
-  return FromHandle(Open(path, GENERIC_READ, 0, OPEN_EXISTING));
+  return OpenWaitingForHolder([&](bool& held) {
+    return FromHandle(Open(path, GENERIC_READ, 0, OPEN_EXISTING, held));
+  });
 }
 
 FileHandle OpenOrCreate(const std::string& name, bool share_read_write) {
   std::string path = OpenableName(name);
   if (path.empty()) return kNoFile;
   DWORD share = share_read_write ? (FILE_SHARE_READ | FILE_SHARE_WRITE) : 0;
-  HANDLE handle =
-      Open(path, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS);
-  // A read-only file, a read-only medium or a denied write access still
-  // lets the file be read.
-  if (handle == INVALID_HANDLE_VALUE)
-    handle = Open(path, GENERIC_READ, share, OPEN_ALWAYS);
-  return FromHandle(handle);
+  return OpenWaitingForHolder([&](bool& held) {
+    HANDLE handle =
+        Open(path, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, held);
+    // A read-only file, a read-only medium or a denied write access still
+    // lets the file be read.
+    if (handle == INVALID_HANDLE_VALUE && !held)
+      handle = Open(path, GENERIC_READ, share, OPEN_ALWAYS, held);
+    return FromHandle(handle);
+  });
 }
 
 std::int64_t FileSize(FileHandle file) {
@@ -117,9 +130,24 @@ void Close(FileHandle file) {
 FileHandle OpenShared(const std::string& name) {
   std::string path = OpenableName(name);
   if (path.empty()) return kNoFile;
-  return FromHandle(Open(path, GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         OPEN_EXISTING));
+  return OpenWaitingForHolder([&](bool& held) {
+    return FromHandle(Open(path, GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, held));
+  });
+}
+
+// The NUL device opens for anyone; only a lack of handles keeps it shut.
+bool NoFilesLeft() {
+  HANDLE probe = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
+         error == ERROR_NOT_ENOUGH_MEMORY;
 }
 
 // The mapping object is closed as soon as the view exists: the view keeps
@@ -217,6 +245,26 @@ std::string HostExecutablePath() {
 
 std::uint32_t LogicalDriveMask() { return GetLogicalDrives(); }
 
+}  // namespace
+
+// Sleep counts whole timer ticks (up to 15.6 ms on Windows), far more than
+// a pause asks; so the wait yields the processor until the performance
+// counter says the time is up.
+void BackendPause(std::uint32_t microseconds) {
+  LARGE_INTEGER frequency, start, now;
+  if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&start)) {
+    Sleep(microseconds < 1000 ? 1 : microseconds / 1000);
+    return;
+  }
+  const LONGLONG ticks = frequency.QuadPart * microseconds / 1000000;
+  do {
+    SwitchToThread();
+    QueryPerformanceCounter(&now);
+  } while (now.QuadPart - start.QuadPart < ticks);
+}
+
+namespace {
+
 // GetFullPathNameA resolves the text against the current directory (of its
 // drive, for a text with a drive letter) and folds "." and ".." as every
 // open of a relative name would.
@@ -312,6 +360,7 @@ constexpr Platform Win32Table() {
   table.RestoreErrorMode = RestoreErrorMode;
   table.AbsoluteDirectory = AbsoluteDirectory;
   table.OpenShared = OpenShared;
+  table.NoFilesLeft = NoFilesLeft;
   table.MapForReading = MapForReading;
   table.UnmapView = UnmapView;
   table.QuietThreadErrorMode = QuietThreadErrorMode;
