@@ -7,7 +7,8 @@
 #   lib/pkgconfig/korva.pc, lib/cmake/Korva/ (find_package(Korva), Korva::korva)
 #   bin/korva, share/man/man1/korva.1, share/man/man3/ (korva.3, korva_list.3
 #   and a link page per function), share/bash-completion/completions/korva,
-#   share/doc/korva/, share/korva/sample/
+#   share/doc/korva/, share/korva/sample/, share/korva/bindings/ (the Free
+#   Pascal unit and C# class of the handle interface)
 # Windows:
 #   bin/<DLL> and the tool, include/, lib/ (the .def and both import
 #   libraries), doc/ (the guides as CR LF text), sample/.
@@ -31,6 +32,12 @@ set(KORVA_DOCUMENTS
   ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/docs/hosting.md
   ${PROJECT_SOURCE_DIR}/docs/route-list.md)
+
+# The handle interface's Free Pascal unit and C# class, which hosts compile
+# into their own programs.
+set(KORVA_BINDING_SOURCES
+  ${PROJECT_SOURCE_DIR}/tools/pascal/korvalist.pas
+  ${PROJECT_SOURCE_DIR}/tools/csharp/KorvaList.cs)
 
 # The sample list and the data files the build packs from it.
 set(KORVA_SAMPLE_FILES
@@ -130,3 +137,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/korva
 install(FILES ${KORVA_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${KORVA_SAMPLE_FILES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/sample)
+install(FILES ${KORVA_BINDING_SOURCES}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/bindings)

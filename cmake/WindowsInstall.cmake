@@ -59,7 +59,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(KORVA_ZIP_TOOL korva64.exe)
   set(KORVA_ZIP_HEADERS "korva.h and korva_list.h")
   set(KORVA_ZIP_HANDLES
-      "\nNew programs can use the handle interface of include\\korva_list.h\ninstead, which KORVA64.DLL has beside the five functions.\n")
+      "\nNew programs can use the handle interface of include\\korva_list.h\ninstead, which KORVA64.DLL has beside the five functions; bindings\\\nholds a Free Pascal unit (korvalist.pas) and a C# class (KorvaList.cs)\nfor it.\n")
 else()
   set(KORVA_ZIP_BITS 32)
   set(KORVA_ZIP_TOOL korva.exe)
@@ -77,3 +77,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGES.md)
 
 install(FILES ${KORVA_SAMPLE_FILES} DESTINATION sample)
+
+# The Free Pascal unit and the C# class of the handle interface, for the
+# 64-bit DLL that has it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  install(FILES ${KORVA_BINDING_SOURCES} DESTINATION bindings)
+endif()

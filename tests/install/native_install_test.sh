@@ -29,7 +29,8 @@ for f in lib/libkorva.so.2.0.0 include/korva.h include/korva_list.h lib/pkgconfi
          share/bash-completion/completions/korva \
          share/doc/korva/README.md share/doc/korva/hosting.md \
          share/doc/korva/route-list.md share/korva/sample/routes.txt \
-         share/korva/sample/KORMAN.REC share/korva/sample/KV1.OVL; do
+         share/korva/sample/KORMAN.REC share/korva/sample/KV1.OVL \
+         share/korva/bindings/korvalist.pas share/korva/bindings/KorvaList.cs; do
   check "installed $f" "[ -f '$prefix/$f' ]"
 done
 check "libkorva.so.2 -> libkorva.so.2.0.0" "[ \"\$(readlink '$prefix/lib/libkorva.so.2')\" = libkorva.so.2.0.0 ]"

@@ -69,7 +69,7 @@ while IFS='|' read -r pkg multi depends files roots; do
   check "$pkg holds nothing out of its places (stray: $stray)" "[ -z '$stray' ]"
 done <<PACKAGES
 libkorva2|same|libc6;libstdc++6|/usr/lib/$ma/libkorva.so.2 /usr/lib/$ma/libkorva.so.$version|/usr/lib/$ma/libkorva.so.2
-libkorva-dev|same|libkorva2 (= $debversion)|/usr/include/korva.h /usr/include/korva_list.h /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/KorvaConfig.cmake /usr/lib/$ma/cmake/Korva/KorvaConfigVersion.cmake /usr/lib/$ma/cmake/Korva/KorvaTargets.cmake /usr/share/man/man3/korva.3.gz /usr/share/man/man3/korva_list.3.gz /usr/share/man/man3/KvFindMgr.3.gz /usr/share/man/man3/korva_open.3.gz /usr/share/doc/libkorva-dev/hosting.md.gz|/usr/include/korva /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/ /usr/share/man/man3/
+libkorva-dev|same|libkorva2 (= $debversion)|/usr/include/korva.h /usr/include/korva_list.h /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/KorvaConfig.cmake /usr/lib/$ma/cmake/Korva/KorvaConfigVersion.cmake /usr/lib/$ma/cmake/Korva/KorvaTargets.cmake /usr/share/man/man3/korva.3.gz /usr/share/man/man3/korva_list.3.gz /usr/share/man/man3/KvFindMgr.3.gz /usr/share/man/man3/korva_open.3.gz /usr/share/doc/libkorva-dev/hosting.md.gz /usr/share/korva/bindings/korvalist.pas /usr/share/korva/bindings/KorvaList.cs|/usr/include/korva /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/ /usr/share/man/man3/ /usr/share/korva/bindings/
 korva|foreign|libkorva2 (>= $version);libc6|/usr/bin/korva /usr/share/man/man1/korva.1.gz /usr/share/bash-completion/completions/korva /usr/share/korva/sample/routes.txt /usr/share/korva/sample/KORMAN.REC /usr/share/korva/sample/KV1.OVL /usr/share/doc/korva/README.md.gz|/usr/bin/korva /usr/share/man/man1/korva. /usr/share/bash-completion/completions/korva /usr/share/korva/sample/
 python3-korva|no|libkorva2 (>= $debversion);python3|/usr/lib/python3/dist-packages/korva/__init__.py|/usr/lib/python3/dist-packages/korva/
 PACKAGES
@@ -189,8 +189,11 @@ for bits in 32 64; do
   unzip -q "$zip" -d "$work/zip$bits"
   top=$work/zip$bits/korva-$version-win$bits
   check "win$bits zip has one top folder" "[ -d '$top' ] && [ \"\$(ls '$work/zip$bits')\" = korva-$version-win$bits ]"
+  # The 64-bit zip adds the handle interface's Pascal unit and C# class.
+  zip_top='CHANGES.txt LICENSE.txt README.txt bin doc include lib sample '
+  [ "$bits" = 64 ] && zip_top='CHANGES.txt LICENSE.txt README.txt bin bindings doc include lib sample '
   check "win$bits zip: the folder holds the user's files and folders (got $(LC_ALL=C ls "$top" | tr '\n' ' '))" \
-    "[ \"\$(LC_ALL=C ls '$top' | tr '\n' ' ')\" = 'CHANGES.txt LICENSE.txt README.txt bin doc include lib sample ' ]"
+    "[ \"\$(LC_ALL=C ls '$top' | tr '\n' ' ')\" = '$zip_top' ]"
   if [ "$bits" = 32 ]; then toolchain=mingw-i686; else toolchain=mingw-x86_64; fi
   cc=$(sed -n 's/^set(CMAKE_C_COMPILER \(.*\))$/\1/p' "$src/cmake/$toolchain.cmake")
   objdump=$(sed -n 's/^CMAKE_OBJDUMP:[A-Z]*=//p' "$tree/CMakeCache.txt")
