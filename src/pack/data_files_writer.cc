@@ -284,7 +284,8 @@ class Publisher {
       FileResult result = publish::TryLockFile(path, lock_, reason);
       if (result == FileResult::kDone) return true;
       if (result != FileResult::kBusy)
-        return Fail(path + ": cannot be created (" + reason + "); nothing written");
+        return Fail(path + ": cannot be taken as the lock of korva pack (" + reason +
+                    "); nothing written");
       if (waited >= options_.lock_wait_milliseconds)
         return Fail(dir_ + ": another korva pack is writing into this directory (" +
                     path + " stayed locked for " +

@@ -65,8 +65,8 @@ std::string BaseOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// For a symbolic link (a reparse point), the file it finally names, so
-// that the link stays and its target is updated.
+// The file a name finally leads to (itself, or for a symbolic link the
+// file it points to), so that a link stays and its target is updated.
 bool FinalName(const std::string& path, std::string& target, std::string& error) {
   HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -135,7 +135,11 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
   std::string target = path;
   DWORD attributes = GetFileAttributesA(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  // Every existing name is resolved, not only those marked as links:
+  // Wine shows a POSIX symbolic link as a plain file, and replacing the
+  // name would put a file in the link's place and remove the file it
+  // points to.
+  if (exists) {
     if (!FinalName(path, target, error)) return false;
     attributes = GetFileAttributesA(target.c_str());
   }

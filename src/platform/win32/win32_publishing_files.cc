@@ -423,9 +423,22 @@ bool ListFiles(const std::string& directory, std::vector<std::string>& names) {
 FileResult TryLockFile(const std::string& path, FileLock& lock,
                        std::string& reason) {
   lock = kNoLock;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
+  // Opened if it is there, else made new: a name that exists yet does
+  // not open (a link to nothing, which Wine would follow and create) is
+  // never created through.
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) break;
+    file = CreateFileA(path.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    if (file == INVALID_HANDLE_VALUE && attempt == 2) {
+      reason = "is there but cannot be opened (a link to nothing?); remove it";
+      return FileResult::kFailed;
+    }
+  }
   if (file == INVALID_HANDLE_VALUE) {
     FileResult result = Fail(reason);
     return result == FileResult::kAbsent ? FileResult::kFailed : result;
