@@ -99,16 +99,30 @@ DWORD NamesOf(const std::string& path) {
   return names;
 }
 
+bool ProcessAlive(unsigned long process) {
+  HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
+}
+
+std::string HostName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
 // A new, empty file beside `target` under a name no one can guess.
-HANDLE CreateTemporary(const std::string& target, std::string& name) {
+HANDLE CreateTemporary(const std::string& target, const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned int a = 0, b = 0;
     if (rand_s(&a) != 0 || rand_s(&b) != 0) break;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x.korva-tmp", a, b);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%lu-%08x%08x.tmp", GetCurrentProcessId(), a, b);
     name = DirectoryOf(target);
     if (name.back() != '\\' && name.back() != '/') name += '\\';
-    name += BaseOf(target) + suffix;
+    name += prefix + suffix;
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -155,8 +169,11 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
             "so nothing was written (write the log elsewhere with -o)";
     return false;
   }
+  const std::string prefix = TemporaryPrefix(BaseOf(target), HostName());
+  std::string removed;
+  RemoveAbandonedTemporaries(DirectoryOf(target), prefix, ProcessAlive, removed);
   std::string name;
-  HANDLE file = CreateTemporary(target, name);
+  HANDLE file = CreateTemporary(target, prefix, name);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": no temporary file can be made in " + DirectoryOf(target) + " (" +
             Reason(GetLastError()) + "); nothing written";
@@ -191,6 +208,7 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
     return false;
   }
   guard.Renamed();
+  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
   return true;
 }
 
