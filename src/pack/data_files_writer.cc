@@ -339,10 +339,14 @@ class Publisher {
   bool ReadRecord() {
     std::string text, reason;
     PackRecord record;
-    if (publish::ReadWholeFile(Path(kPackRecordName), kMostRecordBytes, text, reason) !=
-            FileResult::kDone ||
-        !ParseRecord(text, record))
+    const FileResult read =
+        publish::ReadWholeFile(Path(kPackRecordName), kMostRecordBytes, text, reason);
+    if (read != FileResult::kDone) {
+      if (read != FileResult::kAbsent)
+        Note(Path(kPackRecordName) + ": not used (" + reason + "); the data files are read");
       return false;
+    }
+    if (!ParseRecord(text, record)) return false;
     publish::FileStamp catalogue, overlay;
     publish::FileIdentity catalogue_identity, overlay_identity;
     if (!publish::StampOfFile(Path(kCatalogueName), catalogue) ||
@@ -666,20 +670,15 @@ class Publisher {
     const std::string backup = Temp(overlay, "bak");
     if (!WriteTemp(overlay, "tmp", files_.overlay, overlay_temp)) return PublishResult::kFailed;
     if (Stop("overlay written")) return PublishResult::kStopped;
-    std::string began;
-    FileResult result = ReadCatalogueFile(Path(kCatalogueName), began, reason);
-    if (result != FileResult::kDone) {
-      RemoveQuietly(overlay_temp);
-      Fail(Path(kCatalogueName) + ": cannot be read (" + reason + "); nothing changed");
-      return PublishResult::kFailed;
-    }
-    if (!WriteTemp(kCatalogueName, "bak", began, journal)) {
+    // The catalogue in place, as read (or as the record proved it) before
+    // the clean-up and read again after any overlay was put back.
+    if (!WriteTemp(kCatalogueName, "bak", old_catalogue_, journal)) {
       RemoveQuietly(overlay_temp);
       return PublishResult::kFailed;
     }
     if (Stop("catalogue copied")) return PublishResult::kStopped;
     part = Temp(overlay, "part");
-    result = Retrying(
+    FileResult result = Retrying(
         [&](std::string& why) { return publish::CopyToNewFile(Path(overlay), Path(part), why); },
         reason);
     if (result != FileResult::kDone) {
