@@ -365,27 +365,41 @@ TEST_F(PackPublish, AnEarlierPackersOverlayCopyIsPutBackOrKept) {
 
 // An overlay of the same size renamed over the one packed, its time set
 // back to the packed one's: the next pack of the packed list must see
-// that what is in place is not it.
+// that what is in place is not it, with this packer's record as with one
+// of the earlier form (sizes and times only), which tells nothing.
 TEST_F(PackPublish, AnOverlayRenamedInWithTheSameSizeAndTimeIsNoticed) {
   const std::string a = List(7, "list A", 40, "ALPHA");
   const std::string b = List(7, "list A", 40, "ALPHB");  // the same size
-  const fs::path dir = base_ / "data", other = base_ / "other";
-  PackOrFail(a, dir);
-  PackOrFail(b, other);
-  const std::vector<std::string> as_a = Answers(dir);
-  ASSERT_EQ(fs::file_size(dir / "KV7.OVL"), fs::file_size(other / "KV7.OVL"));
-  const auto time = fs::last_write_time(dir / "KV7.OVL");
-  fs::copy_file(other / "KV7.OVL", dir / "KV7.OVL.planted");
-  fs::last_write_time(dir / "KV7.OVL.planted", time);
-  fs::rename(dir / "KV7.OVL.planted", dir / "KV7.OVL");
-  fs::last_write_time(dir / "KV7.OVL", time);
-  ASSERT_NE(Answers(dir), as_a);
-  std::vector<std::string> errors;
-  PublishOptions options;
-  options.replace_same_issue = true;
-  EXPECT_EQ(Pack(a, dir, options, errors), PublishResult::kWritten)
-      << (errors.empty() ? "" : errors[0]);
-  EXPECT_EQ(Answers(dir), as_a);
+  for (const bool earlier_record : {false, true}) {
+    SCOPED_TRACE(earlier_record ? "a record of the earlier form" : "this packer's record");
+    const fs::path dir = base_ / "data", other = base_ / "other";
+    fs::remove_all(dir);
+    fs::remove_all(other);
+    PackOrFail(a, dir);
+    PackOrFail(b, other);
+    const std::vector<std::string> as_a = Answers(dir);
+    ASSERT_EQ(fs::file_size(dir / "KV7.OVL"), fs::file_size(other / "KV7.OVL"));
+    if (earlier_record) {
+      // Its first three lines: the title, the catalogue, the overlay.
+      std::string record = Files(dir)["KORMAN.PUB"];
+      std::size_t end = 0;
+      for (int line = 0; line < 3; ++line) end = record.find('\n', end) + 1;
+      ASSERT_GT(end, 0u);
+      std::ofstream(dir / "KORMAN.PUB", std::ios::binary | std::ios::trunc) << record.substr(0, end);
+    }
+    const auto time = fs::last_write_time(dir / "KV7.OVL");
+    fs::copy_file(other / "KV7.OVL", dir / "KV7.OVL.planted");
+    fs::last_write_time(dir / "KV7.OVL.planted", time);
+    fs::rename(dir / "KV7.OVL.planted", dir / "KV7.OVL");
+    fs::last_write_time(dir / "KV7.OVL", time);
+    ASSERT_NE(Answers(dir), as_a);
+    std::vector<std::string> errors;
+    PublishOptions options;
+    options.replace_same_issue = true;
+    EXPECT_EQ(Pack(a, dir, options, errors), PublishResult::kWritten)
+        << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(Answers(dir), as_a);
+  }
 }
 
 // A stray file where the packer reads: never read whole, refused or
