@@ -147,6 +147,9 @@ stray-record-sparse-3g|truncate -s 3G KORMAN.PUB|pack "$A" -o "$D"|0||
 stray-catalogue-sparse-3g|truncate -s 3G KORMAN.REC|pack "$A" -o "$D"|2|KORMAN.REC: cannot be read|
 overlay-sparse-3g|truncate -s 3G KV7.OVL|pack "$A" -o "$D"|2|KV7.OVL: issue 7 is already in|
 overlay-renamed-in-same-size-and-time|rm -f K* && "${korva[@]}" pack "$A" -o "$(path_for "$PWD")" >/dev/null && cp "$b_packed/KV7.OVL" new && touch -r KV7.OVL new && mv new KV7.OVL|pack "$A" -o "$D"|2|KV7.OVL: issue 7 is already in|
+replacement-killed-between-renames|cp KORMAN.REC KORMAN.REC.korva-0123456789ab.bak && cp KV7.OVL KV7.OVL.korva-0123456789ab.bak && cp "$b_packed/KV7.OVL" KV7.OVL|pack "$A" -o "$D"|0|put back KV7.OVL|cmp -s KV7.OVL "$packed/KV7.OVL" && [ "$(ls | tr '\n' ' ')" = "KORMAN.PUB KORMAN.REC KV7.OVL " ]
+earlier-replacement-killed-between-renames|cp "$b_packed/KORMAN.REC" KORMAN.REC.korva-0123456789ab.tmp && cp KV7.OVL KV7.OVL.korva-0123456789ab.bak && cp "$b_packed/KV7.OVL" KV7.OVL|pack "$A" -o "$D"|0|put back KV7.OVL|cmp -s KV7.OVL "$packed/KV7.OVL"
+overlay-copy-alone|cp KV7.OVL KV7.OVL.korva-0123456789ab.bak && cp "$b_packed/KV7.OVL" KV7.OVL|pack "$A" -o "$D"|2|kept KV7.OVL.korva-0123456789ab.bak|cmp -s KV7.OVL.korva-0123456789ab.bak "$packed/KV7.OVL"
 label-in-utf8|:|pack "$L" -o "$D"|2|(U+00E4)|cmp -s KORMAN.REC "$packed/KORMAN.REC"
 adif-in-place-link|cp "$work/log.adi" real.adi && ln -s "$PWD/real.adi" link.adi|adif --dir "$D" --in-place "$D/link.adi"|0||[ -L link.adi ] && [ -s real.adi ]
 adif-abandoned-temporary|cp "$work/log.adi" log.adi && plant_temporaries|adif --dir "$D" --in-place "$D/log.adi"|0||temporaries_sorted
