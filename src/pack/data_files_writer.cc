@@ -206,6 +206,10 @@ class Publisher {
       if (!ReadCurrentCatalogue()) return PublishResult::kFailed;
     }
     if (stopped) return PublishResult::kStopped;
+    if (!unfinished_.empty()) {
+      Fail(unfinished_);
+      return PublishResult::kFailed;
+    }
     if (Stop("leftovers removed")) return PublishResult::kStopped;
     PublishResult result = PublishResult::kFailed;
     switch (Decide()) {
@@ -415,6 +419,7 @@ class Publisher {
     bool restored = false;
     for (const auto& token : by_token) {
       if (CleanUpToken(token.second, restored, stopped) && stopped) return restored;
+      if (!unfinished_.empty()) return restored;
     }
     RemoveOrphanedOverlays(names);
     return restored;
@@ -432,6 +437,15 @@ class Publisher {
     for (const Leftover& leftover : leftovers) {
       if (leftover.kind != "bak" || &leftover == journal) continue;
       Backup fate = FateOfBackup(journal, catalogue_pending);
+      if (fate == Backup::kUnknown && journal) {
+        // Packing on could copy a mixed pair's overlay as the next one to
+        // put back: nothing is written until this one is undone.
+        unfinished_ = Path(leftover.name) + ": a same-issue replacement that did not finish " +
+                      "cannot be undone (" + Path(journal->name) + " or " + kCatalogueName +
+                      " cannot be read); nothing written: make both readable, or move the two copies "
+                      "away once the pair in place is known to be right";
+        return false;
+      }
       if (fate == Backup::kUnknown) {
         Note("kept " + leftover.name + " and the files beside it: a same-issue replacement " +
              "did not finish, and which overlay belongs to " + kCatalogueName +
@@ -442,8 +456,9 @@ class Publisher {
         const std::string from = Path(leftover.name), to = Path(leftover.final_name);
         if (Retrying([&](std::string& why) { return publish::RenameReplacing(from, to, why); },
                      reason) != FileResult::kDone) {
-          Note(Path(leftover.final_name) + ": the overlay could not be put back from " +
-               leftover.name + " (" + reason + "); the next pack into " + dir_ + " tries again");
+          unfinished_ = Path(leftover.final_name) + ": the overlay could not be put back from " +
+                        leftover.name + " (" + reason + "); nothing written, the next pack into " +
+                        dir_ + " tries again";
           return false;
         }
         publish::SyncDirectory(dir_);
@@ -745,6 +760,7 @@ class Publisher {
   const PublishOptions& options_;
   std::string& error_;
   std::string dir_, token_;
+  std::string unfinished_;  // a replacement's leftovers that could not be undone
   publish::FileLock lock_ = publish::kNoLock;
   bool has_catalogue_ = false, from_record_ = false;
   std::string old_catalogue_, old_overlay_name_;
