@@ -25,10 +25,19 @@ namespace {
 using publish::FileResult;
 
 // Temporary names are "<final name>.korva-<token>.<kind>": ".tmp" for a
-// new file not yet renamed into place, ".bak" for the copy of an overlay
-// that a same-issue replacement keeps until the new catalogue is in. Names
-// ending ".new" and ".old" were left by packers before this one.
+// new file not yet renamed into place; for a same-issue replacement,
+// "KORMAN.REC.korva-<token>.bak", the catalogue in place when it began,
+// and "<overlay>.korva-<token>.bak", the copy of the overlay it replaces
+// (made as ".part" and renamed once whole). Names ending ".new" and ".old"
+// were left by packers before this one. Only a pack holding the lock
+// writes them, so any found under the lock were left by a pack that died.
 const char kTempMark[] = ".korva-";
+
+// The most a catalogue can be (a longer one is no catalogue korva wrote,
+// and no lookup reads past it), and the most this packer's record can be.
+const std::int64_t kMostCatalogueBytes = 1 << 20;
+const std::int64_t kMostRecordBytes = 4 * kMostCatalogueBytes;
+const std::size_t kHeaderBlockBytes = 56;
 
 std::string RandomToken() {
   std::random_device device;
@@ -54,8 +63,8 @@ bool ParseLeftover(const std::string& name, Leftover& leftover) {
   leftover.final_name = name.substr(0, mark);
   leftover.token = name.substr(mark + std::strlen(kTempMark), dot - mark - std::strlen(kTempMark));
   leftover.kind = name.substr(dot + 1);
-  return leftover.kind == "tmp" || leftover.kind == "bak" || leftover.kind == "new" ||
-         leftover.kind == "old";
+  return leftover.kind == "tmp" || leftover.kind == "bak" || leftover.kind == "part" ||
+         leftover.kind == "new" || leftover.kind == "old";
 }
 
 // "KV" + an issue text + ".OVL", as the packer names overlays.
@@ -70,7 +79,7 @@ bool IsOverlayName(const std::string& name) {
 
 // Header field 1 of an overlay's first block.
 std::string FormatNameOf(const std::string& overlay) {
-  if (overlay.size() < 56) return "";
+  if (overlay.size() < kHeaderBlockBytes) return "";
   std::uint8_t block[56];
   std::memcpy(block, overlay.data(), 56);
   std::string text;
@@ -121,13 +130,28 @@ bool FromHex(const std::string& hex, std::string& bytes) {
 // moment fail, so a pack learns what is in place from this record, and
 // reads the files themselves only when their stamps say they were
 // changed since (or there is no record).
+//
+// A stamp alone (size and time) would take an overlay of the same size
+// renamed in with its time set back for the one written; so the record
+// also keeps which file each name led to (its number on the volume and
+// the time its entry changed, learnt without opening it for data). A
+// record of an earlier form, without them, tells nothing: the files are
+// read. Where reading stands in no lookup's way, the files are always
+// compared by content and the record is not trusted at all.
 struct PackRecord {
   std::string catalogue;
   publish::FileStamp catalogue_stamp;
+  publish::FileIdentity catalogue_identity;
   std::string overlay_name;
   publish::FileStamp overlay_stamp;
+  publish::FileIdentity overlay_identity;
   std::uint64_t overlay_fingerprint = 0;
 };
+
+std::string FormatIdentity(const publish::FileIdentity& identity) {
+  return std::to_string(identity.volume) + " " + std::to_string(identity.number) + " " +
+         std::to_string(identity.changed);
+}
 
 std::string FormatRecord(const PackRecord& record) {
   std::ostringstream out;
@@ -135,7 +159,9 @@ std::string FormatRecord(const PackRecord& record) {
       << "catalogue " << record.catalogue_stamp.size << " " << record.catalogue_stamp.modified
       << " " << Hex(record.catalogue) << "\n"
       << "overlay " << record.overlay_name << " " << record.overlay_stamp.size << " "
-      << record.overlay_stamp.modified << " " << record.overlay_fingerprint << "\n";
+      << record.overlay_stamp.modified << " " << record.overlay_fingerprint << "\n"
+      << "files " << FormatIdentity(record.catalogue_identity) << " "
+      << FormatIdentity(record.overlay_identity) << "\n";
   return out.str();
 }
 
@@ -151,6 +177,11 @@ bool ParseRecord(const std::string& text, PackRecord& record) {
       !(in >> record.overlay_name >> record.overlay_stamp.size >> record.overlay_stamp.modified >>
         record.overlay_fingerprint))
     return false;
+  publish::FileIdentity& c = record.catalogue_identity;
+  publish::FileIdentity& o = record.overlay_identity;
+  if (!(in >> word) || word != "files" ||
+      !(in >> c.volume >> c.number >> c.changed >> o.volume >> o.number >> o.changed))
+    return false;  // an earlier form: what is in place is unknown
   return IsOverlayName(record.overlay_name);
 }
 
@@ -168,7 +199,17 @@ class Publisher {
     if (!PrepareDirectory() || !TakeLock()) return PublishResult::kFailed;
     if (Stop("lock taken")) return PublishResult::kStopped;
     if (!ReadCurrentCatalogue()) return PublishResult::kFailed;
-    CleanUpLeftovers();
+    bool stopped = false;
+    if (CleanUpLeftovers(stopped)) {
+      // An overlay was put back: what is in place is read again.
+      ForgetCurrentPair();
+      if (!ReadCurrentCatalogue()) return PublishResult::kFailed;
+    }
+    if (stopped) return PublishResult::kStopped;
+    if (!unfinished_.empty()) {
+      Fail(unfinished_);
+      return PublishResult::kFailed;
+    }
     if (Stop("leftovers removed")) return PublishResult::kStopped;
     PublishResult result = PublishResult::kFailed;
     switch (Decide()) {
@@ -247,7 +288,8 @@ class Publisher {
       FileResult result = publish::TryLockFile(path, lock_, reason);
       if (result == FileResult::kDone) return true;
       if (result != FileResult::kBusy)
-        return Fail(path + ": cannot be created (" + reason + "); nothing written");
+        return Fail(path + ": cannot be taken as the lock of korva pack (" + reason +
+                    "); nothing written");
       if (waited >= options_.lock_wait_milliseconds)
         return Fail(dir_ + ": another korva pack is writing into this directory (" +
                     path + " stayed locked for " +
@@ -266,12 +308,10 @@ class Publisher {
   // The catalogue in place now, if any, and the overlay it names: from
   // the record when the files are as it left them, else from the files.
   bool ReadCurrentCatalogue() {
-    if (ReadRecord()) return true;
+    if (publish::ReadsStandInLookupsWay() && ReadRecord()) return true;
     std::string reason;
     const std::string path = Path(kCatalogueName);
-    FileResult result = Retrying(
-        [&](std::string& why) { return publish::ReadWholeFile(path, old_catalogue_, why); },
-        reason);
+    FileResult result = ReadCatalogueFile(path, old_catalogue_, reason);
     if (result == FileResult::kAbsent) return true;
     if (result != FileResult::kDone)
       return Fail(path + ": cannot be read (" + reason + "); nothing written");
@@ -283,17 +323,44 @@ class Publisher {
     return true;
   }
 
+  FileResult ReadCatalogueFile(const std::string& path, std::string& bytes,
+                               std::string& reason) {
+    return Retrying(
+        [&](std::string& why) {
+          return publish::ReadWholeFile(path, kMostCatalogueBytes, bytes, why);
+        },
+        reason);
+  }
+
+  void ForgetCurrentPair() {
+    has_catalogue_ = from_record_ = false;
+    old_catalogue_.clear();
+    old_overlay_name_.clear();
+    old_overlay_size_ = -1;
+    old_overlay_fingerprint_ = 0;
+  }
+
   bool ReadRecord() {
     std::string text, reason;
     PackRecord record;
-    if (publish::ReadWholeFile(Path(kPackRecordName), text, reason) != FileResult::kDone ||
-        !ParseRecord(text, record))
+    const FileResult read =
+        publish::ReadWholeFile(Path(kPackRecordName), kMostRecordBytes, text, reason);
+    if (read != FileResult::kDone) {
+      if (read != FileResult::kAbsent)
+        Note(Path(kPackRecordName) + ": not used (" + reason + "); the data files are read");
       return false;
+    }
+    if (!ParseRecord(text, record)) return false;
     publish::FileStamp catalogue, overlay;
+    publish::FileIdentity catalogue_identity, overlay_identity;
     if (!publish::StampOfFile(Path(kCatalogueName), catalogue) ||
         !(catalogue == record.catalogue_stamp) ||
         !publish::StampOfFile(Path(record.overlay_name), overlay) ||
-        !(overlay == record.overlay_stamp))
+        !(overlay == record.overlay_stamp) ||
+        !publish::IdentityOfFile(Path(kCatalogueName), catalogue_identity) ||
+        !(catalogue_identity == record.catalogue_identity) ||
+        !publish::IdentityOfFile(Path(record.overlay_name), overlay_identity) ||
+        !(overlay_identity == record.overlay_identity))
       return false;
     CatalogueValues values;
     ParseCatalogueText(record.catalogue, values);
@@ -315,7 +382,9 @@ class Publisher {
     record.overlay_name = files_.overlay_name;
     record.overlay_fingerprint = Fingerprint(files_.overlay);
     if (!publish::StampOfFile(Path(kCatalogueName), record.catalogue_stamp) ||
-        !publish::StampOfFile(Path(files_.overlay_name), record.overlay_stamp))
+        !publish::StampOfFile(Path(files_.overlay_name), record.overlay_stamp) ||
+        !publish::IdentityOfFile(Path(kCatalogueName), record.catalogue_identity) ||
+        !publish::IdentityOfFile(Path(files_.overlay_name), record.overlay_identity))
       return;
     const std::string temp = Temp(kPackRecordName, "tmp");
     std::string reason;
@@ -331,53 +400,142 @@ class Publisher {
   }
 
   // What killed packs left: temporary files, a same-issue replacement cut
-  // short (its copy of the old overlay is put back when the catalogue had
-  // not been replaced yet), and overlays no catalogue names any more that
-  // this packer wrote or a lookup created empty. Overlays of other origin
-  // are left alone.
-  void CleanUpLeftovers() {
+  // short (its copy of the old overlay is put back when the catalogue in
+  // place is still the one it began with), and overlays no catalogue
+  // names any more that this packer wrote or a lookup created empty.
+  // Overlays of other origin are left alone. Every step can be cut short
+  // in turn: a copy is put back before what tells that it must be is
+  // removed, and the record of a replacement goes last. True when an
+  // overlay was put back.
+  bool CleanUpLeftovers(bool& stopped) {
     std::vector<std::string> names;
-    if (!publish::ListFiles(dir_, names)) return;
+    if (!publish::ListFiles(dir_, names)) return false;
     std::sort(names.begin(), names.end());
-    std::vector<Leftover> leftovers;
-    std::map<std::string, bool> catalogue_pending;  // by token
+    std::map<std::string, std::vector<Leftover>> by_token;
     for (const std::string& name : names) {
       Leftover leftover;
-      if (!ParseLeftover(name, leftover)) continue;
-      leftovers.push_back(leftover);
-      if (leftover.final_name == kCatalogueName && leftover.kind == "tmp")
-        catalogue_pending[leftover.token] = true;
+      if (ParseLeftover(name, leftover)) by_token[leftover.token].push_back(leftover);
+    }
+    bool restored = false;
+    for (const auto& token : by_token) {
+      if (CleanUpToken(token.second, restored, stopped) && stopped) return restored;
+      if (!unfinished_.empty()) return restored;
+    }
+    RemoveOrphanedOverlays(names);
+    return restored;
+  }
+
+  // One killed pack's leftovers. True when the pack was stopped (test seam).
+  bool CleanUpToken(const std::vector<Leftover>& leftovers, bool& restored, bool& stopped) {
+    const Leftover* journal = nullptr;
+    bool catalogue_pending = false;
+    for (const Leftover& leftover : leftovers) {
+      if (leftover.final_name == kCatalogueName && leftover.kind == "bak") journal = &leftover;
+      if (leftover.final_name == kCatalogueName && leftover.kind == "tmp") catalogue_pending = true;
     }
     std::string reason;
     for (const Leftover& leftover : leftovers) {
-      bool restore = false;
-      if (leftover.kind == "bak") restore = catalogue_pending.count(leftover.token) != 0;
-      // An earlier packer's copy of the overlay the catalogue names, when
-      // that overlay went missing.
-      if (leftover.kind == "old" && leftover.final_name == old_overlay_name_) {
-        std::int64_t size = publish::SizeOfFile(Path(old_overlay_name_));
-        restore = size <= 0;
+      if (leftover.kind != "bak" || &leftover == journal) continue;
+      Backup fate = FateOfBackup(journal, catalogue_pending);
+      if (fate == Backup::kUnknown && journal) {
+        // Packing on could copy a mixed pair's overlay as the next one to
+        // put back: nothing is written until this one is undone.
+        unfinished_ = Path(leftover.name) + ": a same-issue replacement that did not finish " +
+                      "cannot be undone (" + Path(journal->name) + " or " + kCatalogueName +
+                      " cannot be read); nothing written: make both readable, or move the two copies "
+                      "away once the pair in place is known to be right";
+        return false;
       }
-      if (restore) {
+      if (fate == Backup::kUnknown) {
+        Note("kept " + leftover.name + " and the files beside it: a same-issue replacement " +
+             "did not finish, and which overlay belongs to " + kCatalogueName +
+             " cannot be told; pack the list again with --replace-same-issue");
+        return false;
+      }
+      if (fate == Backup::kPutBack) {
+        const std::string from = Path(leftover.name), to = Path(leftover.final_name);
+        if (Retrying([&](std::string& why) { return publish::RenameReplacing(from, to, why); },
+                     reason) != FileResult::kDone) {
+          unfinished_ = Path(leftover.final_name) + ": the overlay could not be put back from " +
+                        leftover.name + " (" + reason + "); nothing written, the next pack into " +
+                        dir_ + " tries again";
+          return false;
+        }
+        publish::SyncDirectory(dir_);
+        restored = true;
+        Note("put back " + leftover.final_name + " from " + leftover.name +
+             ", left by a pack that did not finish");
+        if ((stopped = Stop("backup put back"))) return true;
+        continue;
+      }
+      if (Remove(leftover.name, reason) == FileResult::kDone) {
+        publish::SyncDirectory(dir_);
+        Note("removed " + leftover.name + ", left by a pack that did not finish");
+      }
+      if ((stopped = Stop("leftover removed"))) return true;
+    }
+    for (const Leftover& leftover : leftovers) {
+      if (leftover.kind == "bak") continue;
+      if (leftover.kind == "old" && leftover.final_name == old_overlay_name_ &&
+          publish::SizeOfFile(Path(old_overlay_name_)) <= 0) {
+        // An earlier packer's copy of the overlay the catalogue names, when
+        // that overlay went missing.
         const std::string from = Path(leftover.name), to = Path(leftover.final_name);
         if (Retrying([&](std::string& why) { return publish::RenameReplacing(from, to, why); },
                      reason) == FileResult::kDone) {
           publish::SyncDirectory(dir_);
+          restored = true;
           Note("put back " + leftover.final_name + " from " + leftover.name +
                ", left by a pack that did not finish");
           continue;
         }
       }
-      if (Remove(leftover.name, reason) == FileResult::kDone)
+      if (Remove(leftover.name, reason) == FileResult::kDone) {
+        publish::SyncDirectory(dir_);
         Note("removed " + leftover.name + ", left by a pack that did not finish");
+      }
+      if ((stopped = Stop("leftover removed"))) return true;
     }
+    if (journal) {
+      if (Remove(journal->name, reason) == FileResult::kDone) publish::SyncDirectory(dir_);
+      if ((stopped = Stop("journal removed"))) return true;
+    }
+    return false;
+  }
+
+  enum class Backup { kPutBack, kRemove, kUnknown };
+
+  // A replacement's copy of the old overlay goes back when the catalogue
+  // in place is still the one the replacement began with (the new overlay
+  // may be in place under it), and may go once a new catalogue is in (the
+  // new overlay went in before it). Packers before this one left no
+  // catalogue copy: theirs goes back while their new catalogue waits
+  // beside it. A copy without either proves nothing and is kept.
+  Backup FateOfBackup(const Leftover* journal, bool catalogue_pending) {
+    if (!journal) return catalogue_pending ? Backup::kPutBack : Backup::kUnknown;
+    std::string began, now, reason;
+    if (ReadCatalogueFile(Path(journal->name), began, reason) != FileResult::kDone)
+      return Backup::kUnknown;
+    FileResult result = ReadCatalogueFile(Path(kCatalogueName), now, reason);
+    if (result == FileResult::kAbsent) return Backup::kPutBack;
+    if (result != FileResult::kDone) return Backup::kUnknown;
+    return now == began ? Backup::kPutBack : Backup::kRemove;
+  }
+
+  // Overlays no catalogue names: this packer's (known by the format name
+  // in their first block, never read further) and empty ones a lookup
+  // made.
+  void RemoveOrphanedOverlays(const std::vector<std::string>& names) {
+    std::string reason;
     for (const std::string& name : names) {
       if (!IsOverlayName(name) || name == old_overlay_name_) continue;
-      std::string bytes;
-      if (publish::ReadWholeFile(Path(name), bytes, reason) != FileResult::kDone) continue;
-      if (!bytes.empty() && FormatNameOf(bytes) != kOverlayFormatName) continue;
+      std::string start;
+      if (publish::ReadFileStart(Path(name), kHeaderBlockBytes, start, reason) !=
+          FileResult::kDone)
+        continue;
+      if (!start.empty() && FormatNameOf(start) != kOverlayFormatName) continue;
       if (Remove(name, reason, 200) == FileResult::kDone)
-        Note("removed " + name + (bytes.empty() ? ", an empty overlay" : ", an overlay") +
+        Note("removed " + name + (start.empty() ? ", an empty overlay" : ", an overlay") +
              " that the catalogue does not name");
     }
   }
@@ -394,14 +552,16 @@ class Publisher {
              old_overlay_fingerprint_ == Fingerprint(files_.overlay);
     } else {
       std::string reason;
-      FileResult result = ReadOldOverlay(reason);
-      if (result == FileResult::kAbsent || (result == FileResult::kDone && old_overlay_.empty()))
-        return Mode::kNewOverlay;  // nothing that answers to replace
+      const std::int64_t size = publish::SizeOfFile(path);
+      if (size == 0) return Mode::kNewOverlay;  // nothing that answers to replace
+      FileResult result = Retrying(
+          [&](std::string& why) { return publish::FileHolds(path, files_.overlay, same, why); },
+          reason);
+      if (result == FileResult::kAbsent) return Mode::kNewOverlay;
       if (result != FileResult::kDone) {
         Fail(path + ": cannot be read (" + reason + "); nothing written");
         return Mode::kRefused;
       }
-      same = old_overlay_ == files_.overlay;
     }
     if (same) return old_catalogue_ == files_.catalogue ? Mode::kUnchanged : Mode::kCatalogueOnly;
     if (options_.replace_same_issue) return Mode::kSameIssue;
@@ -414,13 +574,6 @@ class Publisher {
          std::to_string(static_cast<std::int64_t>(files_.values.IssueNumber) + 1) +
          "), or replace it anyway with --replace-same-issue; nothing written");
     return Mode::kRefused;
-  }
-
-  FileResult ReadOldOverlay(std::string& reason) {
-    const std::string path = Path(files_.overlay_name);
-    return Retrying(
-        [&](std::string& why) { return publish::ReadWholeFile(path, old_overlay_, why); },
-        reason);
   }
 
   bool WriteTemp(const std::string& final_name, const char* kind, const std::string& bytes,
@@ -520,35 +673,59 @@ class Publisher {
     }
   }
 
-  // The same issue with other content, asked for: the old overlay is kept
-  // as a copy until the new catalogue is in, so that a failure (or the
-  // next pack, after a kill) can put it back.
+  // The same issue with other content, asked for. Before anything is
+  // renamed, the catalogue in place is kept as a copy ("KORMAN.REC...bak")
+  // and then the old overlay (copied whole under another name first): as
+  // long as the catalogue copy is there, the next pack after a kill
+  // compares it with the catalogue in place and puts the old overlay back
+  // if the new catalogue is not in yet.
   PublishResult ReplaceSameIssue() {
     const std::string& overlay = files_.overlay_name;
-    std::string overlay_temp, backup, catalogue_temp, reason;
+    std::string overlay_temp, journal, part, catalogue_temp, reason;
+    const std::string backup = Temp(overlay, "bak");
     if (!WriteTemp(overlay, "tmp", files_.overlay, overlay_temp)) return PublishResult::kFailed;
     if (Stop("overlay written")) return PublishResult::kStopped;
-    if (from_record_ && ReadOldOverlay(reason) != FileResult::kDone) {
+    // The catalogue in place, as read (or as the record proved it) before
+    // the clean-up and read again after any overlay was put back.
+    if (!WriteTemp(kCatalogueName, "bak", old_catalogue_, journal)) {
       RemoveQuietly(overlay_temp);
-      Fail(Path(overlay) + ": cannot be read (" + reason + "); nothing changed");
       return PublishResult::kFailed;
     }
-    if (!WriteTemp(overlay, "bak", old_overlay_, backup)) {
+    if (Stop("catalogue copied")) return PublishResult::kStopped;
+    part = Temp(overlay, "part");
+    FileResult result = Retrying(
+        [&](std::string& why) { return publish::CopyToNewFile(Path(overlay), Path(part), why); },
+        reason);
+    if (result != FileResult::kDone) {
       RemoveQuietly(overlay_temp);
+      RemoveQuietly(journal);
+      Fail(Path(overlay) + ": cannot be copied to " + Path(part) + " (" + reason +
+           "); nothing changed");
       return PublishResult::kFailed;
     }
     if (Stop("backup written")) return PublishResult::kStopped;
+    result = RenameIntoPlace(part, backup, reason);
+    if (result != FileResult::kDone) {
+      RemoveQuietly(part);
+      RemoveQuietly(overlay_temp);
+      RemoveQuietly(journal);
+      Fail(Path(backup) + ": cannot be made (" + reason + "); nothing changed");
+      return PublishResult::kFailed;
+    }
+    if (Stop("backup in place")) return PublishResult::kStopped;
     if (!WriteTemp(kCatalogueName, "tmp", files_.catalogue, catalogue_temp)) {
       RemoveQuietly(overlay_temp);
       RemoveQuietly(backup);
+      RemoveQuietly(journal);
       return PublishResult::kFailed;
     }
     if (Stop("catalogue written")) return PublishResult::kStopped;
-    FileResult result = RenameIntoPlace(overlay_temp, overlay, reason);
+    result = RenameIntoPlace(overlay_temp, overlay, reason);
     if (result != FileResult::kDone) {
       RemoveQuietly(overlay_temp);
       RemoveQuietly(backup);
       RemoveQuietly(catalogue_temp);
+      RemoveQuietly(journal);
       Fail(Refused(overlay, result, reason) + "; nothing changed");
       return PublishResult::kFailed;
     }
@@ -557,9 +734,12 @@ class Publisher {
     if (result != FileResult::kDone) {
       std::string why;
       FileResult back = RenameIntoPlace(backup, overlay, why, 4 * options_.busy_milliseconds);
-      // Kept otherwise: beside the copy it tells the next pack to put the
-      // copy back.
-      if (back == FileResult::kDone) RemoveQuietly(catalogue_temp);
+      // Kept otherwise: the catalogue copy tells the next pack to put the
+      // overlay copy back.
+      if (back == FileResult::kDone) {
+        RemoveQuietly(catalogue_temp);
+        RemoveQuietly(journal);
+      }
       Fail(Refused(kCatalogueName, result, reason) +
            (back == FileResult::kDone
                 ? "; the old overlay is back, nothing changed"
@@ -569,7 +749,10 @@ class Publisher {
     }
     if (Stop("catalogue in place")) return PublishResult::kStopped;
     RemoveQuietly(backup);
+    publish::SyncDirectory(dir_);
     if (Stop("backup removed")) return PublishResult::kStopped;
+    RemoveQuietly(journal);
+    if (Stop("catalogue copy removed")) return PublishResult::kStopped;
     return PublishResult::kWritten;
   }
 
@@ -577,9 +760,10 @@ class Publisher {
   const PublishOptions& options_;
   std::string& error_;
   std::string dir_, token_;
+  std::string unfinished_;  // a replacement's leftovers that could not be undone
   publish::FileLock lock_ = publish::kNoLock;
   bool has_catalogue_ = false, from_record_ = false;
-  std::string old_catalogue_, old_overlay_name_, old_overlay_;
+  std::string old_catalogue_, old_overlay_name_;
   std::int64_t old_overlay_size_ = -1;
   std::uint64_t old_overlay_fingerprint_ = 0;
 };

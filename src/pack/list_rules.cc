@@ -15,12 +15,15 @@ std::string DescribeCharacter(unsigned char c) {
 }
 
 std::string LabelProblem(const std::string& label) {
-  // Bytes from 128 on are the host's code page's letters: the title line
-  // shows them as they are.
-  for (unsigned char c : label) {
+  // The title line shows the label's bytes as they are, in whatever code
+  // page the host uses: like a route, a label holds printable ASCII only,
+  // and an accented letter is refused with the plain text to write.
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(label[i]);
     if (c == '"') return "the label cannot hold a double quote";
     if (c < 32 || c == 127)
       return "the label holds " + DescribeCharacter(c) + ", a control character";
+    if (c > 127) return "the label holds " + NonAsciiAdvice(label, i);
   }
   if (label.size() > kMaxLabelCharacters)
     return "the label " + ShownText(label) + " has " + std::to_string(label.size()) +

@@ -124,7 +124,7 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
     // lines then differ, and the proof compares what follows them.
     std::string label;
     for (unsigned char c : TrimBlanks(values.IssueLabel))
-      if (c >= 32 && c != 127 && c != '"' && label.size() < kMaxLabelCharacters)
+      if (c >= 32 && c < 127 && c != '"' && label.size() < kMaxLabelCharacters)
         label += static_cast<char>(c);
     report.losses.push_back("the label " + ShownText(values.IssueLabel) + ": " +
                             (LabelProblem(list.label).empty()

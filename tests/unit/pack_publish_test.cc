@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -249,6 +250,226 @@ TEST_F(PackPublish, ASameIssueReplacementCutShortIsPutBackByTheNextPack) {
       << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(Answers(dir), before);
   EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}));
+}
+
+// A same-issue replacement stopped after each of its steps, then the next
+// pack stopped after each step of its clean-up in turn: the directory
+// answers as one list or the other whenever it is not in the replacement's
+// own stated moment, and a third, plain pack of the old list either finds
+// it in place or refuses because the new one is whole; no overlay is lost
+// and no mixed pair outlives a clean-up.
+TEST_F(PackPublish, EveryStepOfACleanUpCutShortLosesNoOverlay) {
+  const std::string a = List(7, "list A", 60, "ALPHA"), b = List(7, "list B", 90, "BRAVO");
+  const fs::path a_ref = base_ / "a", b_ref = base_ / "b";
+  PackOrFail(a, a_ref);
+  PackOrFail(b, b_ref);
+  const std::vector<std::string> as_a = Answers(a_ref), as_b = Answers(b_ref);
+  ASSERT_NE(as_a, as_b);
+  auto stopping_at = [](std::size_t stop, std::string& at) {
+    auto seen = std::make_shared<std::size_t>(0);
+    return [stop, seen, &at](const std::string& step) {
+      if ((*seen)++ != stop) return false;
+      at = step;
+      return true;
+    };
+  };
+  std::set<std::string> clean_up_steps;
+  for (std::size_t first = 1;; ++first) {
+    const fs::path dir = base_ / ("r" + std::to_string(first));
+    PackOrFail(a, dir);
+    PublishOptions replace;
+    replace.grace_milliseconds = 0;
+    replace.replace_same_issue = true;
+    std::string first_at;
+    replace.stop_after = stopping_at(first, first_at);
+    std::vector<std::string> errors;
+    if (Pack(b, dir, replace, errors) != PublishResult::kStopped) break;
+    const fs::path killed = base_ / "killed";
+    fs::remove_all(killed);
+    fs::copy(dir, killed);
+    for (std::size_t second = 0;; ++second) {
+      SCOPED_TRACE("replacement stopped after " + first_at + ", clean-up stop " +
+                   std::to_string(second));
+      fs::remove_all(dir);
+      fs::copy(killed, dir);
+      PublishOptions plain;
+      plain.grace_milliseconds = 0;
+      std::string second_at;
+      plain.stop_after = stopping_at(second, second_at);
+      errors.clear();
+      const PublishResult result = Pack(a, dir, plain, errors);
+      if (result == PublishResult::kStopped) {
+        if (second_at != "lock taken") clean_up_steps.insert(second_at);
+        const std::vector<std::string> answers = Answers(dir);
+        if (first_at != "overlay in place" || second_at != "lock taken") {
+          EXPECT_TRUE(answers == as_a || answers == as_b) << second_at << ": " << answers[0];
+        }
+      }
+      errors.clear();
+      const PublishResult third = Pack(a, dir, PublishOptions(), errors);
+      if (third == PublishResult::kFailed) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("already in"), std::string::npos) << errors[0];
+        EXPECT_EQ(Answers(dir), as_b);
+      } else {
+        EXPECT_EQ(Answers(dir), as_a) << (errors.empty() ? "" : errors[0]);
+      }
+      EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}));
+      if (result != PublishResult::kStopped || second_at == "leftovers removed") break;
+    }
+  }
+  EXPECT_TRUE(clean_up_steps.count("backup put back")) << "no clean-up put an overlay back";
+}
+
+// What packers before this one could leave: an overlay copy beside their
+// new catalogue still waiting (put back), and an overlay copy alone whose
+// catalogue is gone (kept and reported, never removed).
+TEST_F(PackPublish, AnEarlierPackersOverlayCopyIsPutBackOrKept) {
+  const std::string a = List(7, "list A", 40, "ALPHA"), b = List(7, "list B", 70, "BRAVO");
+  const fs::path a_ref = base_ / "a";
+  PackOrFail(a, a_ref);
+  const std::vector<std::string> as_a = Answers(a_ref);
+  auto files_a = Files(a_ref);
+  const fs::path b_ref = base_ / "b";
+  PackOrFail(b, b_ref);
+  auto files_b = Files(b_ref);
+  auto put = [](const fs::path& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  };
+  // The moment between the two renames, as an earlier packer left it.
+  fs::path dir = base_ / "pending";
+  PackOrFail(a, dir);
+  put(dir, "KV7.OVL", files_b["KV7.OVL"]);
+  put(dir, "KORMAN.REC.korva-0123456789ab.tmp", files_b["KORMAN.REC"]);
+  put(dir, "KV7.OVL.korva-0123456789ab.bak", files_a["KV7.OVL"]);
+  std::vector<std::string> errors;
+  EXPECT_EQ(Pack(a, dir, PublishOptions(), errors), PublishResult::kUnchanged)
+      << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(Answers(dir), as_a);
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"KORMAN.PUB", "KORMAN.REC", "KV7.OVL"}));
+
+  // The copy alone: nothing tells where it belongs, so it stays.
+  dir = base_ / "alone";
+  PackOrFail(a, dir);
+  put(dir, "KV7.OVL", files_b["KV7.OVL"]);
+  put(dir, "KV7.OVL.korva-0123456789ab.bak", files_a["KV7.OVL"]);
+  std::vector<std::string> notes;
+  PublishOptions options;
+  options.note = [&](const std::string& note) { notes.push_back(note); };
+  errors.clear();
+  Pack(a, dir, options, errors);
+  EXPECT_EQ(Files(dir)["KV7.OVL.korva-0123456789ab.bak"], files_a["KV7.OVL"]);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_NE(notes[0].find("kept KV7.OVL.korva-0123456789ab.bak"), std::string::npos) << notes[0];
+}
+
+// An overlay of the same size renamed over the one packed, its time set
+// back to the packed one's: the next pack of the packed list must see
+// that what is in place is not it, with this packer's record as with one
+// of the earlier form (sizes and times only), which tells nothing.
+TEST_F(PackPublish, AnOverlayRenamedInWithTheSameSizeAndTimeIsNoticed) {
+  const std::string a = List(7, "list A", 40, "ALPHA");
+  const std::string b = List(7, "list A", 40, "ALPHB");  // the same size
+  for (const bool earlier_record : {false, true}) {
+    SCOPED_TRACE(earlier_record ? "a record of the earlier form" : "this packer's record");
+    const fs::path dir = base_ / "data", other = base_ / "other";
+    fs::remove_all(dir);
+    fs::remove_all(other);
+    PackOrFail(a, dir);
+    PackOrFail(b, other);
+    const std::vector<std::string> as_a = Answers(dir);
+    ASSERT_EQ(fs::file_size(dir / "KV7.OVL"), fs::file_size(other / "KV7.OVL"));
+    if (earlier_record) {
+      // Its first three lines: the title, the catalogue, the overlay.
+      std::string record = Files(dir)["KORMAN.PUB"];
+      std::size_t end = 0;
+      for (int line = 0; line < 3; ++line) end = record.find('\n', end) + 1;
+      ASSERT_GT(end, 0u);
+      std::ofstream(dir / "KORMAN.PUB", std::ios::binary | std::ios::trunc) << record.substr(0, end);
+    }
+    const auto time = fs::last_write_time(dir / "KV7.OVL");
+    fs::copy_file(other / "KV7.OVL", dir / "KV7.OVL.planted");
+    fs::last_write_time(dir / "KV7.OVL.planted", time);
+    fs::rename(dir / "KV7.OVL.planted", dir / "KV7.OVL");
+    fs::last_write_time(dir / "KV7.OVL", time);
+    ASSERT_NE(Answers(dir), as_a);
+    std::vector<std::string> errors;
+    PublishOptions options;
+    options.replace_same_issue = true;
+    EXPECT_EQ(Pack(a, dir, options, errors), PublishResult::kWritten)
+        << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(Answers(dir), as_a);
+  }
+}
+
+// A stray file where the packer reads: never read whole, refused or
+// passed by with its name when it is not what it should be.
+TEST_F(PackPublish, AStrayLargeFileIsNotReadWhole) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool refused;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"catalogue", "KORMAN.REC", true, "KORMAN.REC: cannot be read"},
+      {"record", "KORMAN.PUB", false, ""},
+      {"overlay named by nothing", "KV5.OVL", false, ""},
+      {"overlay the catalogue names", "KV7.OVL", true, "KV7.OVL: issue 7 is already in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = base_ / c.file;
+    PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
+    {
+      std::ofstream(dir / c.file, std::ios::binary | std::ios::trunc) << "x";
+    }
+    fs::resize_file(dir / c.file, std::uintmax_t(3) << 30);  // sparse where it can be
+    std::vector<std::string> errors;
+    const PublishResult result = Pack(List(7, "list A", 20, "ALPHA"), dir, PublishOptions(), errors);
+    if (c.refused) {
+      EXPECT_EQ(result, PublishResult::kFailed);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+    } else {
+      EXPECT_NE(result, PublishResult::kFailed) << (errors.empty() ? "" : errors[0]);
+    }
+    fs::remove_all(dir);
+  }
+}
+
+// A link or a user's file planted at the lock's name is neither followed
+// nor removed.
+TEST_F(PackPublish, ALinkOrAFileAtTheLockIsRefusedAndKept) {
+  const fs::path dir = base_ / "data";
+  PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
+  const fs::path users = base_ / "users-file.txt";
+  std::ofstream(users, std::ios::binary) << "a user's text";
+  struct Case {
+    const char* name;
+    bool link;
+  };
+  for (const Case& c : {Case{"a user's file", false}, Case{"a link to a user's file", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / pack::kPackLockName);
+    std::error_code ec;
+    if (c.link) {
+      fs::create_symlink(users, dir / pack::kPackLockName, ec);
+      if (ec) continue;  // a system without links for this user
+    } else {
+      std::ofstream(dir / pack::kPackLockName, std::ios::binary) << "notes";
+    }
+    std::vector<std::string> errors;
+    EXPECT_EQ(Pack(List(8, "list B", 20, "BRAVO"), dir, PublishOptions(), errors),
+              PublishResult::kFailed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("KORMAN.LCK"), std::string::npos) << errors[0];
+    EXPECT_TRUE(fs::exists(users));
+    std::ifstream in(users, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a user's text");
+  }
+  fs::remove(dir / pack::kPackLockName);
+  PackOrFail(List(8, "list B", 20, "BRAVO"), dir);
 }
 
 TEST_F(PackPublish, ASecondPackWaitsForTheLockAndGivesUpWithAReason) {

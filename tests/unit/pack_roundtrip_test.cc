@@ -272,7 +272,7 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   const fs::path saved_current = fs::current_path();
   const std::string text =
       "issue: 31\n"
-      "label: \xC4pril 2024, Korva test\n"
+      "label: April 2024, Korva test\n"
       "k1abc w1xyz\n"
       "K1ABC @ BUREAU\n"
       "K1ABC/P direct to P.O. Box 12, Springfield\n"
@@ -286,7 +286,7 @@ TEST(PackRoundTrip, ThroughTheExportsOnDisk) {
   std::vector<char> answer(4096, '\0');
   EXPECT_EQ(korva.KvFindFull("K1ABC", answer.data()), 3);
   EXPECT_EQ(std::string(answer.data()),
-            "Korva QSL Manager List, Issue 31, \xC4pril 2024, Korva test\r\n"
+            "Korva QSL Manager List, Issue 31, April 2024, Korva test\r\n"
             "w1xyz\r\n K1ABC is NOT via BUREAU.\r\nLOTW\r\n");  // routes keep their case
   EXPECT_EQ(korva.KvFindMgr("k1abc/p", answer.data()), 1);  // a text block
   EXPECT_EQ(korva.KvFindMgr("K1ABC0", answer.data()), -1);

@@ -82,6 +82,12 @@ TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
       {head + "charbase: 58\n", "list.txt:3:", "from 1 to 57"},
       {"issue: 7\nlabel: \"May\"\n", "list.txt:2:", "double quote"},
       {"issue: 7\nlabel: May\tJune\n", "list.txt:2:", "control character"},
+      // A label is text of the answers as a route is: an accented letter is
+      // refused with the plain text to write, in UTF-8 ("M\xC3\xA4rz", U+00E4)
+      // and in a one-byte code page alike.
+      {"issue: 7\nlabel: M\xC3\xA4rz\n", "list.txt:2:", "(U+00E4)"},
+      {"issue: 7\nlabel: M\xC3\xA4rz\n", "list.txt:2:", "write 'Marz' instead"},
+      {"issue: 7\nlabel: \xC4pril\n", "list.txt:2:", "byte 0xC4, not UTF-8"},
       {head + "colour: red\n", "list.txt:3:", "unknown setting 'colour:'"},
       {head + "K1A: W1XYZ\n", "list.txt:3:", "a callsign cannot hold ':'"},
       {head + "K1ABC\n", "list.txt:3:", "has no route"},

@@ -55,6 +55,52 @@ bool ReadWholeFile(const std::string& path, std::string& bytes,
   return true;
 }
 
+std::string TemporaryPrefix(const std::string& base, const std::string& host) {
+  std::string plain;
+  for (char c : host)
+    if (plain.size() < 32 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9')))
+      plain += c;
+  return base + ".korva-" + (plain.empty() ? "host" : plain) + "-";
+}
+
+bool ProcessOfTemporary(const std::string& name, const std::string& prefix,
+                        unsigned long& process) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::size_t at = prefix.size(), digits = 0;
+  process = 0;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9' && digits < 10) {
+    process = process * 10 + static_cast<unsigned long>(name[at] - '0');
+    ++at;
+    ++digits;
+  }
+  if (digits == 0 || at >= name.size() || name[at] != '-') return false;
+  std::size_t letters = 0;
+  for (++at; at < name.size() && name[at] != '.'; ++at, ++letters) {
+    const char c = name[at];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return letters >= 6 && letters <= 16 && (at == name.size() || name.substr(at) == ".tmp");
+}
+
+void RemoveAbandonedTemporaries(const std::string& directory, const std::string& prefix,
+                                bool (*alive)(unsigned long process), std::string& note) {
+  std::error_code ec;
+  for (fs::directory_iterator it(directory.empty() ? "." : directory, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    unsigned long process = 0;
+    if (!ProcessOfTemporary(name, prefix, process) || alive(process)) continue;
+    std::error_code type_ec;
+    if (!fs::is_regular_file(fs::symlink_status(it->path(), type_ec)) || type_ec) continue;
+    std::error_code remove_ec;
+    if (fs::remove(it->path(), remove_ec) && !remove_ec)
+      note += (note.empty() ? "" : "; ") + std::string("removed ") + it->path().string() +
+              ", left by a run that was stopped";
+  }
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;

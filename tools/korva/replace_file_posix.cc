@@ -5,6 +5,7 @@
 // power cut leaves the old file or the new one, never an empty one.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,17 @@ void FlushDirectory(const std::string& directory) {
   close(fd);
 }
 
+bool ProcessAlive(unsigned long process) {
+  if (process == 0 || process > 0x7fffffffUL) return true;  // no process id: left alone
+  return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+}
+
+std::string HostName() {
+  char name[256] = "";
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
 }  // namespace
 
 bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::string& error,
@@ -151,7 +163,11 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
     return false;
   }
   const std::string directory = DirectoryOf(target);
-  std::string name = directory + "/." + BaseOf(target) + ".korva-XXXXXX";
+  const std::string prefix = TemporaryPrefix("." + BaseOf(target), HostName());
+  std::string removed;
+  RemoveAbandonedTemporaries(directory, prefix, ProcessAlive, removed);
+  std::string name =
+      directory + "/" + prefix + std::to_string(static_cast<unsigned long>(getpid())) + "-XXXXXX";
   // mkstemp: O_CREAT | O_EXCL, so an existing name, a link among them, is
   // never opened; mode 0600 until the old mode is set.
   const int fd = mkostemp(&name[0], O_CLOEXEC);
@@ -178,6 +194,7 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
   }
   guard.Renamed();
   FlushDirectory(directory);
+  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
   return true;
 }
 

@@ -65,8 +65,8 @@ std::string BaseOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// For a symbolic link (a reparse point), the file it finally names, so
-// that the link stays and its target is updated.
+// The file a name finally leads to (itself, or for a symbolic link the
+// file it points to), so that a link stays and its target is updated.
 bool FinalName(const std::string& path, std::string& target, std::string& error) {
   HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -99,16 +99,30 @@ DWORD NamesOf(const std::string& path) {
   return names;
 }
 
+bool ProcessAlive(unsigned long process) {
+  HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
+}
+
+std::string HostName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
 // A new, empty file beside `target` under a name no one can guess.
-HANDLE CreateTemporary(const std::string& target, std::string& name) {
+HANDLE CreateTemporary(const std::string& target, const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned int a = 0, b = 0;
     if (rand_s(&a) != 0 || rand_s(&b) != 0) break;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%08x.korva-tmp", a, b);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%lu-%08x%08x.tmp", GetCurrentProcessId(), a, b);
     name = DirectoryOf(target);
     if (name.back() != '\\' && name.back() != '/') name += '\\';
-    name += BaseOf(target) + suffix;
+    name += prefix + suffix;
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -135,7 +149,11 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
   std::string target = path;
   DWORD attributes = GetFileAttributesA(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  // Every existing name is resolved, not only those marked as links:
+  // Wine shows a POSIX symbolic link as a plain file, and replacing the
+  // name would put a file in the link's place and remove the file it
+  // points to.
+  if (exists) {
     if (!FinalName(path, target, error)) return false;
     attributes = GetFileAttributesA(target.c_str());
   }
@@ -151,8 +169,11 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
             "so nothing was written (write the log elsewhere with -o)";
     return false;
   }
+  const std::string prefix = TemporaryPrefix(BaseOf(target), HostName());
+  std::string removed;
+  RemoveAbandonedTemporaries(DirectoryOf(target), prefix, ProcessAlive, removed);
   std::string name;
-  HANDLE file = CreateTemporary(target, name);
+  HANDLE file = CreateTemporary(target, prefix, name);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": no temporary file can be made in " + DirectoryOf(target) + " (" +
             Reason(GetLastError()) + "); nothing written";
@@ -187,6 +208,7 @@ bool ReplaceFileSafely(const std::string& path, const FileWriter& write, std::st
     return false;
   }
   guard.Renamed();
+  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
   return true;
 }
 

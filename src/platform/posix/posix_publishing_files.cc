@@ -26,6 +26,7 @@ FileResult FromErrno() {
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
+  errno = 0;
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -62,35 +63,171 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
   return FileResult::kDone;
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string& bytes,
-                         std::string& reason) {
-  bytes.clear();
+namespace {
+
+// An existing regular file opened for reading (a FIFO does not block the
+// open, a link to a device is refused after it); -1 with `reason` set.
+int OpenRegularForReading(const std::string& path, std::int64_t& size, FileResult& result,
+                          std::string& reason) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = SystemReason();
-    return FromErrno();
+    result = FromErrno();
+    return -1;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     reason = "not a regular file";
+    result = FileResult::kFailed;
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+// Up to `count` bytes from the file's current position; fewer only at
+// its end. False on a read error.
+bool ReadUpTo(int fd, char* into, std::size_t count, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    ssize_t part = read(fd, into + got, count - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return false;
+    if (part == 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  return true;
+}
+
+const std::size_t kPiece = 1 << 16;
+
+}  // namespace
+
+FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
+                         std::string& reason) {
+  bytes.clear();
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  int fd = OpenRegularForReading(path, size, result, reason);
+  if (fd < 0) return result;
+  if (size > most) {
+    close(fd);
+    reason = std::to_string(size) + " bytes, more than the " + std::to_string(most) +
+             " such a file can be";
     return FileResult::kFailed;
   }
-  char chunk[65536];
+  char chunk[kPiece];
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+    std::size_t got = 0;
+    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
       reason = SystemReason();
       close(fd);
       return FileResult::kFailed;
     }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    // A file that grows while it is read stops at the bound all the same.
+    if (static_cast<std::int64_t>(bytes.size() + got) > most) {
+      close(fd);
+      reason = "more than the " + std::to_string(most) + " bytes such a file can be";
+      return FileResult::kFailed;
+    }
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
   }
   close(fd);
   return FileResult::kDone;
 }
+
+FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,
+                         std::string& reason) {
+  bytes.assign(count, '\0');
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  int fd = OpenRegularForReading(path, size, result, reason);
+  if (fd < 0) {
+    bytes.clear();
+    return result;
+  }
+  std::size_t got = 0;
+  const bool ok = count == 0 || ReadUpTo(fd, &bytes[0], count, got);
+  if (!ok) reason = SystemReason();
+  close(fd);
+  bytes.resize(got);
+  return ok ? FileResult::kDone : FileResult::kFailed;
+}
+
+FileResult FileHolds(const std::string& path, const std::string& bytes, bool& same,
+                     std::string& reason) {
+  same = false;
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  int fd = OpenRegularForReading(path, size, result, reason);
+  if (fd < 0) return result;
+  if (size != static_cast<std::int64_t>(bytes.size())) {
+    close(fd);
+    return FileResult::kDone;
+  }
+  char chunk[kPiece];
+  std::size_t at = 0;
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
+      reason = SystemReason();
+      ok = false;
+      break;
+    }
+    if (got > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, got) != 0) break;
+    at += got;
+    if (got < sizeof chunk) {
+      same = at == bytes.size();
+      break;
+    }
+  }
+  close(fd);
+  return ok ? FileResult::kDone : FileResult::kFailed;
+}
+
+FileResult CopyToNewFile(const std::string& from, const std::string& to,
+                         std::string& reason) {
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  int in = OpenRegularForReading(from, size, result, reason);
+  if (in < 0) return result;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (out < 0) {
+    reason = SystemReason();
+    close(in);
+    return FromErrno() == FileResult::kAbsent ? FileResult::kAbsent : FileResult::kFailed;
+  }
+  char chunk[kPiece];
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, std::string(chunk, got))) {
+      ok = false;
+      reason = SystemReason();
+      break;
+    }
+    if (got < sizeof chunk) break;
+  }
+  if (ok && fsync(out) != 0) {
+    ok = false;
+    reason = SystemReason();
+  }
+  if (close(out) != 0 && ok) {
+    ok = false;
+    reason = SystemReason();
+  }
+  close(in);
+  if (!ok) {
+    unlink(to.c_str());
+    return FileResult::kFailed;
+  }
+  return FileResult::kDone;
+}
+
+bool ReadsStandInLookupsWay() { return false; }
 
 std::int64_t SizeOfFile(const std::string& path) {
   struct stat st;
@@ -103,6 +240,16 @@ bool StampOfFile(const std::string& path, FileStamp& stamp) {
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stamp.size = st.st_size;
   stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity.volume = static_cast<std::uint64_t>(st.st_dev);
+  identity.number = static_cast<std::uint64_t>(st.st_ino);
+  identity.changed =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
 }
 
@@ -144,13 +291,29 @@ bool ListFiles(const std::string& directory, std::vector<std::string>& names) {
 
 // flock on the lock file. UnlockFile removes the file before letting go,
 // so a process that opened it meanwhile may lock a file that no longer has
-// the name: after locking, the name must still lead to the same file.
+// the name: after locking, the name must still lead to the same file. The
+// name is never followed (O_NOFOLLOW): a link planted there, or a file
+// with data or other names, is refused, so that no user's file is opened,
+// created or removed in its place.
 FileResult TryLockFile(const std::string& path, FileLock& lock,
                        std::string& reason) {
   lock = kNoLock;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
-    reason = SystemReason();
+    struct stat link;
+    reason = errno == ELOOP || (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                 ? "is a symbolic link, which korva pack never follows; remove it"
+                 : SystemReason();
+    return FileResult::kFailed;
+  }
+  struct stat held;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_size != 0 ||
+      held.st_nlink != 1) {
+    reason = !S_ISREG(held.st_mode) ? "is not a regular file; remove it"
+             : held.st_size != 0    ? "holds data, so it is no lock file of korva pack; "
+                                      "move it away"
+                                    : "has other names (hard links); remove it";
+    close(fd);
     return FileResult::kFailed;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -159,8 +322,8 @@ FileResult TryLockFile(const std::string& path, FileLock& lock,
     close(fd);
     return busy ? FileResult::kBusy : FileResult::kFailed;
   }
-  struct stat held, named;
-  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 ||
+  struct stat named;
+  if (fstat(fd, &held) != 0 || lstat(path.c_str(), &named) != 0 ||
       held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
     close(fd);
     reason = "the lock file was replaced while it was taken";

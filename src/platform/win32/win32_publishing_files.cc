@@ -79,27 +79,170 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
   return FileResult::kDone;
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string& bytes,
+namespace {
+
+// An existing regular file opened for reading, shared; INVALID_HANDLE_VALUE
+// with `result` and `reason` set.
+HANDLE OpenRegularForReading(const std::string& path, std::int64_t& size, FileResult& result,
+                             std::string& reason) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    result = Fail(reason);
+    return file;
+  }
+  LARGE_INTEGER length;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
+    CloseHandle(file);
+    reason = "not a regular file";
+    result = FileResult::kFailed;
+    return INVALID_HANDLE_VALUE;
+  }
+  size = length.QuadPart;
+  return file;
+}
+
+bool ReadUpTo(HANDLE file, char* into, std::size_t count, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    DWORD part = 0;
+    if (!ReadFile(file, into + got, static_cast<DWORD>(count - got), &part, nullptr))
+      return false;
+    if (part == 0) break;
+    got += part;
+  }
+  return true;
+}
+
+const std::size_t kPiece = 1 << 16;
+
+}  // namespace
+
+FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
                          std::string& reason) {
   bytes.clear();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fail(reason);
-  char chunk[65536];
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  HANDLE file = OpenRegularForReading(path, size, result, reason);
+  if (file == INVALID_HANDLE_VALUE) return result;
+  if (size > most) {
+    CloseHandle(file);
+    reason = std::to_string(size) + " bytes, more than the " + std::to_string(most) +
+             " such a file can be";
+    return FileResult::kFailed;
+  }
+  char chunk[kPiece];
   for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+    std::size_t got = 0;
+    if (!ReadUpTo(file, chunk, sizeof chunk, got)) {
       reason = SystemReason(GetLastError());
       CloseHandle(file);
       return FileResult::kFailed;
     }
-    if (got == 0) break;
+    if (static_cast<std::int64_t>(bytes.size() + got) > most) {
+      CloseHandle(file);
+      reason = "more than the " + std::to_string(most) + " bytes such a file can be";
+      return FileResult::kFailed;
+    }
     bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
   }
   CloseHandle(file);
   return FileResult::kDone;
 }
+
+FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,
+                         std::string& reason) {
+  bytes.assign(count, '\0');
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  HANDLE file = OpenRegularForReading(path, size, result, reason);
+  if (file == INVALID_HANDLE_VALUE) {
+    bytes.clear();
+    return result;
+  }
+  std::size_t got = 0;
+  const bool ok = count == 0 || ReadUpTo(file, &bytes[0], count, got);
+  if (!ok) reason = SystemReason(GetLastError());
+  CloseHandle(file);
+  bytes.resize(got);
+  return ok ? FileResult::kDone : FileResult::kFailed;
+}
+
+FileResult FileHolds(const std::string& path, const std::string& bytes, bool& same,
+                     std::string& reason) {
+  same = false;
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  HANDLE file = OpenRegularForReading(path, size, result, reason);
+  if (file == INVALID_HANDLE_VALUE) return result;
+  if (size != static_cast<std::int64_t>(bytes.size())) {
+    CloseHandle(file);
+    return FileResult::kDone;
+  }
+  char chunk[kPiece];
+  std::size_t at = 0;
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (!ReadUpTo(file, chunk, sizeof chunk, got)) {
+      reason = SystemReason(GetLastError());
+      ok = false;
+      break;
+    }
+    if (got > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, got) != 0) break;
+    at += got;
+    if (got < sizeof chunk) {
+      same = at == bytes.size();
+      break;
+    }
+  }
+  CloseHandle(file);
+  return ok ? FileResult::kDone : FileResult::kFailed;
+}
+
+FileResult CopyToNewFile(const std::string& from, const std::string& to,
+                         std::string& reason) {
+  std::int64_t size = 0;
+  FileResult result = FileResult::kFailed;
+  HANDLE in = OpenRegularForReading(from, size, result, reason);
+  if (in == INVALID_HANDLE_VALUE) return result;
+  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    FileResult failed = Fail(reason);
+    CloseHandle(in);
+    return failed == FileResult::kBusy ? FileResult::kFailed : failed;
+  }
+  char chunk[kPiece];
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    DWORD put = 0;
+    if (!ReadUpTo(in, chunk, sizeof chunk, got) ||
+        (got > 0 && (!WriteFile(out, chunk, static_cast<DWORD>(got), &put, nullptr) ||
+                     put != got))) {
+      ok = false;
+      reason = SystemReason(GetLastError());
+      break;
+    }
+    if (got < sizeof chunk) break;
+  }
+  if (ok && !FlushFileBuffers(out)) {
+    ok = false;
+    reason = SystemReason(GetLastError());
+  }
+  CloseHandle(out);
+  CloseHandle(in);
+  if (!ok) {
+    DeleteFileA(to.c_str());
+    return FileResult::kFailed;
+  }
+  return FileResult::kDone;
+}
+
+bool ReadsStandInLookupsWay() { return true; }
 
 std::int64_t SizeOfFile(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -118,6 +261,26 @@ bool StampOfFile(const std::string& path, FileStamp& stamp) {
   stamp.size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   stamp.modified = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                    data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+// A handle with no data access (attributes only) does not stand in the
+// way of a lookup's unshared open.
+bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool ok = GetFileInformationByHandle(file, &information) &&
+                  !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(file);
+  if (!ok) return false;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow;
+  identity.changed = (static_cast<std::int64_t>(information.ftCreationTime.dwHighDateTime) << 32) |
+                     information.ftCreationTime.dwLowDateTime;
   return true;
 }
 
@@ -254,15 +417,52 @@ bool ListFiles(const std::string& directory, std::vector<std::string>& names) {
 
 // The lock is the open itself: no sharing, and the file goes when the
 // handle closes, which the system does for a process that is killed too.
+// The name is opened as itself, a link never followed; what it names must
+// be an empty file of one name before it is marked to go, so that no
+// user's file planted there (or reached through a link) is removed.
 FileResult TryLockFile(const std::string& path, FileLock& lock,
                        std::string& reason) {
   lock = kNoLock;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
-                            nullptr);
+  // Opened if it is there, else made new: a name that exists yet does
+  // not open (a link to nothing, which Wine would follow and create) is
+  // never created through.
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) break;
+    file = CreateFileA(path.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    if (file == INVALID_HANDLE_VALUE && attempt == 2) {
+      reason = "is there but cannot be opened (a link to nothing?); remove it";
+      return FileResult::kFailed;
+    }
+  }
   if (file == INVALID_HANDLE_VALUE) {
     FileResult result = Fail(reason);
     return result == FileResult::kAbsent ? FileResult::kFailed : result;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  LARGE_INTEGER size;
+  const char* problem = nullptr;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      !GetFileSizeEx(file, &size))
+    problem = "is not a regular file; remove it";
+  else if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    problem = "is a link, which korva pack never follows; remove it";
+  else if (size.QuadPart != 0)
+    problem = "holds data, so it is no lock file of korva pack; move it away";
+  else if (information.nNumberOfLinks != 1)
+    problem = "has other names (hard links); remove it";
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  if (!problem && !SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                              sizeof disposition))
+    problem = "cannot be marked to go when the pack ends";
+  if (problem) {
+    CloseHandle(file);
+    reason = problem;
+    return FileResult::kFailed;
   }
   lock = reinterpret_cast<FileLock>(file);
   return FileResult::kDone;
