@@ -18,8 +18,9 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/index_entry.h"
-#include "data/overlay_layout.h"
+#include "format/header_fields.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -41,7 +42,7 @@ struct HeaderReading {
   std::uint8_t bytes[kKeptHeaderBlocks][56] = {};
   int complete_after[kKeptHeaderBlocks] = {};
   int complete = 0;  // fields 1 to `complete` were completed
-  std::string fields[19];
+  std::string fields[kHeaderFields + 1];
 };
 
 struct OverlayReader {
@@ -72,7 +73,7 @@ struct OverlayReader {
   std::string LastMarker;
 
   // Header fields 1 to 18 in elements 1 to 18; element 0 is never used.
-  std::string Header[19];
+  std::string Header[kHeaderFields + 1];
 
   // The header read last, as ReadOverlayHeader saw it.
   HeaderReading LastHeader;

@@ -3,16 +3,16 @@
 // (the 13th is never read), the key, a marker code (60 to 64), then what
 // the marker says. The decoder the readers use and the encoder the packer
 // uses, side by side.
-#ifndef KORVA_DATA_INDEX_ENTRY_H_
-#define KORVA_DATA_INDEX_ENTRY_H_
+#ifndef KORVA_FORMAT_INDEX_ENTRY_H_
+#define KORVA_FORMAT_INDEX_ENTRY_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 
@@ -78,4 +78,4 @@ void EncodeIndexEntry(std::string_view characters, std::int32_t CharBase,
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_INDEX_ENTRY_H_
+#endif  // KORVA_FORMAT_INDEX_ENTRY_H_

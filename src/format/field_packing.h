@@ -17,8 +17,8 @@
 //
 // The encoders the packer uses are the exact inverses, kept beside the
 // decoders so that the two are read together.
-#ifndef KORVA_DATA_FIELD_PACKING_H_
-#define KORVA_DATA_FIELD_PACKING_H_
+#ifndef KORVA_FORMAT_FIELD_PACKING_H_
+#define KORVA_FORMAT_FIELD_PACKING_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -79,4 +79,4 @@ std::string PackNumber(std::int32_t number, std::int32_t CharBase);
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_FIELD_PACKING_H_
+#endif  // KORVA_FORMAT_FIELD_PACKING_H_

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The packer's encoders: the exact inverses of the decoders in
 // field_packing.cc. Every routine is a pure function of its arguments.
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 
 namespace korva {
 
