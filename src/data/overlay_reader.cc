@@ -16,7 +16,7 @@
 namespace korva {
 namespace {
 
-// 1-based position of header block i.
+// The position (offset + 1) of header block i.
 std::int64_t HeaderBlockPosition(const OverlayReader& overlay, std::int64_t i) {
   return kBlockSize * (i + overlay.HeaderBase) + 1;
 }

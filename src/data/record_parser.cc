@@ -49,7 +49,7 @@ std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
     ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
                   overlay.BlockBuf, sizeof overlay.BlockBuf);
     UnpackText(overlay.BlockBuf, scratch);
-    return std::string_view(scratch + 1, sizeof scratch - 1);  // character 1 is not part of the text
+    return std::string_view(scratch + 1, sizeof scratch - 1);  // character 0 is not part of the text
   }
   if (MarkerIs(Marker, kMarkerShort) || MarkerIs(Marker, kMarkerNotVia) ||
       MarkerIs(Marker, kMarkerShortAlike)) {

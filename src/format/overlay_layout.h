@@ -6,6 +6,12 @@
 // index entries 13 bytes, entry n at byte offset 13 * n. Index entries
 // start at entry 19: the first 247 bytes of the overlay are the header
 // area.
+//
+// The code counts from 0 throughout: offsets, bytes of a block, characters
+// of a packing, entries from entry 0 at offset 0. Two numbers keep a
+// counting of their own and say so where they appear: header fields are
+// numbered 1 to 18 as the header holds them, and a read's `position` and
+// an entry's MarkerPos are the offset or index + 1 (0 meaning none).
 #ifndef KORVA_FORMAT_OVERLAY_LAYOUT_H_
 #define KORVA_FORMAT_OVERLAY_LAYOUT_H_
 
@@ -24,7 +30,7 @@ const std::int64_t kFirstIndexEntry = 19;
 
 // Characters per packing: a header or text block holds 64 (the first of a
 // text block is not part of its text), a short block 12, an index entry 16
-// in its first 12 bytes (the 13th is never read).
+// in bytes 0 to 11 (byte 12 is never read).
 const std::size_t kBlockCharacters = 64;
 const std::size_t kShortCharacters = 12;
 const std::size_t kEntryCharacters = 16;

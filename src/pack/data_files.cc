@@ -469,7 +469,7 @@ class Builder {
   }
 
   // Fields 1 to 18, each ended by a NUL, in as few 64-character blocks as
-  // they need. Only field 1 holds letters, so the 64th character of every
+  // they need. Only field 1 holds letters, so character 63 of every
   // block, which has no bit 6, is below 64.
   std::string HeaderText() const {
     std::string fields[kHeaderFields + 1];
