@@ -171,7 +171,7 @@ class Dumper {
       const std::string marker = overlay_.LastMarker;
       ReadEntryText(overlay_, full, marker, marker_pos, text);
       std::string payload;
-      if (marker == "=") {
+      if (MarkerIs(marker, kMarkerInline)) {
         payload = full.substr(static_cast<std::size_t>(marker_pos));
       } else if (!marker.empty()) {
         UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), overlay_.CharBase,

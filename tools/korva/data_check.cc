@@ -45,7 +45,7 @@ struct Entry {
 // its key is the key before it and a blank, which no lookup can ask for
 // (lookups trim blanks), and it carries an empty inline route.
 bool IsFiller(const Entry& entry) {
-  return !entry.key.empty() && entry.key.back() == ' ' && entry.marker == "=" &&
+  return !entry.key.empty() && entry.key.back() == ' ' && MarkerIs(entry.marker, kMarkerInline) &&
          entry.full.find_first_not_of(' ', entry.marker_pos) == std::string::npos;
 }
 
@@ -179,7 +179,7 @@ class Checker {
   }
 
   void CheckBlock(std::int32_t n, const Entry& entry) {
-    if (entry.marker.empty() || entry.marker == "=") return;
+    if (entry.marker.empty() || MarkerIs(entry.marker, kMarkerInline)) return;
     // Three block number digits must follow the marker within the entry.
     if (entry.marker_pos > static_cast<std::int32_t>(kEntryCharacters) - 3) {
       Error(EntryName(n, entry.key) + ": marker " + Quoted(entry.marker) +
@@ -197,7 +197,7 @@ class Checker {
     }
     std::int32_t block = 0;
     UnpackNumber(digits, overlay_.CharBase, block);
-    bool text = entry.marker == ">";
+    bool text = MarkerIs(entry.marker, kMarkerText);
     std::int64_t size = text ? kBlockSize : kShortSize;
     std::int64_t base = text ? values_.TextBase : values_.ShortBase;
     std::int64_t position = size * (block + base - 1);
