@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "data/index_entry.h"
 #include "data/overlay_reader.h"
+#include "format/index_entry.h"
 #include "lookup/index_range.h"
 
 namespace korva {
@@ -39,7 +39,7 @@ void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
       DecodeEntryMarker(overlay.EntryBuf, overlay.CharBase, overlay.LastMarker);
       overlay.FoundInEntryBuf = entry;
       EntryNo = entry;
-      if (overlay.LastMarker == ">") Key = ">";
+      if (MarkerIs(overlay.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
       Key += Call;
       return;
     }

@@ -9,9 +9,11 @@
 
 #include "data/catalogue.h"
 #include "data/library_state.h"
-#include "data/number_notation.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
+#include "format/header_fields.h"
+#include "format/number_notation.h"
+#include "format/overlay_layout.h"
 #include "location/path_setting.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
@@ -115,10 +117,10 @@ std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
   OverlayReader& overlay = state.Overlay;
   if (overlay.File != kNoFile) {
     ReadOverlayHeader(overlay, HeaderLast);
-    header_matches = overlay.Header[2] == state.IssueText;
+    header_matches = overlay.Header[kHeaderIssueField] == state.IssueText;
   }
   if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
 
   std::string& text = state.AnswerText;
   const std::int32_t result =
@@ -192,8 +194,8 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
   std::string Key;
   FindIndexEntry(overlay, QueryCall, EntryNo, Key);
   bool CountFlag = false;
-  if (!Key.empty() && Key[0] == '>') {
-    Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
+  if (!Key.empty() && Key[0] == kMarkerText) {
+    Key.erase(std::remove(Key.begin(), Key.end(), kMarkerText), Key.end());
     CountFlag = true;
   }
   // Built in place: the title line, then the lines after it.

@@ -7,6 +7,7 @@
 
 #include "data/catalogue.h"
 #include "data/pair_agreement.h"
+#include "format/header_fields.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
 #include "platform/held_file_retry.h"
@@ -77,9 +78,9 @@ ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
   }
   TakeCatalogueRegions(values, overlay);
   ReadOverlayHeader(overlay, values.HeaderLast);
-  if (overlay.Header[2] != list.IssueText) return ListOpening::kBadOverlay;
+  if (overlay.Header[kHeaderIssueField] != list.IssueText) return ListOpening::kBadOverlay;
   if (HeaderCountsOtherEntries(overlay.Header, values.EntryCount)) return ListOpening::kMixedPair;
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
   std::memcpy(list.EntryBufAtOpen, overlay.EntryBuf, sizeof overlay.EntryBuf);
   std::memcpy(list.BlockBufAtOpen, overlay.BlockBuf, sizeof overlay.BlockBuf);
   std::memcpy(list.ShortBufAtOpen, overlay.ShortBuf, sizeof overlay.ShortBuf);

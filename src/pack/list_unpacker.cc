@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "data/overlay_layout.h"
 #include "data/record_parser.h"
 #include "data/text_rules.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/lookup_driver.h"
 #include "pack/data_files.h"
@@ -37,7 +38,7 @@ IndexEntry ReadEntry(OverlayReader& overlay, std::int64_t n) {
 // that character; no lookup asks for such a key.
 bool IsFiller(const IndexEntry& entry, std::int32_t char_base) {
   const char lowest = static_cast<char>(char_base);
-  return !entry.key.empty() && entry.key.back() == lowest && entry.marker == "=" &&
+  return !entry.key.empty() && entry.key.back() == lowest && MarkerIs(entry.marker, kMarkerInline) &&
          entry.full.find_first_not_of(std::string(" ") + lowest,
                                       static_cast<std::size_t>(entry.marker_pos)) ==
              std::string::npos;
@@ -70,7 +71,7 @@ void WalkCallsign(OverlayReader& overlay, const std::string& call, std::int64_t 
   std::string key;
   FindIndexEntry(overlay, call, found, key);
   if (found <= 0) return;
-  key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
+  key.erase(std::remove(key.begin(), key.end(), kMarkerText), key.end());
   bool any = false;
   for (std::int64_t n = found; key == call && n <= last;) {
     IndexEntry entry = ReadEntry(overlay, n);
@@ -79,7 +80,7 @@ void WalkCallsign(OverlayReader& overlay, const std::string& call, std::int64_t 
     shown[static_cast<std::size_t>(n - kFirstIndexEntry)] = true;
     Route route;
     route.callsign = call;
-    route.not_via = entry.marker == "@";
+    route.not_via = MarkerIs(entry.marker, kMarkerNotVia);
     route.text = TrimBlanks(text);
     const std::size_t odd = route.text.find_first_of(kNotInRoutes);
     if (route.text.empty())
@@ -191,7 +192,7 @@ bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
   AttachOverlayBytes(packed, files.overlay);
   TakeCatalogueRegions(files.values, packed);
   ReadOverlayHeader(packed, files.values.HeaderLast);
-  packed.CharBase = CharBaseOf(packed.Header[15]);
+  packed.CharBase = CharBaseOf(packed.Header[kHeaderCharBaseField]);
 
   std::vector<std::string> calls;
   std::unordered_set<std::string> seen;

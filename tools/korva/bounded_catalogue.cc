@@ -44,7 +44,7 @@ std::string CatalogueProblem(const CatalogueFile& file) {
     case CatalogueRead::kTooLarge:
       return std::to_string(file.size) + " bytes; a catalogue is a line of a few dozen "
              "bytes, and korva reads none larger than " +
-             std::to_string(kMaxCatalogueBytes) + " bytes";
+             std::to_string(kLargestCatalogue) + " bytes";
   }
   return "";
 }

@@ -10,16 +10,14 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "lookup/open_list.h"
+#include "format/catalogue_grammar.h"
 
 namespace korva {
 namespace tool {
 
-// A published catalogue is a line of a few dozen bytes. One larger than
-// the handle interface's limit (1 MiB) is refused by the tool as by
-// korva_open (the exports would read its label whole, however long, and
-// the tool could not bound its answers): one limit for both.
-const std::int64_t kMaxCatalogueBytes = kLargestCatalogue;
+// A catalogue larger than kLargestCatalogue (format/catalogue_grammar.h)
+// is refused by the tool as by korva_open (the exports would read its label
+// whole, however long, and the tool could not bound its answers).
 
 // The most index entries the tool reads from one overlay: twice a list of
 // 10,000,000 callsigns. A catalogue counting more, with an overlay that
@@ -32,7 +30,7 @@ enum class CatalogueRead {
   kMissing,   // does not open (absent, held by another program, refused)
   kTooShort,  // under 40 bytes: lookups answer 301 (anything that is not
               // a regular file counts as 0 bytes, as for the library)
-  kTooLarge,  // more than kMaxCatalogueBytes
+  kTooLarge,  // more than kLargestCatalogue
 };
 
 struct CatalogueFile {
@@ -44,7 +42,7 @@ struct CatalogueFile {
 // Opens `name` as the library does (existing, read only, no sharing), and
 // reads and parses it when it is usable and not larger than `limit`.
 void ReadCatalogueBounded(const std::string& name, CatalogueFile& file,
-                          std::int64_t limit = kMaxCatalogueBytes);
+                          std::int64_t limit = kLargestCatalogue);
 
 // What is wrong with a catalogue that was not read, as a sentence after
 // the file's name: "missing, or ...", "39 bytes; ...".

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "tools/korva/bounded_catalogue.h"
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
+#include "format/field_packing.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "platform/platform.h"
+#include "tools/korva/bounded_catalogue.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/overlay_access.h"
@@ -136,11 +137,11 @@ class Dumper {
                     JsonString(overlay_.Header[j]).c_str());
       else if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
-    overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
+    overlay_.CharBase = CharBaseOf(overlay_.Header[kHeaderCharBaseField]);
     std::string issue = IssueTextOf(values_.IssueNumber);
-    if (overlay_.Header[2] != issue)
+    if (overlay_.Header[kHeaderIssueField] != issue)
       return Fail(overlay_name_ + ": header field 2 is \"" +
-                  Escaped(overlay_.Header[2]) + "\", not the catalogue's issue " +
+                  Escaped(overlay_.Header[kHeaderIssueField]) + "\", not the catalogue's issue " +
                   issue + " (lookups answer 302)");
     return true;
   }
@@ -170,7 +171,7 @@ class Dumper {
       const std::string marker = overlay_.LastMarker;
       ReadEntryText(overlay_, full, marker, marker_pos, text);
       std::string payload;
-      if (marker == "=") {
+      if (MarkerIs(marker, kMarkerInline)) {
         payload = full.substr(static_cast<std::size_t>(marker_pos));
       } else if (!marker.empty()) {
         UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), overlay_.CharBase,

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
 #include "platform/platform.h"
@@ -60,7 +61,7 @@ void ReleaseOverlay(OverlayReader& overlay, MappedView& view) {
 
 // The pair in `directory` opened for the readers: false with `error` when
 // it is not one a lookup could answer from. The catalogue is read as every
-// command reads it (no more than kMaxCatalogueBytes); the overlay is mapped,
+// command reads it (no more than kLargestCatalogue); the overlay is mapped,
 // so that the proof, which looks every callsign up four times, reads it as
 // fast as bytes in memory, while only the pages it reads cost memory (a
 // sparse overlay of gigabytes costs what is read of it). Where it cannot be
@@ -98,13 +99,13 @@ bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayRead
     return false;
   }
   ReadOverlayHeader(overlay, values.HeaderLast);
-  if (overlay.Header[2] != IssueTextOf(values.IssueNumber)) {
+  if (overlay.Header[kHeaderIssueField] != IssueTextOf(values.IssueNumber)) {
     error = overlay_name + ": its header does not carry the catalogue's issue " +
             IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
     ReleaseOverlay(overlay, view);
     return false;
   }
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
   // Entries past the end of the file read as zero bytes; none is there.
   entries = std::min<std::int64_t>(values.EntryCount,
                                    std::max<std::int64_t>(0, size / kEntrySize - kFirstIndexEntry));

@@ -9,9 +9,10 @@
 #include "api/korva.h"
 #include "api/korva_list.h"
 #include "data/catalogue.h"
-#include "data/index_entry.h"
 #include "data/overlay_reader.h"
-#include "data/overlay_layout.h"
+#include "format/header_fields.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
@@ -70,7 +71,7 @@ bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int6
   longest = 0;
   if (size < 0) return true;  // the lookups answer 302 without a route line
   ReadOverlayHeader(overlay, values.HeaderLast);
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
   const std::int64_t in_file = std::min(last, size / 13 - 1);
   if (in_file - 18 > kMostIndexEntries) {
     CloseOverlay(overlay);

@@ -49,7 +49,7 @@ std::string ProgramDirectory();
 //
 // `through_exports`: the answers are those of the five exports, which read
 // a catalogue of any size and put its whole label into every answer; a
-// catalogue larger than kMaxCatalogueBytes is then taken as they take it,
+// catalogue larger than kLargestCatalogue is then taken as they take it,
 // as long as one answer holding its label fits what korva holds.
 bool AnswerCapacity(const std::string& directory, bool through_exports, std::size_t& capacity,
                     std::string& error);
