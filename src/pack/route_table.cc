@@ -37,11 +37,12 @@ void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::si
 
 void RouteTable::AddCopy(std::string_view callsign, std::string_view text, bool not_via,
                          int line) {
-  // Each callsign and text at an offset of its own, even when empty, so
-  // that a size kept aside is found by its offset alone.
+  // The text right after its callsign, as the packer finds it. A size kept
+  // aside is still found by its offset alone: a callsign's is kept only
+  // when it is long, so its text lies at an offset of its own, and each
+  // route ends with a line end of its own.
   const std::size_t callsign_at = bytes_.size();
   bytes_.append(callsign.data(), callsign.size());
-  bytes_ += '\n';
   const std::size_t text_at = bytes_.size();
   bytes_.append(text.data(), text.size());
   bytes_ += '\n';

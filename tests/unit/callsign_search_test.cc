@@ -10,8 +10,8 @@
 
 #include "data/overlay_reader.h"
 #include "data/catalogue.h"
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
@@ -281,7 +281,7 @@ namespace {
 // found within floor(log2 N) + 1 entry reads, and a callsign that is not
 // there within floor(log2 N) + 3.
 TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
-  const pack::RouteList list = pack::GenerateRouteList(1000000, 7);
+  const pack::RouteList list = testing::GenerateRouteList(1000000, 7);
   pack::PackedFiles files;
   std::vector<std::string> errors;
   ASSERT_TRUE(pack::BuildDataFiles(list, "generated", files, errors));

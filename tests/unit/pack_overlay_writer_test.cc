@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/overlay_builder.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "tests/unit/pack_lookup_helper.h"

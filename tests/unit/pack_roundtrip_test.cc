@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "pack/index_layout.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
@@ -233,9 +233,9 @@ TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuatio
 }
 
 TEST(PackRoundTrip, GeneratedListParsesPacksAndLooksUp) {
-  RouteList generated = pack::GenerateRouteList(3000, 42);
+  RouteList generated = testing::GenerateRouteList(3000, 42);
   EXPECT_EQ(ByCallsign(generated).size(), 3000u);
-  RouteList again = pack::GenerateRouteList(3000, 42);
+  RouteList again = testing::GenerateRouteList(3000, 42);
   ASSERT_EQ(again.routes.size(), generated.routes.size());
   for (std::size_t k = 0; k < generated.routes.size(); ++k)
     ASSERT_EQ(again.routes[k].callsign + again.routes[k].text,

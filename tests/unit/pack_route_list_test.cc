@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/overlay_builder.h"
 #include "pack/list_rules.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"

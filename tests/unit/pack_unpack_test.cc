@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "data/overlay_reader.h"
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "pack/list_rules.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
@@ -65,7 +65,7 @@ void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) 
 
 TEST(PackUnpack, RandomListsComeBackRouteForRoute) {
   for (std::uint32_t seed : {1u, 7u, 2024u})
-    ExpectUnpackedAsPacked(pack::GenerateRouteList(1500, seed), "seed " + std::to_string(seed));
+    ExpectUnpackedAsPacked(testing::GenerateRouteList(1500, seed), "seed " + std::to_string(seed));
 }
 
 TEST(PackUnpack, EveryKindOfEntryComesBack) {
