@@ -258,10 +258,25 @@ TEST(PackRouteList, ARouteIsFoundAfterAnyRunOfBlanksBetweenItsCallsignAndText) {
   pack::PackedFiles kept, given_up;
   ASSERT_TRUE(pack::BuildDataFiles(list, "l.txt", kept, errors)) << errors[0];
   ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
+  // The same routes where they lie in the text, without lines: packed in
+  // place, their bytes laid out anew since blanks part each callsign from
+  // its text.
+  pack::RouteTable in_place;
+  in_place.issue = table.issue;
+  in_place.label = table.label;
+  in_place.SetBytes(std::string(table.Bytes()));
+  for (std::size_t k = 0; k < table.size(); ++k)
+    in_place.Add(table.CallsignAt(k), table.Callsign(k).size(), table.TextAt(k),
+                 table.Text(k).size(), table.NotVia(k), 0);
+  pack::PackedFiles packed_in_place;
   ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors)) << errors[0];
+  ASSERT_TRUE(pack::BuildDataFiles(std::move(in_place), "l.txt", packed_in_place, errors))
+      << errors[0];
   EXPECT_EQ(given_up.catalogue, kept.catalogue);
   EXPECT_TRUE(given_up.overlay == kept.overlay);
   EXPECT_EQ(given_up.routes, static_cast<std::int64_t>(count));
+  EXPECT_EQ(packed_in_place.catalogue, kept.catalogue);
+  EXPECT_TRUE(packed_in_place.overlay == kept.overlay);
 }
 
 TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {
