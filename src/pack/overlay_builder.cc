@@ -57,13 +57,6 @@ bool BuildFrom(RouteTable& list, bool reorder, const std::string& source, Packed
 
 }  // namespace
 
-bool BuildDataFiles(const RouteList& list, const std::string& source, PackedFiles& files,
-                    std::vector<std::string>& errors, const PackProgress& progress) {
-  RouteTable table;
-  TableOfList(list, table);
-  return BuildFrom(table, false, source, files, errors, progress);
-}
-
 bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& files,
                     std::vector<std::string>& errors, const PackProgress& progress) {
   bool lines = true;

@@ -16,27 +16,21 @@
 
 #include "pack/build_report.h"
 #include "pack/data_files.h"
-#include "pack/route_list.h"
 #include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
 
-// Packs `list`. On refusal returns false with every reason in `errors`,
-// each beginning "source:line:" where a line is known. Callsigns are
-// upper-cased (a to z). Every callsign and route written is checked to be
-// found and shown by the library's search and walk. `progress`, when not
-// empty, is told how far packing has got.
-bool BuildDataFiles(const RouteList& list, const std::string& source,
-                    PackedFiles& files, std::vector<std::string>& errors,
-                    const PackProgress& progress = PackProgress());
-
-// The same for a list in the compact form, which the caller gives up: its
-// callsigns are upper-cased where they lie, and when every route has a line
-// (a parsed list's messages name lines, so the order does not show in
-// them) its routes are put in key order on the way, which a large list
-// packs faster for. The list's routes and bytes are let go before this
-// returns, so that a caller publishing the files does not hold them too.
+// Packs `list`, a list in the compact form, which the caller gives up. On
+// refusal returns false with every reason in `errors`, each beginning
+// "source:line:" where a line is known. Callsigns are upper-cased (a to z)
+// where they lie. When every route has a line (a parsed list's messages
+// name lines, so the order does not show in them) its routes are put in
+// key order on the way, which a large list packs faster for. Every
+// callsign and route written is checked to be found and shown by the
+// library's search and walk. The list's routes and bytes are let go before
+// this returns, so that a caller publishing the files does not hold them
+// too. `progress`, when not empty, is told how far packing has got.
 bool BuildDataFiles(RouteTable&& list, const std::string& source, PackedFiles& files,
                     std::vector<std::string>& errors,
                     const PackProgress& progress = PackProgress());

@@ -107,37 +107,5 @@ void RouteTable::ReleaseRoutes() {
   std::unordered_map<std::uint32_t, std::size_t>().swap(long_gaps_);
 }
 
-void TableOfList(const RouteList& list, RouteTable& table) {
-  table = RouteTable();
-  table.issue = list.issue;
-  table.label = list.label;
-  table.char_base = list.char_base;
-  table.warnings = list.warnings;
-  std::size_t bytes = 0;
-  for (const Route& route : list.routes) bytes += route.callsign.size() + route.text.size() + 2;
-  std::string room;
-  room.reserve(bytes);
-  table.SetBytes(std::move(room));
-  table.Reserve(list.routes.size());
-  for (const Route& route : list.routes)
-    table.AddCopy(route.callsign, route.text, route.not_via, route.line);
-}
-
-void ListOfTable(const RouteTable& table, RouteList& list) {
-  list = RouteList();
-  list.issue = table.issue;
-  list.label = table.label;
-  list.char_base = table.char_base;
-  list.warnings = table.warnings;
-  list.routes.resize(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    Route& route = list.routes[i];
-    route.callsign.assign(table.Callsign(i));
-    route.text.assign(table.Text(i));
-    route.not_via = table.NotVia(i);
-    route.line = table.Line(i);
-  }
-}
-
 }  // namespace pack
 }  // namespace korva

@@ -15,6 +15,7 @@
 #include "tests/support/memory_platform.h"
 #include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
   const pack::RouteList list = testing::GenerateRouteList(1000000, 7);
   pack::PackedFiles files;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::BuildDataFiles(list, "generated", files, errors));
+  ASSERT_TRUE(testing::BuildDataFilesOf(list, "generated", files, errors));
   fs_.files[kOverlay] = files.overlay;
   overlay_.File = Os().OpenOrCreate(kOverlay, false);
   overlay_.Size = static_cast<std::int64_t>(files.overlay.size());
