@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "data/catalogue.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 #include "data/text_rules.h"
