@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korva_bench --pack N DIR: makes a list of N fictional callsigns with the
-// packer's generator (DIR/list-N.txt, kept for later runs, made by a child
+// tests' callsign generator (DIR/list-N.txt, kept for later runs, made by a child
 // process `korva_bench --make-list N FILE`) and times
 // `korva pack` of it beside `LC_ALL=C sort --parallel=1` of the same file,
 // each as a process of its own, three times in turn, in the same run.
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/bench_system.h"
-#include "pack/callsign_generator.h"
 #include "pack/route_list.h"
+#include "tests/support/callsign_generator.h"
 
 namespace korva {
 namespace bench {
@@ -41,7 +41,7 @@ struct Measured {
 bool WriteListFile(std::size_t n, const std::string& list_file) {
   std::error_code error;
   if (std::filesystem::exists(list_file, error)) return true;
-  pack::RouteList list = pack::GenerateRouteList(n, static_cast<std::uint32_t>(n));
+  pack::RouteList list = testing::GenerateRouteList(n, static_cast<std::uint32_t>(n));
   list.issue = 42;
   list.label = "Bench list";
   const std::string partial = list_file + ".partial";

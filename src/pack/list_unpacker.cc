@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "data/record_parser.h"
 #include "data/text_rules.h"
@@ -10,7 +11,8 @@
 #include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/lookup_driver.h"
-#include "pack/data_files.h"
+#include "pack/overlay_builder.h"
+#include "pack/route_table.h"
 #include "pack/list_rules.h"
 
 namespace korva {
@@ -174,13 +176,13 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
 
 bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
                     const RouteList& written, UnpackReport& report,
-                    const PackProgress* progress) {
+                    const PackProgress& progress) {
   // What the file says, read back as korva pack will read it.
-  RouteList list;
+  RouteTable list;
   PackedFiles files;
   std::vector<std::string> errors;
-  if (!ParseRouteList(FormatRouteList(written), "the list written", list, errors) ||
-      !BuildDataFiles(list, "the list written", files, errors, progress)) {
+  if (!ParseRouteTable(FormatRouteList(written), "the list written", list, errors) ||
+      !BuildDataFiles(std::move(list), "the list written", files, errors, progress)) {
     for (std::size_t i = 0; i < errors.size() && i < kShownLosses; ++i)
       report.losses.push_back("cannot be packed again: " + errors[i]);
     if (errors.size() > kShownLosses)
@@ -205,8 +207,8 @@ bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
   std::size_t differing = 0;
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const std::string& call = calls[k];
-    if (progress && *progress && (k % 4096 == 0 || k + 1 == calls.size()))
-      (*progress)("answers compared", static_cast<std::int64_t>(k),
+    if (progress && (k % 4096 == 0 || k + 1 == calls.size()))
+      progress("answers compared", static_cast<std::int64_t>(k),
                   static_cast<std::int64_t>(calls.size()));
     for (bool full : {false, true}) {
       std::string query, before, after;

@@ -19,6 +19,7 @@
 
 #include "data/catalogue.h"
 #include "data/overlay_reader.h"
+#include "pack/build_report.h"
 #include "pack/data_files.h"
 #include "pack/route_list.h"
 
@@ -54,7 +55,7 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
 // have got.
 bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
                     const RouteList& list, UnpackReport& report,
-                    const PackProgress* progress = nullptr);
+                    const PackProgress& progress = PackProgress());
 
 }  // namespace pack
 }  // namespace korva

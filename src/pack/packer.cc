@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pack/list_rules.h"
+#include "pack/overlay_builder.h"
 #include "pack/route_table.h"
 
 namespace korva {
@@ -16,33 +17,17 @@ namespace {
 
 // Publishes what was packed into `directory`.
 bool PublishPacked(PackedFiles& packed, const std::string& directory,
-                   std::vector<std::string>& errors, PackedFiles* files,
-                   const PublishOptions* publish, PublishResult* published) {
+                   const PublishOptions& publish, PackOutcome& outcome,
+                   std::vector<std::string>& errors) {
   std::string error;
-  const PublishOptions defaults;
-  PublishResult result =
-      PublishDataFiles(packed, directory, publish ? *publish : defaults, error);
-  if (published) *published = result;
-  if (result == PublishResult::kFailed) {
+  outcome.published = PublishDataFiles(packed, directory, publish, error);
+  if (outcome.published == PublishResult::kFailed) {
     errors.push_back(error);
     return false;
   }
-  if (files) *files = std::move(packed);
-  return result != PublishResult::kStopped;
+  outcome.files = std::move(packed);
+  return outcome.published != PublishResult::kStopped;
 }
-
-}  // namespace
-
-bool PackRouteList(const RouteList& list, const std::string& source,
-                   const std::string& directory, std::vector<std::string>& errors,
-                   PackedFiles* files, const PackProgress* progress,
-                   const PublishOptions* publish, PublishResult* published) {
-  PackedFiles packed;
-  if (!BuildDataFiles(list, source, packed, errors, progress)) return false;
-  return PublishPacked(packed, directory, errors, files, publish, published);
-}
-
-namespace {
 
 // The line of a message "source:LINE: reason"; messages about the whole
 // list ("source: reason") sort after every line.
@@ -80,49 +65,31 @@ void CheckRoutesOfRefusedList(RouteTable& list, const std::string& source,
 
 }  // namespace
 
-namespace {
-
-// Packs the parsed `list` (`parsed` tells whether the parser accepted it),
-// or checks the routes of a refused one so that every problem is reported.
-bool PackParsedList(RouteTable& list, bool parsed, std::size_t errors_before,
-                    const std::string& source, const std::string& directory,
-                    std::vector<std::string>& errors, PackedFiles* files,
-                    const PackProgress* progress, const PublishOptions* publish,
-                    PublishResult* published, std::vector<std::string>* warnings) {
-  if (warnings) warnings->insert(warnings->end(), list.warnings.begin(), list.warnings.end());
-  bool packed = false;
-  if (parsed) {
-    PackedFiles built;
-    packed = BuildDataFiles(std::move(list), source, built, errors, progress) &&
-             PublishPacked(built, directory, errors, files, publish, published);
-  } else
-    CheckRoutesOfRefusedList(list, source, errors);
-  SortByLine(errors, errors_before, source);
-  return packed;
-}
-
-}  // namespace
-
-bool PackRouteListText(const std::string& text, const std::string& source,
-                       const std::string& directory, std::vector<std::string>& errors,
-                       PackedFiles* files, const PackProgress* progress,
-                       const PublishOptions* publish, PublishResult* published,
-                       std::vector<std::string>* warnings) {
-  return PackRouteListText(std::string(text), source, directory, errors, files, progress,
-                           publish, published, warnings);
-}
-
-bool PackRouteListText(std::string&& text, const std::string& source,
-                       const std::string& directory, std::vector<std::string>& errors,
-                       PackedFiles* files, const PackProgress* progress,
-                       const PublishOptions* publish, PublishResult* published,
-                       std::vector<std::string>* warnings) {
+bool PackRouteListText(std::string text, const std::string& source,
+                       const std::string& directory, const PackOptions& options,
+                       PackOutcome& outcome, std::vector<std::string>& errors) {
+  outcome = PackOutcome();
   // The table keeps the text, and the routes point into it.
   RouteTable list;
   const std::size_t errors_before = errors.size();
   const bool parsed = ParseRouteTable(std::move(text), source, list, errors);
-  return PackParsedList(list, parsed, errors_before, source, directory, errors, files,
-                        progress, publish, published, warnings);
+  outcome.warnings = list.warnings;
+  bool packed = false;
+  if (parsed) {
+    PackedFiles built;
+    packed = BuildDataFiles(std::move(list), source, built, errors, options.progress) &&
+             PublishPacked(built, directory, options.publish, outcome, errors);
+  } else {
+    CheckRoutesOfRefusedList(list, source, errors);
+  }
+  SortByLine(errors, errors_before, source);
+  return packed;
+}
+
+bool PackRouteListText(std::string text, const std::string& source,
+                       const std::string& directory, std::vector<std::string>& errors) {
+  PackOutcome outcome;
+  return PackRouteListText(std::move(text), source, directory, PackOptions(), outcome, errors);
 }
 
 }  // namespace pack

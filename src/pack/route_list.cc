@@ -289,14 +289,6 @@ bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& 
   return errors.size() == errors_before;
 }
 
-bool ParseRouteList(const std::string& text, const std::string& source,
-                    RouteList& list, std::vector<std::string>& errors) {
-  RouteTable table;
-  const bool parsed = ParseRouteTable(std::string(text), source, table, errors);
-  ListOfTable(table, list);
-  return parsed;
-}
-
 std::string FormatRouteList(const RouteList& list) {
   std::string text = "# Korva route list\n";
   text += "issue: " + std::to_string(list.issue) + "\n";

@@ -33,15 +33,9 @@ struct RouteList {
 // The character base used when a list gives none.
 const std::int32_t kDefaultCharBase = 32;
 
-// Parses route list text. `source` names the file in messages, which read
-// "source:line: reason". Returns false, with every problem found in
-// `errors`, when the text is not a well-formed route list; whether each
-// route can be stored is decided when the list is packed.
-bool ParseRouteList(const std::string& text, const std::string& source,
-                    RouteList& list, std::vector<std::string>& errors);
-
-// The text of `list` in the route list format; ParseRouteList reads it
-// back to the same list (line numbers aside).
+// The text of `list` in the route list format; ParseRouteTable
+// (pack/route_table.h) reads it back to the same routes (line numbers
+// aside).
 std::string FormatRouteList(const RouteList& list);
 
 }  // namespace pack

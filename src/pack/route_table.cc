@@ -37,11 +37,12 @@ void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::si
 
 void RouteTable::AddCopy(std::string_view callsign, std::string_view text, bool not_via,
                          int line) {
-  // Each callsign and text at an offset of its own, even when empty, so
-  // that a size kept aside is found by its offset alone.
+  // The text right after its callsign, as the packer finds it. A size kept
+  // aside is still found by its offset alone: a callsign's is kept only
+  // when it is long, so its text lies at an offset of its own, and each
+  // route ends with a line end of its own.
   const std::size_t callsign_at = bytes_.size();
   bytes_.append(callsign.data(), callsign.size());
-  bytes_ += '\n';
   const std::size_t text_at = bytes_.size();
   bytes_.append(text.data(), text.size());
   bytes_ += '\n';
@@ -104,38 +105,6 @@ void RouteTable::ReleaseRoutes() {
   std::vector<Span>().swap(routes_);
   std::unordered_map<std::uint32_t, std::size_t>().swap(long_sizes_);
   std::unordered_map<std::uint32_t, std::size_t>().swap(long_gaps_);
-}
-
-void TableOfList(const RouteList& list, RouteTable& table) {
-  table = RouteTable();
-  table.issue = list.issue;
-  table.label = list.label;
-  table.char_base = list.char_base;
-  table.warnings = list.warnings;
-  std::size_t bytes = 0;
-  for (const Route& route : list.routes) bytes += route.callsign.size() + route.text.size() + 2;
-  std::string room;
-  room.reserve(bytes);
-  table.SetBytes(std::move(room));
-  table.Reserve(list.routes.size());
-  for (const Route& route : list.routes)
-    table.AddCopy(route.callsign, route.text, route.not_via, route.line);
-}
-
-void ListOfTable(const RouteTable& table, RouteList& list) {
-  list = RouteList();
-  list.issue = table.issue;
-  list.label = table.label;
-  list.char_base = table.char_base;
-  list.warnings = table.warnings;
-  list.routes.resize(table.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    Route& route = list.routes[i];
-    route.callsign.assign(table.Callsign(i));
-    route.text.assign(table.Text(i));
-    route.not_via = table.NotVia(i);
-    route.line = table.Line(i);
-  }
 }
 
 }  // namespace pack

@@ -24,7 +24,8 @@ class RouteTable {
   std::int32_t issue = -1;  // -1 until given
   std::string label;
   std::int32_t char_base = kDefaultCharBase;
-  // What the parser changed on the way, as RouteList::warnings.
+  // What the parser changed on the way, for the user, each as
+  // "source:line: what": routes given twice, kept once.
   std::vector<std::string> warnings;
 
   // The bytes the routes lie in; routes are added after they are set.
@@ -113,14 +114,13 @@ class RouteTable {
   std::unordered_map<std::uint32_t, std::size_t> long_gaps_;
 };
 
-// Parses route list text as ParseRouteList does, into a table that keeps
-// the text (given up by the caller) and points into it.
+// Parses route list text into a table that keeps the text (given up by the
+// caller) and points into it. `source` names the file in messages, which
+// read "source:line: reason". Returns false, with every problem found in
+// `errors`, when the text is not a well-formed route list; whether each
+// route can be stored is decided when the list is packed.
 bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& list,
                      std::vector<std::string>& errors);
-
-// The table of an in-memory list (its texts copied) and the list of a table.
-void TableOfList(const RouteList& list, RouteTable& table);
-void ListOfTable(const RouteTable& table, RouteList& list);
 
 }  // namespace pack
 }  // namespace korva

@@ -217,11 +217,11 @@ class PackedLookupTable : public ::testing::Test {
     const fs::path dir = base_ / name;
     fs::create_directories(dir);
     std::vector<std::string> errors;
-    pack::PackedFiles files;
+    pack::PackOutcome outcome;
     const bool packed = pack::PackRouteListText(text, name + ".txt", dir.string(),
-                                                errors, &files);
+                                                pack::PackOptions(), outcome, errors);
     ASSERT_TRUE(packed) << (errors.empty() ? "" : errors[0]);
-    entries_[name] = DecodedEntries(files, char_base);
+    entries_[name] = DecodedEntries(outcome.files, char_base);
   }
 
   static std::string Dir(const std::string& name) { return (base_ / name).string(); }

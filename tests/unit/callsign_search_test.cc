@@ -10,11 +10,12 @@
 
 #include "data/overlay_reader.h"
 #include "data/catalogue.h"
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "tests/support/memory_platform.h"
 #include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -281,10 +282,10 @@ namespace {
 // found within floor(log2 N) + 1 entry reads, and a callsign that is not
 // there within floor(log2 N) + 3.
 TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
-  const pack::RouteList list = pack::GenerateRouteList(1000000, 7);
+  const pack::RouteList list = testing::GenerateRouteList(1000000, 7);
   pack::PackedFiles files;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::BuildDataFiles(list, "generated", files, errors));
+  ASSERT_TRUE(testing::BuildDataFilesOf(list, "generated", files, errors));
   fs_.files[kOverlay] = files.overlay;
   overlay_.File = Os().OpenOrCreate(kOverlay, false);
   overlay_.Size = static_cast<std::int64_t>(files.overlay.size());

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/overlay_builder.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "tests/unit/pack_lookup_helper.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -27,8 +28,8 @@ PackedFiles Pack(const std::string& text) {
   RouteList list;
   std::vector<std::string> errors;
   PackedFiles files;
-  EXPECT_TRUE(pack::ParseRouteList(text, "t", list, errors) &&
-              pack::BuildDataFiles(list, "t", files, errors))
+  EXPECT_TRUE(testing::ParseRouteList(text, "t", list, errors) &&
+              testing::BuildDataFilesOf(list, "t", files, errors))
       << (errors.empty() ? "" : errors[0]);
   return files;
 }

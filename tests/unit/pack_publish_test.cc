@@ -68,10 +68,11 @@ class PackPublish : public ::testing::Test {
 
   PublishResult Pack(const std::string& text, const fs::path& dir,
                      const PublishOptions& options, std::vector<std::string>& errors) {
-    PublishResult result = PublishResult::kFailed;
-    pack::PackRouteListText(text, "list.txt", dir.string(), errors, nullptr, nullptr,
-                            &options, &result);
-    return result;
+    pack::PackOptions pack_options;
+    pack_options.publish = options;
+    pack::PackOutcome outcome;
+    pack::PackRouteListText(text, "list.txt", dir.string(), pack_options, outcome, errors);
+    return outcome.published;
   }
   void PackOrFail(const std::string& text, const fs::path& dir) {
     std::vector<std::string> errors;

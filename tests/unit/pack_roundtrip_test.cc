@@ -13,14 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "pack/index_layout.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "pack/route_table.h"
 #include "tests/support/library_binding.h"
 #include "tests/unit/pack_lookup_helper.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -147,7 +148,7 @@ TEST(PackRoundTrip, RandomListsThroughTheLookupDriver) {
     const RouteList list = RandomList(seed);
     PackedFiles files;
     std::vector<std::string> errors;
-    ASSERT_TRUE(pack::BuildDataFiles(list, "random.txt", files, errors))
+    ASSERT_TRUE(testing::BuildDataFilesOf(list, "random.txt", files, errors))
         << "seed " << seed << ": " << (errors.empty() ? "" : errors[0]);
     ExpectEveryRouteShown(list, files, "seed " + std::to_string(seed));
   }
@@ -170,11 +171,11 @@ TEST(PackRoundTrip, AParsedListGivenUpPacksToTheSameBytesAsOneKept) {
     RouteList parsed;
     pack::RouteTable table;
     std::vector<std::string> errors;
-    ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", parsed, errors)) << errors[0];
+    ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", parsed, errors)) << errors[0];
     ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
     EXPECT_EQ(table.warnings, parsed.warnings) << "seed " << seed;
     PackedFiles kept, given_up;
-    ASSERT_TRUE(pack::BuildDataFiles(parsed, "l.txt", kept, errors)) << errors[0];
+    ASSERT_TRUE(testing::BuildDataFilesOf(parsed, "l.txt", kept, errors)) << errors[0];
     ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors))
         << errors[0];
     EXPECT_EQ(given_up.catalogue, kept.catalogue) << "seed " << seed;
@@ -223,7 +224,7 @@ TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuatio
         if (list.routes.empty()) continue;
         PackedFiles files;
         std::vector<std::string> errors;
-        ASSERT_TRUE(pack::BuildDataFiles(list, "mix", files, errors)) << errors[0];
+        ASSERT_TRUE(testing::BuildDataFilesOf(list, "mix", files, errors)) << errors[0];
         ExpectEveryRouteShown(list, files, "mix " + std::to_string(mix));
         ++lists;
       }
@@ -233,9 +234,9 @@ TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuatio
 }
 
 TEST(PackRoundTrip, GeneratedListParsesPacksAndLooksUp) {
-  RouteList generated = pack::GenerateRouteList(3000, 42);
+  RouteList generated = testing::GenerateRouteList(3000, 42);
   EXPECT_EQ(ByCallsign(generated).size(), 3000u);
-  RouteList again = pack::GenerateRouteList(3000, 42);
+  RouteList again = testing::GenerateRouteList(3000, 42);
   ASSERT_EQ(again.routes.size(), generated.routes.size());
   for (std::size_t k = 0; k < generated.routes.size(); ++k)
     ASSERT_EQ(again.routes[k].callsign + again.routes[k].text,
@@ -244,12 +245,12 @@ TEST(PackRoundTrip, GeneratedListParsesPacksAndLooksUp) {
   // Through the text format and back.
   RouteList parsed;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::ParseRouteList(pack::FormatRouteList(generated), "gen.txt", parsed, errors))
+  ASSERT_TRUE(testing::ParseRouteList(pack::FormatRouteList(generated), "gen.txt", parsed, errors))
       << errors[0];
   ASSERT_EQ(parsed.routes.size(), generated.routes.size());
 
   PackedFiles files;
-  ASSERT_TRUE(pack::BuildDataFiles(parsed, "gen.txt", files, errors)) << errors[0];
+  ASSERT_TRUE(testing::BuildDataFilesOf(parsed, "gen.txt", files, errors)) << errors[0];
   testing::PackedLookup lookup(files);
   for (const auto& call : ByCallsign(generated)) {
     std::int32_t result = 0;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/overlay_builder.h"
 #include "pack/list_rules.h"
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "pack/route_table.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -33,7 +34,7 @@ TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
       "K1ABC @BUREAU2";  // no line end at the end
   RouteList list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::ParseRouteList(text, "list.txt", list, errors)) << errors[0];
+  ASSERT_TRUE(testing::ParseRouteList(text, "list.txt", list, errors)) << errors[0];
   EXPECT_EQ(list.issue, 123);
   EXPECT_EQ(list.label, "March 2024, second edition");
   EXPECT_EQ(list.char_base, 31);
@@ -57,7 +58,7 @@ TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
   }
 
   // Defaults and an empty label.
-  ASSERT_TRUE(pack::ParseRouteList("issue: 0\nlabel:\n", "l", list, errors));
+  ASSERT_TRUE(testing::ParseRouteList("issue: 0\nlabel:\n", "l", list, errors));
   EXPECT_EQ(list.issue, 0);
   EXPECT_EQ(list.label, "");
   EXPECT_EQ(list.char_base, 32);
@@ -120,8 +121,8 @@ TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
     RouteList list;
     std::vector<std::string> errors;
     pack::PackedFiles files;
-    bool ok = pack::ParseRouteList(c.text, "list.txt", list, errors) &&
-              pack::BuildDataFiles(list, "list.txt", files, errors);
+    bool ok = testing::ParseRouteList(c.text, "list.txt", list, errors) &&
+              testing::BuildDataFilesOf(list, "list.txt", files, errors);
     EXPECT_FALSE(ok) << c.text;
     ASSERT_FALSE(errors.empty()) << c.text;
     const std::string& message = errors[0];
@@ -143,9 +144,9 @@ TEST(PackRouteList, EveryProblemIsReportedNotJustTheFirst) {
       "K1ABC @ BUREAU/DIRECT/LOTW\n";
   RouteList list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors));
+  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors));
   pack::PackedFiles files;
-  EXPECT_FALSE(pack::BuildDataFiles(list, "l.txt", files, errors));
+  EXPECT_FALSE(testing::BuildDataFilesOf(list, "l.txt", files, errors));
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].substr(0, 8), "l.txt:3:");
   EXPECT_EQ(errors[1].substr(0, 8), "l.txt:4:");
@@ -161,7 +162,7 @@ TEST(PackRouteList, WhatAPublisherWritesIsRead) {
       "K1ABC @ bureau\rK1ABC @ LoTW\rK1ABC direct only\rk1abc @ direct\r";
   RouteList list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
   EXPECT_EQ(list.issue, 5);
   EXPECT_EQ(list.label, "x");
   ASSERT_EQ(list.routes.size(), 4u);
@@ -171,12 +172,12 @@ TEST(PackRouteList, WhatAPublisherWritesIsRead) {
     EXPECT_EQ(list.routes[k].line, static_cast<int>(k) + 3);
   }
   pack::PackedFiles files;
-  EXPECT_TRUE(pack::BuildDataFiles(list, "l.txt", files, errors)) << errors[0];
+  EXPECT_TRUE(testing::BuildDataFilesOf(list, "l.txt", files, errors)) << errors[0];
 
   // A mark anywhere else is not skipped; CR LF is one line end.
-  ASSERT_TRUE(pack::ParseRouteList("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n", "l", list, errors));
+  ASSERT_TRUE(testing::ParseRouteList("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n", "l", list, errors));
   EXPECT_EQ(list.routes[0].line, 4);
-  EXPECT_FALSE(pack::ParseRouteList("issue: 5\n\xEF\xBB\xBFlabel: x\n", "l", list, errors));
+  EXPECT_FALSE(testing::ParseRouteList("issue: 5\n\xEF\xBB\xBFlabel: x\n", "l", list, errors));
 }
 
 TEST(PackRouteList, TheCompactFormKeepsEveryRouteWhateverItsSizes) {
@@ -193,9 +194,9 @@ TEST(PackRouteList, TheCompactFormKeepsEveryRouteWhateverItsSizes) {
                  {"", "", false, 0},
                  {"K3C", std::string(65534, 'v'), false, 8}};
   pack::RouteTable table;
-  pack::TableOfList(list, table);
+  testing::TableOfList(list, table);
   RouteList back;
-  pack::ListOfTable(table, back);
+  testing::ListOfTable(table, back);
   ASSERT_EQ(back.routes.size(), list.routes.size());
   for (std::size_t k = 0; k < list.routes.size(); ++k) {
     EXPECT_EQ(back.routes[k].callsign, list.routes[k].callsign) << k;
@@ -260,20 +261,35 @@ TEST(PackRouteList, ARouteIsFoundAfterAnyRunOfBlanksBetweenItsCallsignAndText) {
 
   // Packed, the list gives the same files as its in-memory form.
   RouteList list;
-  ASSERT_TRUE(pack::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
   pack::PackedFiles kept, given_up;
-  ASSERT_TRUE(pack::BuildDataFiles(list, "l.txt", kept, errors)) << errors[0];
+  ASSERT_TRUE(testing::BuildDataFilesOf(list, "l.txt", kept, errors)) << errors[0];
   ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
+  // The same routes where they lie in the text, without lines: packed in
+  // place, their bytes laid out anew since blanks part each callsign from
+  // its text.
+  pack::RouteTable in_place;
+  in_place.issue = table.issue;
+  in_place.label = table.label;
+  in_place.SetBytes(std::string(table.Bytes()));
+  for (std::size_t k = 0; k < table.size(); ++k)
+    in_place.Add(table.CallsignAt(k), table.Callsign(k).size(), table.TextAt(k),
+                 table.Text(k).size(), table.NotVia(k), 0);
+  pack::PackedFiles packed_in_place;
   ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors)) << errors[0];
+  ASSERT_TRUE(pack::BuildDataFiles(std::move(in_place), "l.txt", packed_in_place, errors))
+      << errors[0];
   EXPECT_EQ(given_up.catalogue, kept.catalogue);
   EXPECT_TRUE(given_up.overlay == kept.overlay);
   EXPECT_EQ(given_up.routes, static_cast<std::int64_t>(count));
+  EXPECT_EQ(packed_in_place.catalogue, kept.catalogue);
+  EXPECT_TRUE(packed_in_place.overlay == kept.overlay);
 }
 
 TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {
   RouteList list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::ParseRouteList(
+  ASSERT_TRUE(testing::ParseRouteList(
       "issue: 5\nlabel: x\nK1ABC W1X\nK1ABC @ BUREAU\nk1abc W1X\nK1ABC @ bureau\nK1ABC w1x\n",
       "l.txt", list, errors));
   ASSERT_EQ(list.routes.size(), 3u);  // "w1x" differs from "W1X": route texts keep their case
@@ -345,10 +361,10 @@ TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
   };
   pack::PackedFiles files;
   std::vector<std::string> errors;
-  EXPECT_TRUE(pack::BuildDataFiles(list_of(262144), "many", files, errors));
+  EXPECT_TRUE(testing::BuildDataFilesOf(list_of(262144), "many", files, errors));
   EXPECT_EQ(files.short_blocks, 262144);
   errors.clear();
-  EXPECT_FALSE(pack::BuildDataFiles(list_of(262145), "many", files, errors));
+  EXPECT_FALSE(testing::BuildDataFilesOf(list_of(262145), "many", files, errors));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("262145 different short blocks"), std::string::npos) << errors[0];
 }

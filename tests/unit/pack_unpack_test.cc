@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "data/overlay_reader.h"
-#include "pack/callsign_generator.h"
-#include "pack/data_files.h"
+#include "tests/support/callsign_generator.h"
+#include "pack/overlay_builder.h"
 #include "pack/list_rules.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
+#include "tests/support/route_list_forms.h"
 
 namespace korva {
 namespace {
@@ -46,7 +47,7 @@ void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) 
   SCOPED_TRACE(what);
   PackedFiles files;
   std::vector<std::string> errors;
-  ASSERT_TRUE(pack::BuildDataFiles(original, what, files, errors)) << errors[0];
+  ASSERT_TRUE(testing::BuildDataFilesOf(original, what, files, errors)) << errors[0];
   OpenedPair pair(files);
   RouteList unpacked;
   pack::UnpackReport report;
@@ -65,7 +66,7 @@ void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) 
 
 TEST(PackUnpack, RandomListsComeBackRouteForRoute) {
   for (std::uint32_t seed : {1u, 7u, 2024u})
-    ExpectUnpackedAsPacked(pack::GenerateRouteList(1500, seed), "seed " + std::to_string(seed));
+    ExpectUnpackedAsPacked(testing::GenerateRouteList(1500, seed), "seed " + std::to_string(seed));
 }
 
 TEST(PackUnpack, EveryKindOfEntryComesBack) {
@@ -83,7 +84,7 @@ TEST(PackUnpack, EveryKindOfEntryComesBack) {
         "DL1ABC H\nDL1ABC @ DIRECT\nDL1ABC W9XYZ\n";
     RouteList list;
     std::vector<std::string> errors;
-    ASSERT_TRUE(pack::ParseRouteList(text, "every.txt", list, errors)) << errors[0];
+    ASSERT_TRUE(testing::ParseRouteList(text, "every.txt", list, errors)) << errors[0];
     ExpectUnpackedAsPacked(list, base);
   }
 }

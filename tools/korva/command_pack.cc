@@ -84,22 +84,22 @@ int RunPack(const std::vector<std::string>& args) {
   if (!ReadWholeFile(list_name, text, error)) return DataError("pack", error);
 
   std::vector<std::string> errors;
-  pack::PackedFiles files;
   ProgressMeter meter("korva pack: " + source, "routes", 0);
-  const pack::PackProgress progress = [&meter](const char* stage, std::int64_t done,
-                                               std::int64_t total) {
+  pack::PackOptions options;
+  options.progress = [&meter](const char* stage, std::int64_t done, std::int64_t total) {
     meter.Update(stage, done, total);
   };
-  pack::PublishOptions publish;
-  publish.replace_same_issue = parsed.Has("replace-same-issue");
-  publish.note = [&meter](const std::string& note) {
+  options.publish.replace_same_issue = parsed.Has("replace-same-issue");
+  options.publish.note = [&meter](const std::string& note) {
     meter.Finish();
     std::fprintf(stderr, "korva pack: %s\n", note.c_str());
   };
-  pack::PublishResult published = pack::PublishResult::kFailed;
-  std::vector<std::string> warnings;
-  const bool packed = pack::PackRouteListText(std::move(text), source, directory, errors, &files,
-                                              &progress, &publish, &published, &warnings);
+  pack::PackOutcome outcome;
+  const bool packed =
+      pack::PackRouteListText(std::move(text), source, directory, options, outcome, errors);
+  const std::vector<std::string>& warnings = outcome.warnings;
+  const pack::PackedFiles& files = outcome.files;
+  const pack::PublishResult published = outcome.published;
   meter.Finish();
   for (std::size_t i = 0; i < warnings.size() && i < kListed; ++i)
     std::fprintf(stderr, "korva pack: warning: %s\n", warnings[i].c_str());

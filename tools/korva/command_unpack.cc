@@ -152,7 +152,7 @@ int RunUnpack(const std::vector<std::string>& args) {
                                                  std::int64_t total) {
       meter.Update(stage, done, total);
     };
-    pack::ProveRouteList(overlay, values, list, report, &progress);
+    pack::ProveRouteList(overlay, values, list, report, progress);
     meter.Finish();
   }
   ReleaseOverlay(overlay, overlay_view);

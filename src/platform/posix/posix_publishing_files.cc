@@ -307,6 +307,13 @@ FileResult TryLockFile(const std::string& path, FileLock& lock,
     return FileResult::kFailed;
   }
   struct stat held;
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 0) {
+    // The holder let go and removed the name between our open and now:
+    // the lock is free again, to be taken through the name anew.
+    close(fd);
+    reason = "the lock file was removed while it was taken";
+    return FileResult::kBusy;
+  }
   if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_size != 0 ||
       held.st_nlink != 1) {
     reason = !S_ISREG(held.st_mode) ? "is not a regular file; remove it"

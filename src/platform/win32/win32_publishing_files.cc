@@ -449,6 +449,13 @@ FileResult TryLockFile(const std::string& path, FileLock& lock,
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
       !GetFileSizeEx(file, &size))
     problem = "is not a regular file; remove it";
+  else if (information.nNumberOfLinks == 0) {
+    // The holder let go and its file went between our open and now (Wine
+    // removes the name when the last handle closes): free again.
+    CloseHandle(file);
+    reason = "the lock file was removed while it was taken";
+    return FileResult::kBusy;
+  }
   else if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
     problem = "is a link, which korva pack never follows; remove it";
   else if (size.QuadPart != 0)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Made-up route lists of any size, for benchmarks, seed corpora and tests.
-#ifndef KORVA_PACK_CALLSIGN_GENERATOR_H_
-#define KORVA_PACK_CALLSIGN_GENERATOR_H_
+#ifndef KORVA_TESTS_SUPPORT_CALLSIGN_GENERATOR_H_
+#define KORVA_TESTS_SUPPORT_CALLSIGN_GENERATOR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "pack/route_list.h"
 
 namespace korva {
-namespace pack {
+namespace testing {
 
 // A list of `callsigns` distinct fictional but plausible callsigns (prefix,
 // digit, suffix; some portable or operating abroad, "DL1ABC/P",
@@ -19,9 +19,9 @@ namespace pack {
 // same list. Every list it makes packs: its routes fit their entries and
 // use far fewer than the 262144 blocks each pool can address, up to many
 // millions of callsigns.
-RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed);
+pack::RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed);
 
-}  // namespace pack
+}  // namespace testing
 }  // namespace korva
 
-#endif  // KORVA_PACK_CALLSIGN_GENERATOR_H_
+#endif  // KORVA_TESTS_SUPPORT_CALLSIGN_GENERATOR_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pack/callsign_generator.h"
+#include "tests/support/callsign_generator.h"
 
 #include <random>
 #include <string>
@@ -7,7 +7,12 @@
 #include <vector>
 
 namespace korva {
-namespace pack {
+namespace testing {
+
+using pack::Route;
+using pack::RouteList;
+using pack::kDefaultCharBase;
+
 namespace {
 
 const char* const kPrefixes[] = {
@@ -133,5 +138,5 @@ RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed) {
   return list;
 }
 
-}  // namespace pack
+}  // namespace testing
 }  // namespace korva
