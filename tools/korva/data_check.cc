@@ -10,7 +10,7 @@
 #include "data/catalogue.h"
 #include "data/pair_agreement.h"
 #include "tools/korva/bounded_catalogue.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
 #include "data/pair_agreement.h"
