@@ -157,10 +157,10 @@ struct FileSystem {
   //   it would part it from its other names; so is anything but a regular
   //   file.
   // On failure `error` names the file and the reason, and nothing changed.
-  bool (*ReplaceFile)(const std::string& path, const FileWriter& write, std::string& error,
+  bool (*ReplaceUserFile)(const std::string& path, const FileWriter& write, std::string& error,
                       std::string& warning);
 
-  // The start of the names of ReplaceFile's temporaries beside the file
+  // The start of the names of ReplaceUserFile's temporaries beside the file
   // `target` (a name with no link left in it): TemporaryPrefix of the
   // file's base name (natively with a dot in front, hiding them) and this
   // host's name.

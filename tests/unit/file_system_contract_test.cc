@@ -240,8 +240,8 @@ TEST_F(FileSystemContract, ReplacingWritesWholeFilesOrLeavesTheOldOne) {
     ScratchDirectory dir;
     if (c.exists) dir.MakeFile("log.adi", "old bytes");
     std::string error, warning;
-    EXPECT_EQ(Backend().ReplaceFile(dir.path() + "/log.adi", Writing("new bytes", c.writer_fails),
-                                    error, warning),
+    EXPECT_EQ(Backend().ReplaceUserFile(dir.path() + "/log.adi",
+                                        Writing("new bytes", c.writer_fails), error, warning),
               c.done)
         << error;
     EXPECT_EQ(dir.Contents("log.adi"), c.after);
@@ -266,7 +266,7 @@ TEST_F(FileSystemContract, ReplacingRemovesTheTemporariesOfRunsThatAreGone) {
   ASSERT_FALSE(Backend().ProcessAlive(kGoneProcess));
   ASSERT_TRUE(ProcessOfTemporary(gone, prefix, process));
   std::string error, warning;
-  ASSERT_TRUE(Backend().ReplaceFile(dir_.path() + "/log.adi", Writing("new"), error, warning))
+  ASSERT_TRUE(Backend().ReplaceUserFile(dir_.path() + "/log.adi", Writing("new"), error, warning))
       << error;
   EXPECT_EQ(dir_.Contents("log.adi"), "new");
   EXPECT_FALSE(dir_.Exists(gone));

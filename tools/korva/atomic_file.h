@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tool's whole-file reads of what a user names ("-" for standard
 // input), and whether two names lead to one file. Files are replaced
-// through the system seam's ReplaceFile (platform/file_system.h).
+// through the system seam's ReplaceUserFile (platform/file_system.h).
 #ifndef KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
 #define KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
 

@@ -281,7 +281,7 @@ int RunAdif(const std::vector<std::string>& args) {
       return WriteWithQslVia(bytes, index, routes.texts, routes.of_record, sink);
     };
     std::string warning;
-    if (!Files().ReplaceFile(target, write, error, warning)) return DataError("adif", error);
+    if (!Files().ReplaceUserFile(target, write, error, warning)) return DataError("adif", error);
     if (!warning.empty()) std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
   }
   std::fprintf(stderr, "korva adif: %s: %zu of %zu QSOs got a route\n",

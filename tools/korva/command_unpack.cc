@@ -166,7 +166,7 @@ int RunUnpack(const std::vector<std::string>& args) {
     const FileWriter write = [&text](const ByteSink& sink) {
       return sink(text.data(), text.size());
     };
-    if (!Files().ReplaceFile(output, write, error, warning)) return DataError("unpack", error);
+    if (!Files().ReplaceUserFile(output, write, error, warning)) return DataError("unpack", error);
     if (!warning.empty()) std::fprintf(stderr, "korva unpack: warning: %s\n", warning.c_str());
   }
   for (std::size_t i = 0; i < report.losses.size() && i < kListed; ++i)

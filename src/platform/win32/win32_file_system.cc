@@ -615,7 +615,7 @@ std::string TemporaryPrefixFor(const std::string& target) {
   return TemporaryPrefix(BaseOf(target), HostName());
 }
 
-bool ReplaceFile(const std::string& path, const FileWriter& write, std::string& error,
+bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
                  std::string& warning) {
   warning.clear();
   std::string target = path;
@@ -690,7 +690,7 @@ const FileSystem kNativeFileSystem = {
     WriteNewFile,   ReadWholeFile,  ReadInput,      ReadFileStart,   FileHolds,
     CopyToNewFile,  ReadsStandInLookupsWay,         SizeOfFile,      StampOfFile,
     IdentityOfFile, RenameReplacing, RemoveFile,    SyncDirectory,   ListFiles,
-    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceFile,  TemporaryPrefixFor,
+    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceUserFile, TemporaryPrefixFor,
     ProcessAlive,
 };
 
