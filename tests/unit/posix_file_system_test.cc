@@ -43,6 +43,20 @@ TEST(PosixFileSystem, ReplacingKeepsLinksAndModesAndRefusesHardLinkedFiles) {
   EXPECT_EQ(dir.Contents("target.adi"), "new");
 }
 
+TEST(PosixFileSystem, TheLockRefusesALinkAndKeepsWhatItNames) {
+  ScratchDirectory dir;
+  dir.MakeFile("TARGET", "");
+  ASSERT_TRUE(dir.MakeLink("LOCK", "TARGET"));
+  FileLock lock = kNoLock;
+  std::string reason;
+  EXPECT_EQ(kNativeFileSystem.TryLockFile(dir.SystemPath("LOCK"), lock, reason),
+            FileResult::kFailed);
+  EXPECT_EQ(lock, kNoLock);
+  EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+  EXPECT_TRUE(dir.Exists("LOCK"));
+  EXPECT_TRUE(dir.Exists("TARGET"));
+}
+
 TEST(PosixFileSystem, TheLockRefusesAnEmptyFileOfSeveralNames) {
   ScratchDirectory dir;
   dir.MakeFile("LOCK", "");
