@@ -197,19 +197,22 @@ TEST_F(FileSystemContract, TheLockIsHeldOnceAndRefusesFilesItDidNotMake) {
   Backend().UnlockFile(Path("LOCK"), lock);
   EXPECT_FALSE(dir_.Exists("LOCK"));
 
-  // A file with data, or a directory, is never taken (a directory may be
-  // reported busy under Windows, so the pack waits and then gives up).
+  // A file with data, or a directory, is never taken, nor waited for as
+  // if another pack held it.
   dir_.MakeFile("FULL", "a user's file");
   dir_.MakeDirectory("DIR");
-  for (const char* leaf : {"FULL", "DIR"}) {
-    SCOPED_TRACE(leaf);
+  const struct {
+    const char* leaf;
+    const char* says;
+  } kRefused[] = {{"FULL", "holds data"}, {"DIR", ""}};
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.leaf);
     lock = kNoLock;
-    EXPECT_NE(Backend().TryLockFile(Path(leaf), lock, reason), FileResult::kDone);
+    EXPECT_EQ(Backend().TryLockFile(Path(c.leaf), lock, reason), FileResult::kFailed);
     EXPECT_EQ(lock, kNoLock);
-    EXPECT_TRUE(dir_.Exists(leaf));
+    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    EXPECT_TRUE(dir_.Exists(c.leaf));
   }
-  EXPECT_EQ(Backend().TryLockFile(Path("FULL"), lock, reason), FileResult::kFailed);
-  EXPECT_NE(reason.find("holds data"), std::string::npos) << reason;
   EXPECT_EQ(dir_.Contents("FULL"), "a user's file");
 }
 

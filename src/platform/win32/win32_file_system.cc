@@ -476,6 +476,13 @@ FileResult TryLockFile(const std::string& path, FileLock& lock,
   }
   if (file == INVALID_HANDLE_VALUE) {
     FileResult result = Fail(reason);
+    // A directory refuses the open as access denied, which is no holder
+    // to wait for.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      reason = "is not a regular file; remove it";
+      return FileResult::kFailed;
+    }
     return result == FileResult::kAbsent ? FileResult::kFailed : result;
   }
   BY_HANDLE_FILE_INFORMATION information;
