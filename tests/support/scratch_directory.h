@@ -38,7 +38,7 @@ class ScratchDirectory {
   // The bytes of the file `leaf`; "<none>" when it does not open.
   std::string Contents(const std::string& leaf) const;
   // Makes `leaf` a symbolic link to `target` (a leaf beside it); false
-  // where the system refuses links to this user.
+  // where the system refuses links to this user or cannot show them.
   bool MakeLink(const std::string& leaf, const std::string& target) const;
 
  private:

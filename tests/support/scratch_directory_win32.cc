@@ -85,7 +85,9 @@ std::string ScratchDirectory::Contents(const std::string& leaf) const {
 }
 
 bool ScratchDirectory::MakeLink(const std::string& leaf, const std::string& target) const {
-  return CreateSymbolicLinkA(SystemPath(leaf).c_str(), target.c_str(), 0) != 0;
+  // Some systems (Wine) report a link made that no later call can see.
+  return CreateSymbolicLinkA(SystemPath(leaf).c_str(), SystemPath(target).c_str(), 0) != 0 &&
+         GetFileAttributesA(SystemPath(leaf).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void ScratchDirectory::MakeDirectory(const std::string& leaf) const {

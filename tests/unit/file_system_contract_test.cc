@@ -248,6 +248,18 @@ TEST_F(FileSystemContract, ReplacingWritesWholeFilesOrLeavesTheOldOne) {
   }
 }
 
+TEST_F(FileSystemContract, ReplacingThroughALinkKeepsTheLink) {
+  dir_.MakeFile("target.adi", "old");
+  if (!dir_.MakeLink("link.adi", "target.adi")) GTEST_SKIP() << "no links for this user";
+  std::string error, warning;
+  ASSERT_TRUE(Backend().ReplaceUserFile(Path("link.adi"), Writing("new"), error, warning))
+      << error;
+  EXPECT_EQ(dir_.Contents("target.adi"), "new");
+  // Still a link: what the target holds next is what the link shows.
+  dir_.MakeFile("target.adi", "later");
+  EXPECT_EQ(dir_.Contents("link.adi"), "later");
+}
+
 TEST_F(FileSystemContract, ReplacingRemovesTheTemporariesOfRunsThatAreGone) {
   dir_.MakeFile("log.adi", "old");
   const std::string prefix = Backend().TemporaryPrefixFor(dir_.path() + "/log.adi");
