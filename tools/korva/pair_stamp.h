@@ -15,9 +15,9 @@ namespace korva {
 namespace tool {
 
 struct PairStamp {
-  FileStamp catalogue;  // size -1: no catalogue
-  std::string overlay_name;      // as the catalogue names it; "" for none
-  FileStamp overlay;    // size -1: no such overlay
+  FileStamp catalogue;       // size -1: no catalogue
+  std::string overlay_name;  // as the catalogue names it; "" for none
+  FileStamp overlay;         // size -1: no such overlay
   bool operator==(const PairStamp& other) const {
     return catalogue == other.catalogue && overlay_name == other.overlay_name &&
            overlay == other.overlay;
