@@ -12,7 +12,7 @@
 
 #include "data/catalogue.h"
 #include "format/field_packing.h"
-#include "platform/publishing_files.h"
+#include "platform/file_system.h"
 
 namespace korva {
 namespace pack {
@@ -22,7 +22,6 @@ const char kPackRecordName[] = "KORMAN.PUB";
 
 namespace {
 
-using publish::FileResult;
 
 // Temporary names are "<final name>.korva-<token>.<kind>": ".tmp" for a
 // new file not yet renamed into place; for a same-issue replacement,
@@ -140,15 +139,15 @@ bool FromHex(const std::string& hex, std::string& bytes) {
 // compared by content and the record is not trusted at all.
 struct PackRecord {
   std::string catalogue;
-  publish::FileStamp catalogue_stamp;
-  publish::FileIdentity catalogue_identity;
+  FileStamp catalogue_stamp;
+  FileIdentity catalogue_identity;
   std::string overlay_name;
-  publish::FileStamp overlay_stamp;
-  publish::FileIdentity overlay_identity;
+  FileStamp overlay_stamp;
+  FileIdentity overlay_identity;
   std::uint64_t overlay_fingerprint = 0;
 };
 
-std::string FormatIdentity(const publish::FileIdentity& identity) {
+std::string FormatIdentity(const FileIdentity& identity) {
   return std::to_string(identity.volume) + " " + std::to_string(identity.number) + " " +
          std::to_string(identity.changed);
 }
@@ -177,8 +176,8 @@ bool ParseRecord(const std::string& text, PackRecord& record) {
       !(in >> record.overlay_name >> record.overlay_stamp.size >> record.overlay_stamp.modified >>
         record.overlay_fingerprint))
     return false;
-  publish::FileIdentity& c = record.catalogue_identity;
-  publish::FileIdentity& o = record.overlay_identity;
+  FileIdentity& c = record.catalogue_identity;
+  FileIdentity& o = record.overlay_identity;
   if (!(in >> word) || word != "files" ||
       !(in >> c.volume >> c.number >> c.changed >> o.volume >> o.number >> o.changed))
     return false;  // an earlier form: what is in place is unknown
@@ -274,7 +273,7 @@ class Publisher {
     for (;;) {
       FileResult result = op(reason);
       if (result != FileResult::kBusy || waited >= limit) return result;
-      publish::SleepMilliseconds(wait);
+      Files().SleepMilliseconds(wait);
       waited += wait;
       wait = std::min(wait * 2, 20);
     }
@@ -285,7 +284,7 @@ class Publisher {
     std::string reason;
     int waited = 0;
     for (;;) {
-      FileResult result = publish::TryLockFile(path, lock_, reason);
+      FileResult result = Files().TryLockFile(path, lock_, reason);
       if (result == FileResult::kDone) return true;
       if (result != FileResult::kBusy)
         return Fail(path + ": cannot be taken as the lock of korva pack (" + reason +
@@ -296,19 +295,19 @@ class Publisher {
                     std::to_string(options_.lock_wait_milliseconds / 1000) +
                     " s); nothing written");
       if (waited == 0) Note("waiting for another korva pack into " + dir_ + " to finish");
-      publish::SleepMilliseconds(50);
+      Files().SleepMilliseconds(50);
       waited += 50;
     }
   }
   void ReleaseLock() {
-    publish::UnlockFile(Path(kPackLockName), lock_);
-    lock_ = publish::kNoLock;
+    Files().UnlockFile(Path(kPackLockName), lock_);
+    lock_ = kNoLock;
   }
 
   // The catalogue in place now, if any, and the overlay it names: from
   // the record when the files are as it left them, else from the files.
   bool ReadCurrentCatalogue() {
-    if (publish::ReadsStandInLookupsWay() && ReadRecord()) return true;
+    if (Files().ReadsStandInLookupsWay() && ReadRecord()) return true;
     std::string reason;
     const std::string path = Path(kCatalogueName);
     FileResult result = ReadCatalogueFile(path, old_catalogue_, reason);
@@ -327,7 +326,7 @@ class Publisher {
                                std::string& reason) {
     return Retrying(
         [&](std::string& why) {
-          return publish::ReadWholeFile(path, kMostCatalogueBytes, bytes, why);
+          return Files().ReadWholeFile(path, kMostCatalogueBytes, bytes, why);
         },
         reason);
   }
@@ -344,22 +343,22 @@ class Publisher {
     std::string text, reason;
     PackRecord record;
     const FileResult read =
-        publish::ReadWholeFile(Path(kPackRecordName), kMostRecordBytes, text, reason);
+        Files().ReadWholeFile(Path(kPackRecordName), kMostRecordBytes, text, reason);
     if (read != FileResult::kDone) {
       if (read != FileResult::kAbsent)
         Note(Path(kPackRecordName) + ": not used (" + reason + "); the data files are read");
       return false;
     }
     if (!ParseRecord(text, record)) return false;
-    publish::FileStamp catalogue, overlay;
-    publish::FileIdentity catalogue_identity, overlay_identity;
-    if (!publish::StampOfFile(Path(kCatalogueName), catalogue) ||
+    FileStamp catalogue, overlay;
+    FileIdentity catalogue_identity, overlay_identity;
+    if (!Files().StampOfFile(Path(kCatalogueName), catalogue) ||
         !(catalogue == record.catalogue_stamp) ||
-        !publish::StampOfFile(Path(record.overlay_name), overlay) ||
+        !Files().StampOfFile(Path(record.overlay_name), overlay) ||
         !(overlay == record.overlay_stamp) ||
-        !publish::IdentityOfFile(Path(kCatalogueName), catalogue_identity) ||
+        !Files().IdentityOfFile(Path(kCatalogueName), catalogue_identity) ||
         !(catalogue_identity == record.catalogue_identity) ||
-        !publish::IdentityOfFile(Path(record.overlay_name), overlay_identity) ||
+        !Files().IdentityOfFile(Path(record.overlay_name), overlay_identity) ||
         !(overlay_identity == record.overlay_identity))
       return false;
     CatalogueValues values;
@@ -381,21 +380,21 @@ class Publisher {
     record.catalogue = files_.catalogue;
     record.overlay_name = files_.overlay_name;
     record.overlay_fingerprint = Fingerprint(files_.overlay);
-    if (!publish::StampOfFile(Path(kCatalogueName), record.catalogue_stamp) ||
-        !publish::StampOfFile(Path(files_.overlay_name), record.overlay_stamp) ||
-        !publish::IdentityOfFile(Path(kCatalogueName), record.catalogue_identity) ||
-        !publish::IdentityOfFile(Path(files_.overlay_name), record.overlay_identity))
+    if (!Files().StampOfFile(Path(kCatalogueName), record.catalogue_stamp) ||
+        !Files().StampOfFile(Path(files_.overlay_name), record.overlay_stamp) ||
+        !Files().IdentityOfFile(Path(kCatalogueName), record.catalogue_identity) ||
+        !Files().IdentityOfFile(Path(files_.overlay_name), record.overlay_identity))
       return;
     const std::string temp = Temp(kPackRecordName, "tmp");
     std::string reason;
-    if (publish::WriteNewFile(Path(temp), FormatRecord(record), reason) != FileResult::kDone)
+    if (Files().WriteNewFile(Path(temp), FormatRecord(record), reason) != FileResult::kDone)
       return;
     if (RenameIntoPlace(temp, kPackRecordName, reason) != FileResult::kDone) RemoveQuietly(temp);
   }
 
   FileResult Remove(const std::string& name, std::string& reason, int limit_ms = -1) {
     const std::string path = Path(name);
-    return Retrying([&](std::string& why) { return publish::RemoveFile(path, why); }, reason,
+    return Retrying([&](std::string& why) { return Files().RemoveFile(path, why); }, reason,
                     limit_ms);
   }
 
@@ -409,7 +408,7 @@ class Publisher {
   // overlay was put back.
   bool CleanUpLeftovers(bool& stopped) {
     std::vector<std::string> names;
-    if (!publish::ListFiles(dir_, names)) return false;
+    if (!Files().ListFiles(dir_, names)) return false;
     std::sort(names.begin(), names.end());
     std::map<std::string, std::vector<Leftover>> by_token;
     for (const std::string& name : names) {
@@ -454,14 +453,14 @@ class Publisher {
       }
       if (fate == Backup::kPutBack) {
         const std::string from = Path(leftover.name), to = Path(leftover.final_name);
-        if (Retrying([&](std::string& why) { return publish::RenameReplacing(from, to, why); },
+        if (Retrying([&](std::string& why) { return Files().RenameReplacing(from, to, why); },
                      reason) != FileResult::kDone) {
           unfinished_ = Path(leftover.final_name) + ": the overlay could not be put back from " +
                         leftover.name + " (" + reason + "); nothing written, the next pack into " +
                         dir_ + " tries again";
           return false;
         }
-        publish::SyncDirectory(dir_);
+        Files().SyncDirectory(dir_);
         restored = true;
         Note("put back " + leftover.final_name + " from " + leftover.name +
              ", left by a pack that did not finish");
@@ -469,7 +468,7 @@ class Publisher {
         continue;
       }
       if (Remove(leftover.name, reason) == FileResult::kDone) {
-        publish::SyncDirectory(dir_);
+        Files().SyncDirectory(dir_);
         Note("removed " + leftover.name + ", left by a pack that did not finish");
       }
       if ((stopped = Stop("leftover removed"))) return true;
@@ -477,13 +476,13 @@ class Publisher {
     for (const Leftover& leftover : leftovers) {
       if (leftover.kind == "bak") continue;
       if (leftover.kind == "old" && leftover.final_name == old_overlay_name_ &&
-          publish::SizeOfFile(Path(old_overlay_name_)) <= 0) {
+          Files().SizeOfFile(Path(old_overlay_name_)) <= 0) {
         // An earlier packer's copy of the overlay the catalogue names, when
         // that overlay went missing.
         const std::string from = Path(leftover.name), to = Path(leftover.final_name);
-        if (Retrying([&](std::string& why) { return publish::RenameReplacing(from, to, why); },
+        if (Retrying([&](std::string& why) { return Files().RenameReplacing(from, to, why); },
                      reason) == FileResult::kDone) {
-          publish::SyncDirectory(dir_);
+          Files().SyncDirectory(dir_);
           restored = true;
           Note("put back " + leftover.final_name + " from " + leftover.name +
                ", left by a pack that did not finish");
@@ -491,13 +490,13 @@ class Publisher {
         }
       }
       if (Remove(leftover.name, reason) == FileResult::kDone) {
-        publish::SyncDirectory(dir_);
+        Files().SyncDirectory(dir_);
         Note("removed " + leftover.name + ", left by a pack that did not finish");
       }
       if ((stopped = Stop("leftover removed"))) return true;
     }
     if (journal) {
-      if (Remove(journal->name, reason) == FileResult::kDone) publish::SyncDirectory(dir_);
+      if (Remove(journal->name, reason) == FileResult::kDone) Files().SyncDirectory(dir_);
       if ((stopped = Stop("journal removed"))) return true;
     }
     return false;
@@ -530,7 +529,7 @@ class Publisher {
     for (const std::string& name : names) {
       if (!IsOverlayName(name) || name == old_overlay_name_) continue;
       std::string start;
-      if (publish::ReadFileStart(Path(name), kHeaderBlockBytes, start, reason) !=
+      if (Files().ReadFileStart(Path(name), kHeaderBlockBytes, start, reason) !=
           FileResult::kDone)
         continue;
       if (!start.empty() && FormatNameOf(start) != kOverlayFormatName) continue;
@@ -552,10 +551,10 @@ class Publisher {
              old_overlay_fingerprint_ == Fingerprint(files_.overlay);
     } else {
       std::string reason;
-      const std::int64_t size = publish::SizeOfFile(path);
+      const std::int64_t size = Files().SizeOfFile(path);
       if (size == 0) return Mode::kNewOverlay;  // nothing that answers to replace
       FileResult result = Retrying(
-          [&](std::string& why) { return publish::FileHolds(path, files_.overlay, same, why); },
+          [&](std::string& why) { return Files().FileHolds(path, files_.overlay, same, why); },
           reason);
       if (result == FileResult::kAbsent) return Mode::kNewOverlay;
       if (result != FileResult::kDone) {
@@ -580,7 +579,7 @@ class Publisher {
                  std::string& temp) {
     temp = Temp(final_name, kind);
     std::string reason;
-    if (publish::WriteNewFile(Path(temp), bytes, reason) != FileResult::kDone)
+    if (Files().WriteNewFile(Path(temp), bytes, reason) != FileResult::kDone)
       return Fail(Path(temp) + ": cannot be written (" + reason + "); nothing changed");
     return true;
   }
@@ -589,9 +588,9 @@ class Publisher {
                              std::string& reason, int limit_ms = -1) {
     const std::string from = Path(temp), to = Path(final_name);
     FileResult result = Retrying(
-        [&](std::string& why) { return publish::RenameReplacing(from, to, why); }, reason,
+        [&](std::string& why) { return Files().RenameReplacing(from, to, why); }, reason,
         limit_ms);
-    if (result == FileResult::kDone) publish::SyncDirectory(dir_);
+    if (result == FileResult::kDone) Files().SyncDirectory(dir_);
     return result;
   }
 
@@ -662,11 +661,11 @@ class Publisher {
   // outlasts the wait leaves it to the next pack.
   void RemoveOldOverlay() {
     if (old_overlay_name_.empty() || old_overlay_name_ == files_.overlay_name) return;
-    publish::SleepMilliseconds(options_.grace_milliseconds);
+    Files().SleepMilliseconds(options_.grace_milliseconds);
     std::string reason;
     FileResult result = Remove(old_overlay_name_, reason);
     if (result == FileResult::kDone) {
-      publish::SyncDirectory(dir_);
+      Files().SyncDirectory(dir_);
     } else if (result != FileResult::kAbsent) {
       Note(Path(old_overlay_name_) + ": the old overlay could not be removed (" + reason +
            "); the next pack into " + dir_ + " removes it");
@@ -694,7 +693,7 @@ class Publisher {
     if (Stop("catalogue copied")) return PublishResult::kStopped;
     part = Temp(overlay, "part");
     FileResult result = Retrying(
-        [&](std::string& why) { return publish::CopyToNewFile(Path(overlay), Path(part), why); },
+        [&](std::string& why) { return Files().CopyToNewFile(Path(overlay), Path(part), why); },
         reason);
     if (result != FileResult::kDone) {
       RemoveQuietly(overlay_temp);
@@ -749,7 +748,7 @@ class Publisher {
     }
     if (Stop("catalogue in place")) return PublishResult::kStopped;
     RemoveQuietly(backup);
-    publish::SyncDirectory(dir_);
+    Files().SyncDirectory(dir_);
     if (Stop("backup removed")) return PublishResult::kStopped;
     RemoveQuietly(journal);
     if (Stop("catalogue copy removed")) return PublishResult::kStopped;
@@ -761,7 +760,7 @@ class Publisher {
   std::string& error_;
   std::string dir_, token_;
   std::string unfinished_;  // a replacement's leftovers that could not be undone
-  publish::FileLock lock_ = publish::kNoLock;
+  FileLock lock_ = kNoLock;
   bool has_catalogue_ = false, from_record_ = false;
   std::string old_catalogue_, old_overlay_name_;
   std::int64_t old_overlay_size_ = -1;

@@ -35,6 +35,11 @@ class ScratchDirectory {
   bool Exists(const std::string& leaf) const;
   // `leaf` as the system names it, with the system's separator.
   std::string SystemPath(const std::string& leaf) const;
+  // The bytes of the file `leaf`; "<none>" when it does not open.
+  std::string Contents(const std::string& leaf) const;
+  // Makes `leaf` a symbolic link to `target` (a leaf beside it); false
+  // where the system refuses links to this user or cannot show them.
+  bool MakeLink(const std::string& leaf, const std::string& target) const;
 
  private:
   std::string path_;

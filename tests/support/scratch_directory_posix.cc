@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/scratch_directory.h"
 
@@ -43,6 +44,16 @@ void ScratchDirectory::MakeDirectory(const std::string& leaf) const {
 
 void ScratchDirectory::RemoveFile(const std::string& leaf) const {
   unlink(SystemPath(leaf).c_str());
+}
+
+std::string ScratchDirectory::Contents(const std::string& leaf) const {
+  std::ifstream in(SystemPath(leaf), std::ios::binary);
+  if (!in) return "<none>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ScratchDirectory::MakeLink(const std::string& leaf, const std::string& target) const {
+  return symlink(target.c_str(), SystemPath(leaf).c_str()) == 0;
 }
 
 bool ScratchDirectory::Exists(const std::string& leaf) const {

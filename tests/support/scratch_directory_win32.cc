@@ -71,6 +71,25 @@ void ScratchDirectory::MakeFile(const std::string& leaf, const std::string& byte
   if (read_only) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+std::string ScratchDirectory::Contents(const std::string& leaf) const {
+  HANDLE h = CreateFileA(SystemPath(leaf).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<none>";
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+bool ScratchDirectory::MakeLink(const std::string& leaf, const std::string& target) const {
+  // Some systems (Wine) report a link made that no later call can see.
+  return CreateSymbolicLinkA(SystemPath(leaf).c_str(), SystemPath(target).c_str(), 0) != 0 &&
+         GetFileAttributesA(SystemPath(leaf).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void ScratchDirectory::MakeDirectory(const std::string& leaf) const {
   CreateDirectoryA(SystemPath(leaf).c_str(), nullptr);
 }

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The tool's small helpers: option parsing, JSON text, answer lines, the
-// names of temporary files.
+// The tool's small helpers: option parsing, JSON text, answer lines.
 #include <gtest/gtest.h>
 
-#include "tools/korva/atomic_file.h"
 #include "tools/korva/command_line.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/library_answer.h"
@@ -11,35 +9,6 @@
 namespace korva {
 namespace tool {
 namespace {
-
-// Only names made as the tool makes them, for this file and this host,
-// give a process id; a user's file that merely looks alike gives none.
-TEST(ToolHelpersTest, TellsTheProcessOfATemporaryName) {
-  const std::string prefix = TemporaryPrefix(".log.adi", "my-host.example");
-  EXPECT_EQ(prefix, ".log.adi.korva-myhostexample-");
-  EXPECT_EQ(TemporaryPrefix("log.adi", ""), "log.adi.korva-host-");
-  struct Case {
-    const char* name;
-    bool ours;
-    unsigned long process;
-  } cases[] = {
-      {".log.adi.korva-myhostexample-4242-aB3xYz", true, 4242},
-      {".log.adi.korva-myhostexample-7-0123456789abcdef.tmp", true, 7},
-      {".log.adi.korva-myhostexample-4242-aB3xY", false, 0},       // too few letters
-      {".log.adi.korva-myhostexample-4242-aB3xYz.bak", false, 0},  // another suffix
-      {".log.adi.korva-myhostexample--aB3xYz", false, 0},          // no process id
-      {".log.adi.korva-myhostexample-42x-aB3xYz", false, 0},
-      {".log.adi.korva-otherhost-4242-aB3xYz", false, 0},          // another host
-      {".log.adi.korva-myhostexample-4242-aB3-Yz", false, 0},
-      {".log.adi2.korva-myhostexample-4242-aB3xYz", false, 0},     // another file
-      {".log.adi.korva-myhostexample-", false, 0},
-  };
-  for (const Case& c : cases) {
-    unsigned long process = 0;
-    EXPECT_EQ(ProcessOfTemporary(c.name, prefix, process), c.ours) << c.name;
-    if (c.ours) EXPECT_EQ(process, c.process) << c.name;
-  }
-}
 
 TEST(ToolHelpersTest, ParsesGnuStyleOptions) {
   const std::vector<OptionSpec> specs = {

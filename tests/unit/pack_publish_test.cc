@@ -20,7 +20,7 @@
 #include "pack/data_files_writer.h"
 #include "pack/packer.h"
 #include "platform/platform.h"
-#include "platform/publishing_files.h"
+#include "platform/file_system.h"
 #include "tests/support/library_binding.h"
 
 namespace korva {
@@ -478,9 +478,9 @@ TEST_F(PackPublish, ASecondPackWaitsForTheLockAndGivesUpWithAReason) {
   PackOrFail(List(7, "list A", 20, "ALPHA"), dir);
   const auto files = Files(dir);
   const std::string lock_path = (dir / pack::kPackLockName).string();
-  publish::FileLock lock = publish::kNoLock;
+  FileLock lock = kNoLock;
   std::string reason;
-  ASSERT_EQ(publish::TryLockFile(lock_path, lock, reason), publish::FileResult::kDone) << reason;
+  ASSERT_EQ(korva::Files().TryLockFile(lock_path, lock, reason), FileResult::kDone) << reason;
 
   PublishOptions options;
   options.lock_wait_milliseconds = 200;
@@ -493,7 +493,7 @@ TEST_F(PackPublish, ASecondPackWaitsForTheLockAndGivesUpWithAReason) {
       << errors[0];
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("waiting for another korva pack"), std::string::npos);
-  publish::UnlockFile(lock_path, lock);
+  korva::Files().UnlockFile(lock_path, lock);
   EXPECT_EQ(Files(dir), files);
 
   errors.clear();
@@ -529,7 +529,7 @@ TEST_F(PackPublish, AFileALookupHoldsIsTriedAgainThenEverythingIsPutBack) {
   held = Os().OpenExistingExclusive(catalogue);
   ASSERT_NE(held, kNoFile);
   std::thread lookup([&] {
-    publish::SleepMilliseconds(50);
+    korva::Files().SleepMilliseconds(50);
     Os().Close(held);
   });
   options.busy_milliseconds = 5000;

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "tools/korva/adif_log.h"
 #include "tools/korva/adif_route.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/data_directory.h"
 #include "tools/korva/library_answer.h"
 #include "tools/binding/library_binding.h"
@@ -280,7 +281,7 @@ int RunAdif(const std::vector<std::string>& args) {
       return WriteWithQslVia(bytes, index, routes.texts, routes.of_record, sink);
     };
     std::string warning;
-    if (!ReplaceFileSafely(target, write, error, warning)) return DataError("adif", error);
+    if (!Files().ReplaceUserFile(target, write, error, warning)) return DataError("adif", error);
     if (!warning.empty()) std::fprintf(stderr, "korva adif: warning: %s\n", warning.c_str());
   }
   std::fprintf(stderr, "korva adif: %s: %zu of %zu QSOs got a route\n",

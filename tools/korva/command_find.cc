@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "tools/binding/library_binding.h"
 #include "tools/korva/command_line.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/data_directory.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/tool_commands.h"

@@ -9,7 +9,7 @@
 
 #include "tools/korva/bounded_cache.h"
 #include "tools/korva/command_line.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/data_directory.h"
 #include "tools/korva/json_output.h"
 #include "tools/korva/library_answer.h"

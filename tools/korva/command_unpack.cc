@@ -11,11 +11,12 @@
 #include "format/overlay_layout.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/bounded_catalogue.h"
 #include "tools/korva/command_line.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/progress_meter.h"
 #include "tools/korva/tool_commands.h"
 #include "tools/korva/user_paths.h"
@@ -166,7 +167,7 @@ int RunUnpack(const std::vector<std::string>& args) {
     const FileWriter write = [&text](const ByteSink& sink) {
       return sink(text.data(), text.size());
     };
-    if (!ReplaceFileSafely(output, write, error, warning)) return DataError("unpack", error);
+    if (!Files().ReplaceUserFile(output, write, error, warning)) return DataError("unpack", error);
     if (!warning.empty()) std::fprintf(stderr, "korva unpack: warning: %s\n", warning.c_str());
   }
   for (std::size_t i = 0; i < report.losses.size() && i < kListed; ++i)

@@ -19,7 +19,7 @@
 #include "pack/list_rules.h"
 #include "platform/platform.h"
 #include "tools/korva/bounded_catalogue.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/overlay_access.h"
 
 namespace korva {

@@ -2,7 +2,7 @@
 #include "tools/korva/data_directory.h"
 
 #include "platform/platform.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/library_answer.h"
 
 namespace korva {

@@ -17,7 +17,7 @@
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "tools/korva/bounded_catalogue.h"
-#include "tools/korva/console.h"
+#include "platform/console.h"
 #include "tools/korva/overlay_access.h"
 
 namespace korva {

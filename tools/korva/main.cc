@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/loaded_library.h"
 #include "tools/binding/library_binding.h"
-#include "tools/korva/library_version.h"
 #include "tools/korva/tool_commands.h"
 
 namespace {
@@ -51,11 +51,13 @@ void PrintUsage(std::FILE* out) {
 int PrintVersion() {
   std::printf("korva %s\n", KORVA_TOOL_VERSION);
   std::string error, file, version;
-  if (!korva::BindLibrary(error)) {
+  const korva::LibraryBinding* library = korva::BindLibrary(error);
+  if (!library) {
     std::printf("library: %s\n", error.c_str());
     return korva::tool::kExitDataError;
   }
-  if (korva::tool::LibraryFileVersion(file, version))
+  if (korva::LoadedLibraryVersion(reinterpret_cast<const void*>(library->KvFindMgr), file,
+                                  version))
     std::printf("library: %s, file version %s\n", file.c_str(), version.c_str());
   else
     std::printf("library: %s, file version unknown\n", file.empty() ? "(loaded)" : file.c_str());

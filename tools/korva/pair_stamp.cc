@@ -33,15 +33,15 @@ bool SameLetters(const std::string& a, const std::string& b) {
 
 // The file's stamp; a name missing in its own letter case is looked for in
 // another, as the library finds it. Size -1 when there is none.
-publish::FileStamp StampOfName(const std::string& dir, const std::string& name) {
-  publish::FileStamp stamp;
-  if (publish::StampOfFile(dir + name, stamp)) return stamp;
+FileStamp StampOfName(const std::string& dir, const std::string& name) {
+  FileStamp stamp;
+  if (Files().StampOfFile(dir + name, stamp)) return stamp;
   std::vector<std::string> names;
-  if (!publish::ListFiles(dir, names)) return publish::FileStamp();
+  if (!Files().ListFiles(dir, names)) return FileStamp();
   for (const std::string& other : names)
-    if (other != name && SameLetters(other, name) && publish::StampOfFile(dir + other, stamp))
+    if (other != name && SameLetters(other, name) && Files().StampOfFile(dir + other, stamp))
       return stamp;
-  return publish::FileStamp();
+  return FileStamp();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ PairStamp StampOfPair(const std::string& directory, const PairStamp& known) {
     stamp.overlay_name = catalogue.status == CatalogueRead::kRead
                              ? OverlayFileName(catalogue.values.IssueNumber)
                              : std::string();
-    const publish::FileStamp again = StampOfName(dir, kCatalogueName);
+    const FileStamp again = StampOfName(dir, kCatalogueName);
     if (again == stamp.catalogue) break;
     stamp.catalogue = again;
   }

@@ -9,15 +9,15 @@
 
 #include <string>
 
-#include "platform/publishing_files.h"
+#include "platform/file_system.h"
 
 namespace korva {
 namespace tool {
 
 struct PairStamp {
-  publish::FileStamp catalogue;  // size -1: no catalogue
-  std::string overlay_name;      // as the catalogue names it; "" for none
-  publish::FileStamp overlay;    // size -1: no such overlay
+  FileStamp catalogue;       // size -1: no catalogue
+  std::string overlay_name;  // as the catalogue names it; "" for none
+  FileStamp overlay;         // size -1: no such overlay
   bool operator==(const PairStamp& other) const {
     return catalogue == other.catalogue && overlay_name == other.overlay_name &&
            overlay == other.overlay;

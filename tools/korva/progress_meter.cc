@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "tools/korva/console.h"
+#include "platform/console.h"
 
 namespace korva {
 namespace tool {

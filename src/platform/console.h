@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The few console facts the tool needs that differ between systems.
-#ifndef KORVA_TOOLS_KORVA_CONSOLE_H_
-#define KORVA_TOOLS_KORVA_CONSOLE_H_
+// The few console facts the korva tool needs that differ between systems:
+// a small service of the system seam. It touches only the process's own
+// standard streams, nothing a test would stand in for, so it is linked-in
+// functions of each backend (posix/, win32/) rather than an entry of a
+// table.
+#ifndef KORVA_PLATFORM_CONSOLE_H_
+#define KORVA_PLATFORM_CONSOLE_H_
 
 #include <cstddef>
 #include <string>
 
 namespace korva {
-namespace tool {
 
 // True when standard error is a terminal (progress is shown only there).
 bool StderrIsTerminal();
@@ -45,7 +48,6 @@ long ReadStandardInput(char* buffer, std::size_t size);
 // becomes "/"; on Windows the path is shown as it is.
 std::string ShownPath(const std::string& path);
 
-}  // namespace tool
 }  // namespace korva
 
-#endif  // KORVA_TOOLS_KORVA_CONSOLE_H_
+#endif  // KORVA_PLATFORM_CONSOLE_H_

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/korva/console.h"
+#include "platform/console.h"
 
 namespace korva {
-namespace tool {
 
 bool StderrIsTerminal() { return isatty(2) == 1; }
 bool StdinMayWaitOnAnswers() {
@@ -35,5 +34,4 @@ std::string ShownPath(const std::string& path) {
   return shown;
 }
 
-}  // namespace tool
 }  // namespace korva

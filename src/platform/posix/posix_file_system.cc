@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The publisher's file operations on POSIX. Renames never wait for
-// readers here (a lookup's flock does not stand in the way of a rename or
-// an unlink), so kBusy comes only from the lock.
+// The file-system table on POSIX. Renames never wait for readers here (a
+// lookup's flock does not stand in the way of a rename or an unlink), so
+// kBusy comes only from the lock. A user's file is replaced by a new file
+// made exclusively, under a name no one can guess, in the directory of the
+// file it replaces; its data and then the directory flushed around the
+// rename, so that a power cut leaves the old file or the new one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "platform/publishing_files.h"
+#include "platform/file_system.h"
 
 namespace korva {
-namespace publish {
 namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
@@ -25,19 +32,19 @@ FileResult FromErrno() {
                                              : FileResult::kFailed;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+// All `size` bytes at `data`; false (errno telling why, or 0 for a write
+// that took nothing) when they could not all be written.
+bool WriteAll(int fd, const char* data, std::size_t size) {
   errno = 0;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
+    data += put;
+    size -= static_cast<std::size_t>(put);
   }
   return true;
 }
-
-}  // namespace
 
 FileResult WriteNewFile(const std::string& path, const std::string& bytes,
                         std::string& reason) {
@@ -46,7 +53,7 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
     reason = SystemReason();
     return FromErrno();
   }
-  bool ok = WriteAll(fd, bytes);
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
   if (!ok) reason = errno == 0 ? "short write" : SystemReason();
   if (ok && fsync(fd) != 0) {
     ok = false;
@@ -62,8 +69,6 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
   }
   return FileResult::kDone;
 }
-
-namespace {
 
 // An existing regular file opened for reading (a FIFO does not block the
 // open, a link to a device is refused after it); -1 with `reason` set.
@@ -102,8 +107,6 @@ bool ReadUpTo(int fd, char* into, std::size_t count, std::size_t& got) {
 
 const std::size_t kPiece = 1 << 16;
 
-}  // namespace
-
 FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
                          std::string& reason) {
   bytes.clear();
@@ -129,6 +132,39 @@ FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string
     if (static_cast<std::int64_t>(bytes.size() + got) > most) {
       close(fd);
       reason = "more than the " + std::to_string(most) + " bytes such a file can be";
+      return FileResult::kFailed;
+    }
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  close(fd);
+  return FileResult::kDone;
+}
+
+FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    reason = "is a directory";
+    return FileResult::kFailed;
+  }
+  // Blocking: a named pipe is read as its writer writes.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = "cannot be opened (" + SystemReason() + ")";
+    return FromErrno();
+  }
+  // Into room of the file's size where it has one, so that a large log is
+  // held once, not grown and copied on the way.
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<std::uint64_t>(st.st_size) < bytes.max_size())
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[kPiece];
+  for (;;) {
+    std::size_t got = 0;
+    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
+      close(fd);
+      reason = "read failed";
       return FileResult::kFailed;
     }
     bytes.append(chunk, got);
@@ -204,7 +240,7 @@ FileResult CopyToNewFile(const std::string& from, const std::string& to,
   bool ok = true;
   for (;;) {
     std::size_t got = 0;
-    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, std::string(chunk, got))) {
+    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, chunk, got)) {
       ok = false;
       reason = SystemReason();
       break;
@@ -354,5 +390,172 @@ void SleepMilliseconds(int milliseconds) {
   }
 }
 
-}  // namespace publish
+// The temporary file being written, removed should the run be stopped by
+// a signal before the rename (a signal handler may only call unlink).
+char g_temporary[PATH_MAX + 32] = "";
+
+void RemoveTemporaryAndStop(int signal_number) {
+  if (g_temporary[0] != '\0') unlink(g_temporary);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// The handlers for the signals a user stops a run with, while a temporary
+// file exists; the previous ones come back when it is gone.
+class TemporaryGuard {
+ public:
+  explicit TemporaryGuard(const std::string& name) {
+    std::strncpy(g_temporary, name.c_str(), sizeof g_temporary - 1);
+    for (int i = 0; i < kSignals; ++i)
+      previous_[i] = ::signal(kSignal[i], RemoveTemporaryAndStop);
+  }
+  ~TemporaryGuard() {
+    if (!renamed_) unlink(g_temporary);
+    g_temporary[0] = '\0';
+    for (int i = 0; i < kSignals; ++i) ::signal(kSignal[i], previous_[i]);
+  }
+  void Renamed() { renamed_ = true; }
+
+ private:
+  static const int kSignals = 3;
+  const int kSignal[kSignals] = {SIGINT, SIGTERM, SIGHUP};
+  void (*previous_[kSignals])(int);
+  bool renamed_ = false;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file `path` finally names: itself, or for a symbolic link the file
+// the link points to (through any number of links), so that the link
+// stays and its target is updated. False for a link to nothing.
+bool FileToReplace(const std::string& path, std::string& target, std::string& error) {
+  struct stat link_status;
+  if (lstat(path.c_str(), &link_status) != 0 || !S_ISLNK(link_status.st_mode)) {
+    target = path;
+    return true;
+  }
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) {
+    error = path + ": is a symbolic link to a file that cannot be reached (" + SystemReason() +
+            "); nothing written";
+    return false;
+  }
+  target = resolved;
+  return true;
+}
+
+// Gives the new file the old one's owner, group and permission bits, as
+// far as the system lets this user; says on `warning` what could not be
+// kept. A new file gets the mode a newly created file would get.
+void KeepOwnerAndMode(int fd, const std::string& target, const struct stat* old,
+                      std::string& warning) {
+  if (old == nullptr) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return;
+  }
+  struct stat now;
+  if (fstat(fd, &now) == 0 && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+      fchown(fd, old->st_uid, old->st_gid) != 0) {
+    // Not the owner's right to give away: keep the group at least.
+    const bool group_kept = now.st_gid == old->st_gid || fchown(fd, -1, old->st_gid) == 0;
+    warning = target + ": the new file belongs to user " + std::to_string(now.st_uid) +
+              (group_kept ? "" : ", group " + std::to_string(now.st_gid)) +
+              " instead of user " + std::to_string(old->st_uid) +
+              (group_kept ? "" : ", group " + std::to_string(old->st_gid)) + " (" +
+              SystemReason() + ")";
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  if (fchmod(fd, old->st_mode & 07777) != 0 && warning.empty())
+    warning = target + ": the permission bits could not be kept (" + SystemReason() + ")";
+}
+
+bool ProcessAlive(unsigned long process) {
+  if (process == 0 || process > 0x7fffffffUL) return true;  // no process id: left alone
+  return kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+}
+
+std::string HostName() {
+  char name[256] = "";
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string TemporaryPrefixFor(const std::string& target) {
+  return TemporaryPrefix("." + BaseOf(target), HostName());
+}
+
+bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
+                 std::string& warning) {
+  std::string target;
+  if (!FileToReplace(path, target, error)) return false;
+  struct stat old;
+  const bool exists = lstat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    error = path + ": is not a regular file; nothing written (write to standard "
+                   "output and redirect it instead)";
+    return false;
+  }
+  if (exists && old.st_nlink > 1) {
+    error = path + ": has " + std::to_string(old.st_nlink) +
+            " names (hard links); replacing it would part it from the others, "
+            "so nothing was written (write the log elsewhere with -o)";
+    return false;
+  }
+  const std::string directory = DirectoryOf(target);
+  const std::string prefix = TemporaryPrefixFor(target);
+  std::string removed;
+  RemoveAbandonedTemporaries(directory, prefix, ProcessAlive, removed);
+  std::string name =
+      directory + "/" + prefix + std::to_string(static_cast<unsigned long>(getpid())) + "-XXXXXX";
+  // mkstemp: O_CREAT | O_EXCL, so an existing name, a link among them, is
+  // never opened; mode 0600 until the old mode is set.
+  const int fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": no temporary file can be made in " + directory + " (" + SystemReason() +
+            "); nothing written";
+    return false;
+  }
+  TemporaryGuard guard(name);
+  auto sink = [fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
+  std::string problem;
+  auto note = [&problem](const char* what) {
+    if (problem.empty()) problem = std::string(what) + " (" + SystemReason() + ")";
+  };
+  errno = 0;
+  if (!write(sink)) note("write failed");
+  if (problem.empty()) KeepOwnerAndMode(fd, target, exists ? &old : nullptr, warning);
+  if (problem.empty() && fsync(fd) != 0) note("flush failed");
+  if (close(fd) != 0) note("write failed");
+  if (problem.empty() && rename(name.c_str(), target.c_str()) != 0) note("rename failed");
+  if (!problem.empty()) {
+    error = path + ": " + problem + (exists ? "; the file is as it was" : "; nothing written");
+    return false;
+  }
+  guard.Renamed();
+  SyncDirectory(directory);
+  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
+  return true;
+}
+
+}  // namespace
+
+const FileSystem kNativeFileSystem = {
+    WriteNewFile,   ReadWholeFile,  ReadInput,      ReadFileStart,   FileHolds,
+    CopyToNewFile,  ReadsStandInLookupsWay,         SizeOfFile,      StampOfFile,
+    IdentityOfFile, RenameReplacing, RemoveFile,    SyncDirectory,   ListFiles,
+    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceUserFile, TemporaryPrefixFor,
+    ProcessAlive,
+};
+
 }  // namespace korva

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The publisher's file operations on Windows, kernel32 only. A lookup
-// holds the catalogue and the overlay open without sharing for a moment;
-// while it does, a rename over the file or its removal is refused with a
-// sharing violation or an access denial, reported as kBusy.
+// The file-system table on Windows, kernel32 only. A lookup holds the
+// catalogue and the overlay open without sharing for a moment; while it
+// does, a rename over the file or its removal is refused with a sharing
+// violation or an access denial, reported as kBusy. A user's file is
+// replaced by a new file made with CREATE_NEW under a random name in the
+// directory of the file it replaces, flushed, then put in the old one's
+// place by ReplaceFileA, which keeps the old file's attributes and access
+// rights (or moved there when there was no file).
+#define _CRT_RAND_S
+#include <stdlib.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/publishing_files.h"
+#include "platform/file_system.h"
 
 namespace korva {
-namespace publish {
 namespace {
 
 std::string SystemReason(DWORD code) {
@@ -19,7 +25,7 @@ std::string SystemReason(DWORD code) {
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 nullptr, code, 0, text, sizeof text, nullptr);
   while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == '.'))
+                        text[length - 1] == '.' || text[length - 1] == ' '))
     --length;
   if (length == 0) return "Windows error " + std::to_string(code);
   return std::string(text, length);
@@ -45,7 +51,18 @@ FileResult Fail(std::string& reason) {
   return Classify(code);
 }
 
-}  // namespace
+// All `size` bytes at `data`; false (GetLastError telling why) when they
+// could not all be written.
+bool WriteAll(HANDLE file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD wrote = 0;
+    if (!WriteFile(file, data, part, &wrote, nullptr) || wrote == 0) return false;
+    data += wrote;
+    size -= wrote;
+  }
+  return true;
+}
 
 FileResult WriteNewFile(const std::string& path, const std::string& bytes,
                         std::string& reason) {
@@ -55,18 +72,8 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
     FileResult result = Fail(reason);
     return result == FileResult::kBusy ? FileResult::kFailed : result;
   }
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    DWORD want = static_cast<DWORD>(bytes.size() - done > 0x10000000u ? 0x10000000u
-                                                                      : bytes.size() - done);
-    DWORD put = 0;
-    if (!WriteFile(file, bytes.data() + done, want, &put, nullptr) || put == 0) {
-      ok = false;
-      reason = SystemReason(GetLastError());
-    }
-    done += put;
-  }
+  bool ok = WriteAll(file, bytes.data(), bytes.size());
+  if (!ok) reason = SystemReason(GetLastError());
   if (ok && !FlushFileBuffers(file)) {
     ok = false;
     reason = SystemReason(GetLastError());
@@ -78,8 +85,6 @@ FileResult WriteNewFile(const std::string& path, const std::string& bytes,
   }
   return FileResult::kDone;
 }
-
-namespace {
 
 // An existing regular file opened for reading, shared; INVALID_HANDLE_VALUE
 // with `result` and `reason` set.
@@ -117,8 +122,6 @@ bool ReadUpTo(HANDLE file, char* into, std::size_t count, std::size_t& got) {
 
 const std::size_t kPiece = 1 << 16;
 
-}  // namespace
-
 FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
                          std::string& reason) {
   bytes.clear();
@@ -143,6 +146,42 @@ FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string
     if (static_cast<std::int64_t>(bytes.size() + got) > most) {
       CloseHandle(file);
       reason = "more than the " + std::to_string(most) + " bytes such a file can be";
+      return FileResult::kFailed;
+    }
+    bytes.append(chunk, got);
+    if (got < sizeof chunk) break;
+  }
+  CloseHandle(file);
+  return FileResult::kDone;
+}
+
+FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reason = "is a directory";
+    return FileResult::kFailed;
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const FileResult result = Fail(reason);
+    reason = "cannot be opened (" + reason + ")";
+    return result == FileResult::kAbsent ? result : FileResult::kFailed;
+  }
+  // Into room of the file's size where it has one, so that a large log is
+  // held once, not grown and copied on the way.
+  LARGE_INTEGER length;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
+      length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) < bytes.max_size())
+    bytes.reserve(static_cast<std::size_t>(length.QuadPart));
+  char chunk[kPiece];
+  for (;;) {
+    std::size_t got = 0;
+    // A pipe whose writer has gone reports the end as a broken pipe.
+    if (!ReadUpTo(file, chunk, sizeof chunk, got) && GetLastError() != ERROR_BROKEN_PIPE) {
+      CloseHandle(file);
+      reason = "read failed";
       return FileResult::kFailed;
     }
     bytes.append(chunk, got);
@@ -219,10 +258,7 @@ FileResult CopyToNewFile(const std::string& from, const std::string& to,
   bool ok = true;
   for (;;) {
     std::size_t got = 0;
-    DWORD put = 0;
-    if (!ReadUpTo(in, chunk, sizeof chunk, got) ||
-        (got > 0 && (!WriteFile(out, chunk, static_cast<DWORD>(got), &put, nullptr) ||
-                     put != got))) {
+    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, chunk, got)) {
       ok = false;
       reason = SystemReason(GetLastError());
       break;
@@ -291,7 +327,6 @@ bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
 // catalogue at that moment is refused. The only handle here is the
 // source's, closed at once; while it is open the file it renames is held
 // too, the shortest time a rename allows.
-namespace {
 
 struct IoStatusBlock {
   union {
@@ -355,8 +390,6 @@ LONG RenameOnHandle(SetInformationFileFunction set_information, const std::strin
   return status;
 }
 
-}  // namespace
-
 FileResult RenameReplacing(const std::string& from, const std::string& to,
                            std::string& reason) {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
@@ -403,7 +436,9 @@ void SyncDirectory(const std::string&) {}
 
 bool ListFiles(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
-  std::string pattern = (directory.empty() ? std::string(".") : directory) + "/*";
+  std::string pattern = directory.empty() ? std::string(".") : directory;
+  if (pattern.back() != '/' && pattern.back() != '\\') pattern += '/';
+  pattern += '*';
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -441,6 +476,13 @@ FileResult TryLockFile(const std::string& path, FileLock& lock,
   }
   if (file == INVALID_HANDLE_VALUE) {
     FileResult result = Fail(reason);
+    // A directory refuses the open as access denied, which is no holder
+    // to wait for.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      reason = "is not a regular file; remove it";
+      return FileResult::kFailed;
+    }
     return result == FileResult::kAbsent ? FileResult::kFailed : result;
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -481,5 +523,189 @@ void UnlockFile(const std::string&, FileLock lock) {
 
 void SleepMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
-}  // namespace publish
+// The temporary file being written, removed should the run be stopped by
+// Ctrl+C or the console closing before the rename.
+char g_temporary[MAX_PATH + 64] = "";
+
+BOOL WINAPI RemoveTemporaryOnStop(DWORD) {
+  if (g_temporary[0] != '\0') DeleteFileA(g_temporary);
+  return FALSE;  // and the process stops as it would have
+}
+
+class TemporaryGuard {
+ public:
+  explicit TemporaryGuard(const std::string& name) {
+    lstrcpynA(g_temporary, name.c_str(), sizeof g_temporary);
+    SetConsoleCtrlHandler(RemoveTemporaryOnStop, TRUE);
+  }
+  ~TemporaryGuard() {
+    if (!renamed_) DeleteFileA(g_temporary);
+    g_temporary[0] = '\0';
+    SetConsoleCtrlHandler(RemoveTemporaryOnStop, FALSE);
+  }
+  void Renamed() { renamed_ = true; }
+
+ private:
+  bool renamed_ = false;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return ".";
+  return path.substr(0, cut == 0 || path[cut - 1] == ':' ? cut + 1 : cut);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The file a name finally leads to (itself, or for a symbolic link the
+// file it points to), so that a link stays and its target is updated.
+bool FinalName(const std::string& path, std::string& target, std::string& error) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = path + ": is a link to a file that cannot be reached (" + SystemReason(GetLastError()) +
+            "); nothing written";
+    return false;
+  }
+  char name[MAX_PATH + 8];
+  const DWORD length = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (length == 0 || length >= sizeof name) {
+    error = path + ": the file this link names cannot be told; nothing written";
+    return false;
+  }
+  target.assign(name, length);
+  if (target.compare(0, 8, "\\\\?\\UNC\\") == 0) target = "\\\\" + target.substr(8);
+  else if (target.compare(0, 4, "\\\\?\\") == 0) target = target.substr(4);
+  return true;
+}
+
+// How many names (hard links) the file has; 0 when it cannot be told.
+DWORD NamesOf(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information;
+  const DWORD names = GetFileInformationByHandle(file, &information) ? information.nNumberOfLinks : 0;
+  CloseHandle(file);
+  return names;
+}
+
+bool ProcessAlive(unsigned long process) {
+  HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+  CloseHandle(handle);
+  return running;
+}
+
+std::string HostName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
+
+// A new, empty file beside `target` under a name no one can guess.
+HANDLE CreateTemporary(const std::string& target, const std::string& prefix, std::string& name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned int a = 0, b = 0;
+    if (rand_s(&a) != 0 || rand_s(&b) != 0) break;
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%lu-%08x%08x.tmp", GetCurrentProcessId(), a, b);
+    name = DirectoryOf(target);
+    if (name.back() != '\\' && name.back() != '/') name += '\\';
+    name += prefix + suffix;
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+std::string TemporaryPrefixFor(const std::string& target) {
+  return TemporaryPrefix(BaseOf(target), HostName());
+}
+
+bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
+                 std::string& warning) {
+  warning.clear();
+  std::string target = path;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // Every existing name is resolved, not only those marked as links:
+  // Wine shows a POSIX symbolic link as a plain file, and replacing the
+  // name would put a file in the link's place and remove the file it
+  // points to.
+  if (exists) {
+    if (!FinalName(path, target, error)) return false;
+    attributes = GetFileAttributesA(target.c_str());
+  }
+  if (exists && (attributes == INVALID_FILE_ATTRIBUTES ||
+                 (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+    error = path + ": is not a regular file; nothing written";
+    return false;
+  }
+  const DWORD names = exists ? NamesOf(target) : 1;
+  if (names > 1) {
+    error = path + ": has " + std::to_string(names) +
+            " names (hard links); replacing it would part it from the others, "
+            "so nothing was written (write the log elsewhere with -o)";
+    return false;
+  }
+  const std::string prefix = TemporaryPrefixFor(target);
+  std::string removed;
+  RemoveAbandonedTemporaries(DirectoryOf(target), prefix, ProcessAlive, removed);
+  std::string name;
+  HANDLE file = CreateTemporary(target, prefix, name);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = path + ": no temporary file can be made in " + DirectoryOf(target) + " (" +
+            SystemReason(GetLastError()) + "); nothing written";
+    return false;
+  }
+  TemporaryGuard guard(name);
+  auto sink = [file](const char* data, std::size_t size) { return WriteAll(file, data, size); };
+  std::string problem;
+  auto note = [&problem](const char* what) {
+    if (problem.empty()) problem = std::string(what) + " (" + SystemReason(GetLastError()) + ")";
+  };
+  SetLastError(0);
+  if (!write(sink)) note("write failed");
+  if (problem.empty() && !FlushFileBuffers(file)) note("flush failed");
+  if (!CloseHandle(file)) note("write failed");
+  if (problem.empty()) {
+    // ReplaceFileA keeps the old file's attributes and access rights; where
+    // it cannot be used (some file systems), a plain replacing move.
+    const bool replaced =
+        exists && ReplaceFileA(target.c_str(), name.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced &&
+        !MoveFileExA(name.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      note("rename failed");
+    else if (!replaced && exists)
+      warning = path + ": replaced by a move; its attributes and access rights may not "
+                       "have been kept";
+  }
+  if (!problem.empty()) {
+    error = path + ": " + problem + (exists ? "; the file is as it was" : "; nothing written");
+    return false;
+  }
+  guard.Renamed();
+  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
+  return true;
+}
+
+}  // namespace
+
+const FileSystem kNativeFileSystem = {
+    WriteNewFile,   ReadWholeFile,  ReadInput,      ReadFileStart,   FileHolds,
+    CopyToNewFile,  ReadsStandInLookupsWay,         SizeOfFile,      StampOfFile,
+    IdentityOfFile, RenameReplacing, RemoveFile,    SyncDirectory,   ListFiles,
+    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceUserFile, TemporaryPrefixFor,
+    ProcessAlive,
+};
+
 }  // namespace korva

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The library's file and its version on Windows: the DLL the binding
-// loaded, and the file version of its version resource.
+// The library's file and its version on Windows: the DLL that holds the
+// address, and the file version of its version resource.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "api/korva.h"
-#include "tools/korva/library_version.h"
+#include "platform/loaded_library.h"
 
 namespace korva {
-namespace tool {
 
-bool LibraryFileVersion(std::string& file, std::string& version) {
-  HMODULE library = GetModuleHandleA(KORVA_DLL_NAME);
-  if (library == nullptr) return false;
+bool LoadedLibraryVersion(const void* inside, std::string& file, std::string& version) {
+  HMODULE library = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(inside), &library) ||
+      library == nullptr)
+    return false;
   char path[MAX_PATH + 1] = {};
   const DWORD length = GetModuleFileNameA(library, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
@@ -36,5 +38,4 @@ bool LibraryFileVersion(std::string& file, std::string& version) {
   return true;
 }
 
-}  // namespace tool
 }  // namespace korva

@@ -4,10 +4,9 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include "tools/korva/console.h"
+#include "platform/console.h"
 
 namespace korva {
-namespace tool {
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 namespace {
@@ -44,5 +43,4 @@ long ReadStandardInput(char* buffer, std::size_t size) {
 
 std::string ShownPath(const std::string& path) { return path; }
 
-}  // namespace tool
 }  // namespace korva

@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The library's file and its version, natively: the shared library the
-// tool is linked with, found through the address of one of its exports.
+// The library's file and its version, natively: the shared library found
+// through the address of one of its exports.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "api/korva.h"
-#include "tools/korva/library_version.h"
+#include "platform/loaded_library.h"
 
 namespace korva {
-namespace tool {
 
-bool LibraryFileVersion(std::string& file, std::string& version) {
+bool LoadedLibraryVersion(const void* inside, std::string& file, std::string& version) {
   Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&KvFindMgr), &info) == 0 || info.dli_fname == nullptr)
-    return false;
+  if (dladdr(inside, &info) == 0 || info.dli_fname == nullptr) return false;
   char resolved[PATH_MAX];
   file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
   // libkorva.so.MAJOR.MINOR.PATCH: the version is the file name's own.
@@ -25,5 +22,4 @@ bool LibraryFileVersion(std::string& file, std::string& version) {
   return !version.empty();
 }
 
-}  // namespace tool
 }  // namespace korva

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// The second seam to the system, beside platform.h: the file operations of
+// the programs that publish and replace files (the packer's publisher and
+// the korva tool), not of the library. New files written whole and
+// flushed to the disk, bounded reads, renames over existing names,
+// removals, a directory lock, and the safe replacement of a user's file.
+// Exactly one backend fills the table in each build (posix/ or win32/); a
+// test may install a table of its own with SetFileSystemForTesting.
+//
+// Every operation is one attempt. kBusy means another process holds the
+// file (on Windows a lookup opens the data files without sharing, and a
+// rename over or a removal of a file held open is refused for as long as
+// it is held); the caller decides how long to try again. Names are joined
+// with "/", which both systems accept.
+#ifndef KORVA_PLATFORM_FILE_SYSTEM_H_
+#define KORVA_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+enum class FileResult {
+  kDone,
+  kBusy,    // held by another process: worth trying again shortly
+  kAbsent,  // no such file
+  kFailed,  // anything else; `reason` says what
+};
+
+// A regular file's size and time of last change, learnt without opening
+// it: on Windows an open with data access, even a shared one, makes a
+// lookup's unshared open of the same file fail for as long as it lasts.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified = 0;  // in the system's own units
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && modified == other.modified;
+  }
+};
+
+// Which file a name leads to, learnt without data access (a lookup's
+// unshared open is not disturbed): the volume and the file's number on it,
+// and the time its entry last changed where the system keeps one. A file
+// renamed over the name, whatever its size and times, has another number.
+struct FileIdentity {
+  std::uint64_t volume = 0, number = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && number == other.number && changed == other.changed;
+  }
+};
+
+// A lock taken by TryLockFile.
+typedef std::intptr_t FileLock;
+const FileLock kNoLock = -1;
+
+// Takes the next `size` bytes; false when they could not be written,
+// which stops the writer.
+typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
+// Writes a whole file into the sink it is given; false when the sink
+// failed.
+typedef std::function<bool(const ByteSink& sink)> FileWriter;
+
+struct FileSystem {
+  // Creates `path`, which must not exist yet, writes `bytes`, flushes them
+  // to the disk and closes the file. A failure part way removes the file.
+  FileResult (*WriteNewFile)(const std::string& path, const std::string& bytes,
+                             std::string& reason);
+
+  // Reads all of an existing regular file, letting others read it too. A
+  // file of more than `most` bytes is not read: kFailed, and `reason` says
+  // how large it is; so is one that grows past `most` while it is read.
+  FileResult (*ReadWholeFile)(const std::string& path, std::int64_t most, std::string& bytes,
+                              std::string& reason);
+
+  // Reads all of what a user names as input, in large pieces and to its
+  // end: a regular file (into room of its size), a pipe or a device.
+  // `reason` stands after the name: "is a directory", "cannot be opened
+  // (...)" or "read failed".
+  FileResult (*ReadInput)(const std::string& path, std::string& bytes, std::string& reason);
+
+  // Reads at most the first `count` bytes of an existing regular file.
+  FileResult (*ReadFileStart)(const std::string& path, std::size_t count, std::string& bytes,
+                              std::string& reason);
+
+  // Whether an existing regular file holds exactly `bytes`, read in pieces
+  // (the sizes first), never whole.
+  FileResult (*FileHolds)(const std::string& path, const std::string& bytes, bool& same,
+                          std::string& reason);
+
+  // Copies an existing regular file into `to`, which must not exist yet, in
+  // pieces, flushed to the disk; a failure part way removes `to`.
+  FileResult (*CopyToNewFile)(const std::string& from, const std::string& to,
+                              std::string& reason);
+
+  // Whether reading a data file's bytes makes a lookup in another process
+  // that opens it at that moment fail (Windows: lookups open the data files
+  // without sharing). Where it does, the publisher reads them only when it
+  // must.
+  bool (*ReadsStandInLookupsWay)();
+
+  // Size of an existing regular file, or -1.
+  std::int64_t (*SizeOfFile)(const std::string& path);
+
+  // See FileStamp; false when `path` is no regular file.
+  bool (*StampOfFile)(const std::string& path, FileStamp& stamp);
+
+  // See FileIdentity; false when `path` is no file.
+  bool (*IdentityOfFile)(const std::string& path, FileIdentity& identity);
+
+  // Renames `from` to `to` in one step, replacing `to` when it exists: a
+  // process opening `to` by name finds either the old file or the new one.
+  // The rename reaches the disk (write-through on Windows).
+  FileResult (*RenameReplacing)(const std::string& from, const std::string& to,
+                                std::string& reason);
+
+  // Removes a file.
+  FileResult (*RemoveFile)(const std::string& path, std::string& reason);
+
+  // Flushes the directory's entries (the renames just made) to the disk.
+  // Windows has no such call for a directory: there the renames are
+  // written through already.
+  void (*SyncDirectory)(const std::string& directory);
+
+  // The names of the files in `directory` that are neither directories
+  // nor (natively) symbolic links; false when it cannot be listed.
+  bool (*ListFiles)(const std::string& directory, std::vector<std::string>& names);
+
+  // A lock held by one process at a time on the file `path` (a second
+  // attempt, from this process too, is kBusy while it is held), released
+  // when the process ends in any way (killed included). The lock file is
+  // created when missing and removed again by UnlockFile. A name that is a
+  // link, or anything but an empty regular file of one name, is never
+  // followed, locked or removed: kFailed, and `reason` says what it is.
+  FileResult (*TryLockFile)(const std::string& path, FileLock& lock, std::string& reason);
+  void (*UnlockFile)(const std::string& path, FileLock lock);
+
+  void (*SleepMilliseconds)(int milliseconds);
+
+  // Replaces the file `path` names with what `write` writes, so that
+  // readers see either the old file or the whole new one, and a failure or
+  // a power cut at any point leaves the old one:
+  // - the new file is made beside the old one, exclusively and under a name
+  //   no one can guess (an existing name, a planted link among them, is
+  //   never opened), named after TemporaryPrefixFor(path) and removed on
+  //   every failure and on Ctrl+C; those left by runs that were killed are
+  //   removed first (RemoveAbandonedTemporaries);
+  // - its data is flushed before the rename, and the directory after it;
+  // - a symbolic link stays a link: the file it points to is replaced;
+  // - the old file's permission bits, owner and group (on Windows its
+  //   attributes and access rights) are kept as far as the system lets the
+  //   user (`warning` then says what could not be kept);
+  // - a file with more than one name (hard links) is refused, as replacing
+  //   it would part it from its other names; so is anything but a regular
+  //   file.
+  // On failure `error` names the file and the reason, and nothing changed.
+  bool (*ReplaceUserFile)(const std::string& path, const FileWriter& write, std::string& error,
+                      std::string& warning);
+
+  // The start of the names of ReplaceUserFile's temporaries beside the file
+  // `target` (a name with no link left in it): TemporaryPrefix of the
+  // file's base name (natively with a dot in front, hiding them) and this
+  // host's name.
+  std::string (*TemporaryPrefixFor)(const std::string& target);
+
+  // False only when no process with this id runs now on this host.
+  bool (*ProcessAlive)(unsigned long process);
+};
+
+// The backend compiled into this build (posix or win32).
+extern const FileSystem kNativeFileSystem;
+
+// The table the publisher and the tool call through: the build's backend
+// unless a test installed another.
+const FileSystem& Files();
+
+// Installs `files` (nullptr restores the native backend). For tests.
+void SetFileSystemForTesting(const FileSystem* files);
+
+// Temporary files beside a replaced file are named
+// TemporaryPrefix(base, host) + process id + "-" + 6 to 16 letters or
+// digits (+ ".tmp"), so that a later run on the same host can tell the
+// ones whose process is gone (killed before it could remove them) and
+// remove those, and never a file of a run still going nor a user's file.
+std::string TemporaryPrefix(const std::string& base, const std::string& host);
+
+// The process id in `name` when it is such a temporary name after `prefix`.
+bool ProcessOfTemporary(const std::string& name, const std::string& prefix,
+                        unsigned long& process);
+
+// Removes the files in `directory` (ListFiles) named after `prefix` whose
+// process is not alive; says on `note` what it removed.
+void RemoveAbandonedTemporaries(const std::string& directory, const std::string& prefix,
+                                bool (*alive)(unsigned long process), std::string& note);
+
+}  // namespace korva
+
+#endif  // KORVA_PLATFORM_FILE_SYSTEM_H_
