@@ -20,7 +20,7 @@
 #include "data/catalogue.h"
 #include "data/overlay_reader.h"
 #include "pack/build_report.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/route_list.h"
 
 namespace korva {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pack/build_report.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/route_table.h"
 
 namespace korva {

@@ -16,7 +16,7 @@
 
 #include "pack/block_pool.h"
 #include "pack/build_report.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/entry_plan.h"
 #include "pack/index_layout.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pack/build_report.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/entry_plan.h"
 #include "pack/index_layout.h"
 

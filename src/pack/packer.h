@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pack/build_report.h"
-#include "pack/data_files.h"
-#include "pack/data_files_writer.h"
+#include "pack/packed_files.h"
+#include "pack/publisher.h"
 
 namespace korva {
 namespace pack {

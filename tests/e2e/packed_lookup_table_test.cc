@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "api/korva_list.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/packer.h"
 #include "tests/support/library_binding.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/route_list.h"
 #include "pack/route_table.h"
 

@@ -10,7 +10,7 @@
 
 #include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 #include "pack/route_list.h"
 #include "tests/support/memory_platform.h"
 

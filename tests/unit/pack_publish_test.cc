@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "pack/data_files_writer.h"
+#include "pack/publisher.h"
 #include "pack/packer.h"
 #include "platform/platform.h"
 #include "platform/file_system.h"

@@ -2,8 +2,8 @@
 // The two data files of one packed issue, in memory: the catalogue
 // KORMAN.REC and the overlay "KV" + issue + ".OVL", as the packer builds
 // them (pack/overlay_builder.h) and the publisher writes them.
-#ifndef KORVA_PACK_DATA_FILES_H_
-#define KORVA_PACK_DATA_FILES_H_
+#ifndef KORVA_PACK_PACKED_FILES_H_
+#define KORVA_PACK_PACKED_FILES_H_
 
 #include <cstdint>
 #include <string>
@@ -32,4 +32,4 @@ extern const char kOverlayFormatName[];
 }  // namespace pack
 }  // namespace korva
 
-#endif  // KORVA_PACK_DATA_FILES_H_
+#endif  // KORVA_PACK_PACKED_FILES_H_

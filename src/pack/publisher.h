@@ -13,14 +13,14 @@
 // a pair that answers as before or as after; the next pack into the
 // directory removes what the killed one left. Two packs into one directory
 // take turns through a lock file.
-#ifndef KORVA_PACK_DATA_FILES_WRITER_H_
-#define KORVA_PACK_DATA_FILES_WRITER_H_
+#ifndef KORVA_PACK_PUBLISHER_H_
+#define KORVA_PACK_PUBLISHER_H_
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "pack/data_files.h"
+#include "pack/packed_files.h"
 
 namespace korva {
 namespace pack {
@@ -28,7 +28,7 @@ namespace pack {
 // The lock file two packs into one directory take turns on.
 extern const char kPackLockName[];
 // What the last pack published there, so that the next one need not open
-// the data files that lookups hold (see data_files_writer.cc).
+// the data files that lookups hold (see publisher.cc).
 extern const char kPackRecordName[];
 
 struct PublishOptions {
@@ -73,4 +73,4 @@ bool WriteDataFiles(const PackedFiles& files, const std::string& directory,
 }  // namespace pack
 }  // namespace korva
 
-#endif  // KORVA_PACK_DATA_FILES_WRITER_H_
+#endif  // KORVA_PACK_PUBLISHER_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pack/data_files_writer.h"
+#include "pack/publisher.h"
 
 #include <algorithm>
 #include <cstring>
