@@ -201,11 +201,10 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values) {
   ReadValues(src, values);
 }
 
-void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
-                   bool& usable, std::int32_t& IssueNumber,
-                   std::string& IssueLabel, std::int32_t& HeaderLast) {
+void ReadCatalogueValues(const std::string& DatabaseDir, CatalogueReading& last,
+                         bool& usable, CatalogueValues& values) {
   bool opened_usable = false;
-  std::string& name = overlay.LastCatalogue.name;
+  std::string& name = last.name;
   name.assign(DatabaseDir);
   name += kCatalogueName;
   FileHandle file = OpenCatalogue(name, opened_usable);
@@ -220,11 +219,12 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
   // it can be compared with the one parsed last.
   Refill(src);
   const std::size_t length = static_cast<std::size_t>(src.end - src.at);
-  CatalogueReading& last = overlay.LastCatalogue;
-  CatalogueValues parsed;
   const bool same = last.known && last.piece.size() == length &&
                     std::memcmp(last.piece.data(), src.at, length) == 0;
-  if (!same) {
+  if (same) {
+    values = last.values;
+  } else {
+    CatalogueValues parsed;
     last.known = false;
     last.piece.assign(src.at, length);
     ReadValues(src, parsed);
@@ -234,10 +234,17 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
       last.values = parsed;
       last.known = true;
     }
+    values = std::move(parsed);
   }
-  const CatalogueValues& values = same ? last.values : parsed;
-
   usable = true;
+}
+
+void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
+                   bool& usable, std::int32_t& IssueNumber,
+                   std::string& IssueLabel, std::int32_t& HeaderLast) {
+  CatalogueValues values;
+  ReadCatalogueValues(DatabaseDir, overlay.LastCatalogue, usable, values);
+  if (!usable) return;
   IssueNumber = values.IssueNumber;
   IssueLabel = values.IssueLabel;
   HeaderLast = values.HeaderLast;

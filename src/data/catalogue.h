@@ -59,6 +59,11 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
                    bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast);
 
+// ReadCatalogue giving all seven values in `values` and storing none:
+// `last` is the cache of the parse. On failure `values` is left alone.
+void ReadCatalogueValues(const std::string& DatabaseDir, CatalogueReading& last,
+                         bool& usable, CatalogueValues& values);
+
 // The issue number in decimal: "123", "-7", "0".
 std::string IssueTextOf(std::int32_t issue_number);
 

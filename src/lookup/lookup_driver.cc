@@ -10,6 +10,7 @@
 #include "data/catalogue.h"
 #include "data/library_state.h"
 #include "data/number_notation.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
 #include "location/path_setting.h"
@@ -106,24 +107,20 @@ std::int32_t AnswerBadOverlay(const std::string& OverlayName, char* Answer) {
   return kErrBadOverlay;
 }
 
-// Steps that need the open overlay: the issue check, then the answer.
+// Steps that need the overlay: opening it with the catalogue's values (the
+// issue check), then the answer.
 std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
                                bool FullMode, const std::string& OverlayName,
-                               const std::string& IssueLabel,
-                               std::int32_t HeaderLast, char* Answer) {
-  bool header_matches = false;
+                               const CatalogueValues& values, char* Answer) {
   OverlayReader& overlay = state.Overlay;
-  if (overlay.File != kNoFile) {
-    ReadOverlayHeader(overlay, HeaderLast);
-    header_matches = overlay.Header[2] == state.IssueText;
-  }
-  if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  if (OpenOverlayOfPair(values, FileSource(overlay.File), overlay) !=
+      OverlayOpening::kOpened)
+    return AnswerBadOverlay(OverlayName, Answer);
 
   std::string& text = state.AnswerText;
   const std::int32_t result =
-      AnswerCallsign(overlay, state.IssueText, IssueLabel, Callsign, FullMode,
-                     state.QueryCall, text);
+      AnswerCallsign(overlay, state.IssueText, values.IssueLabel, Callsign,
+                     FullMode, state.QueryCall, text);
   WriteAnswer(text, Answer);
   // The room of a long answer (a hostile list's) is not kept.
   if (text.capacity() > kAnswerRoomKept) std::string().swap(text);
@@ -153,21 +150,20 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
   bool overlay_named = false;
   try {
     bool usable = false;
-    std::int32_t IssueNumber = 0;
-    std::string IssueLabel;
-    std::int32_t HeaderLast = 0;
-    ReadCatalogue(state.DatabaseDir, state.Overlay, usable, IssueNumber,
-                  IssueLabel, HeaderLast);
+    CatalogueValues values;
+    ReadCatalogueValues(state.DatabaseDir, state.Overlay.LastCatalogue, usable,
+                        values);
     if (!usable) return AnswerNoDatabase(state, Answer);
 
-    AssignIssueText(IssueNumber, state.IssueText);
+    AssignIssueText(values.IssueNumber, state.IssueText);
     state.OverlayName.assign(state.DatabaseDir);
-    AppendOverlayFileName(IssueNumber, state.OverlayName);
+    AppendOverlayFileName(values.IssueNumber, state.OverlayName);
     overlay_named = true;
-    AttachOverlayFile(state.Overlay, Os().OpenOrCreate(OverlayName, false));
+    // A missing overlay is created empty; its header then reads empty.
+    state.Overlay.File = Os().OpenOrCreate(OverlayName, false);
     FileGuard overlay_open(state.Overlay.File);
-    return AnswerFromOverlay(state, Callsign, FullMode, OverlayName,
-                             IssueLabel, HeaderLast, Answer);
+    return AnswerFromOverlay(state, Callsign, FullMode, OverlayName, values,
+                             Answer);
   } catch (const std::bad_alloc&) {
     if (!overlay_named) return AnswerNoDatabase(state, Answer);
     return AnswerBadOverlay(OverlayName, Answer);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/catalogue.h"
+#include "data/overlay_opening.h"
 #include "data/pair_agreement.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
@@ -69,17 +70,16 @@ ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
   const FileHandle file = Os().OpenShared(name);
   if (file == kNoFile) return Unopened(ListOpening::kNoOverlay);
   OverlayReader& overlay = list.Overlay;
+  OverlaySource source;
   if (Os().MapForReading(file, list.View)) {
-    AttachOverlayView(overlay, list.View);
+    source = ViewSource(list.View);
     Os().Close(file);
   } else {
-    AttachOverlayFile(overlay, file);
+    source = FileSource(file);
   }
-  TakeCatalogueRegions(values, overlay);
-  ReadOverlayHeader(overlay, values.HeaderLast);
-  if (overlay.Header[2] != list.IssueText) return ListOpening::kBadOverlay;
+  if (OpenOverlayOfPair(values, source, overlay) != OverlayOpening::kOpened)
+    return ListOpening::kBadOverlay;
   if (HeaderCountsOtherEntries(overlay.Header, values.EntryCount)) return ListOpening::kMixedPair;
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
   std::memcpy(list.EntryBufAtOpen, overlay.EntryBuf, sizeof overlay.EntryBuf);
   std::memcpy(list.BlockBufAtOpen, overlay.BlockBuf, sizeof overlay.BlockBuf);
   std::memcpy(list.ShortBufAtOpen, overlay.ShortBuf, sizeof overlay.ShortBuf);

@@ -12,6 +12,7 @@
 #include "data/index_entry.h"
 #include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
+#include "data/overlay_opening.h"
 #include "data/text_rules.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
@@ -584,11 +585,8 @@ class Builder {
       return false;
     }
     OverlayReader overlay;
-    AttachOverlayBytes(overlay, files_.overlay);
-    TakeCatalogueRegions(read, overlay);
-    ReadOverlayHeader(overlay, read.HeaderLast);
-    overlay.CharBase = CharBaseOf(overlay.Header[15]);
-    if (overlay.Header[2] != IssueTextOf(read.IssueNumber) ||
+    if (OpenOverlayOfPair(read, BytesSource(files_.overlay), overlay) !=
+            OverlayOpening::kOpened ||
         overlay.CharBase != list_.char_base) {
       Error(0, "internal error: the overlay header written does not read back");
       return false;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "data/overlay_layout.h"
+#include "data/overlay_opening.h"
 #include "data/record_parser.h"
 #include "data/text_rules.h"
 #include "lookup/callsign_search.h"
@@ -188,10 +189,11 @@ bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
     return false;
   }
   OverlayReader packed;
-  AttachOverlayBytes(packed, files.overlay);
-  TakeCatalogueRegions(files.values, packed);
-  ReadOverlayHeader(packed, files.values.HeaderLast);
-  packed.CharBase = CharBaseOf(packed.Header[15]);
+  if (OpenOverlayOfPair(files.values, BytesSource(files.overlay), packed) !=
+      OverlayOpening::kOpened) {
+    report.losses.push_back("cannot be packed again: the pair packed in memory does not open");
+    return false;
+  }
 
   std::vector<std::string> calls;
   std::unordered_set<std::string> seen;

@@ -9,6 +9,7 @@
 #include "tools/korva/bounded_catalogue.h"
 #include "data/field_packing.h"
 #include "data/overlay_layout.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "platform/platform.h"
@@ -78,7 +79,7 @@ class Dumper {
     if (!OpenOverlay()) return kExitDataError;
     bool ok = ReadHeader();
     DumpEntries(ok);
-    CloseOverlay(overlay_);
+    Os().Close(source_.File);
     return ok ? kExitOk : kExitDataError;
   }
 
@@ -115,8 +116,9 @@ class Dumper {
   bool OpenOverlay() {
     const std::string file_name = OverlayFileName(values_.IssueNumber);
     overlay_name_ = shown_dir_ + file_name;
-    size_ = OpenOverlayForReaders(dir_, values_, overlay_);
-    if (size_ < 0) return Fail(overlay_name_ + ": missing, or held open by another program");
+    source_ = OpenOverlayForReaders(dir_, values_);
+    size_ = source_.Size;
+    if (source_.File == kNoFile) return Fail(overlay_name_ + ": missing, or held open by another program");
     if (json_)
       std::printf("{\"kind\":\"overlay\",\"file\":%s,\"size\":%lld}\n",
                   JsonString(file_name).c_str(), static_cast<long long>(size_));
@@ -125,23 +127,29 @@ class Dumper {
     return true;
   }
 
+  // The entries are dumped whatever the header says: with no header read
+  // when the catalogue gives no header a file can have, and with the
+  // character base of header field 15 when the issue is another one.
   bool ReadHeader() {
-    if (values_.HeaderLast < 0 || values_.HeaderLast > 1000)
+    const bool readable = values_.HeaderLast >= 0 && values_.HeaderLast <= 1000;
+    CatalogueValues opened = values_;
+    if (!readable) opened.HeaderLast = -1;  // no header block is read
+    const OverlayOpening opening = OpenOverlayOfPair(opened, source_, overlay_);
+    if (!readable)
       return Fail(shown_dir_ + kCatalogueName + ": header last block " +
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
-    ReadOverlayHeader(overlay_, values_.HeaderLast);
     for (int j = 1; j <= kHeaderFields; ++j)
       if (!overlay_.Header[j].empty() && json_)
         std::printf("{\"kind\":\"header\",\"field\":%d,\"text\":%s}\n", j,
                     JsonString(overlay_.Header[j]).c_str());
       else if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
-    overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
-    std::string issue = IssueTextOf(values_.IssueNumber);
-    if (overlay_.Header[2] != issue)
+    if (opening == OverlayOpening::kOtherIssue) {
+      overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
       return Fail(overlay_name_ + ": header field 2 is \"" +
                   Escaped(overlay_.Header[2]) + "\", not the catalogue's issue " +
-                  issue + " (lookups answer 302)");
+                  IssueTextOf(values_.IssueNumber) + " (lookups answer 302)");
+    }
     return true;
   }
 
@@ -192,6 +200,7 @@ class Dumper {
   std::string shown_dir_, dir_, overlay_name_;
   bool json_ = false;
   CatalogueValues values_;
+  OverlaySource source_;
   OverlayReader overlay_;
   std::int64_t size_ = 0;
 };

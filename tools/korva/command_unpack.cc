@@ -7,6 +7,7 @@
 
 #include "data/catalogue.h"
 #include "data/overlay_layout.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
@@ -83,28 +84,27 @@ bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayRead
     error = overlay_name + ": missing, or held open by another program";
     return false;
   }
-  const std::int64_t size = Os().FileSize(file);
+  OverlaySource source;
   if (Os().MapForReading(file, view)) {
-    AttachOverlayView(overlay, view);
+    source = ViewSource(view);
     Os().Close(file);
   } else {
-    AttachOverlayFile(overlay, file);
+    source = FileSource(file);
   }
-  TakeCatalogueRegions(values, overlay);
+  const std::int64_t size = source.Size;
   if (values.HeaderLast < 0 || values.HeaderLast > 1000) {
     error = ShownPath(dir + kCatalogueName) + ": header last block " + std::to_string(values.HeaderLast) +
             " is not one a header can have";
-    ReleaseOverlay(overlay, view);
+    Os().Close(source.File);
+    Os().UnmapView(view);
     return false;
   }
-  ReadOverlayHeader(overlay, values.HeaderLast);
-  if (overlay.Header[2] != IssueTextOf(values.IssueNumber)) {
+  if (OpenOverlayOfPair(values, source, overlay) != OverlayOpening::kOpened) {
     error = overlay_name + ": its header does not carry the catalogue's issue " +
             IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
     ReleaseOverlay(overlay, view);
     return false;
   }
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
   // Entries past the end of the file read as zero bytes; none is there.
   entries = std::min<std::int64_t>(values.EntryCount,
                                    std::max<std::int64_t>(0, size / kEntrySize - kFirstIndexEntry));

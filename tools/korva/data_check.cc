@@ -81,7 +81,7 @@ class Checker {
       CheckIndex();
       CheckRegions();
     }
-    CloseOverlay(overlay_);
+    Os().Close(source_.File);
   }
 
  private:
@@ -130,8 +130,9 @@ class Checker {
 
   bool OpenOverlay() {
     overlay_name_ = shown_dir_ + OverlayFileName(values_.IssueNumber);
-    size_ = OpenOverlayForReaders(dir_, values_, overlay_);
-    if (size_ < 0) {
+    source_ = OpenOverlayForReaders(dir_, values_);
+    size_ = source_.Size;
+    if (source_.File == kNoFile) {
       Error(overlay_name_ + ": missing, or cannot be opened (lookups answer 302)");
       return false;
     }
@@ -153,21 +154,19 @@ class Checker {
             " do not lie inside the file");
       return false;
     }
-    ReadOverlayHeader(overlay_, values_.HeaderLast);
-    std::string issue = IssueTextOf(values_.IssueNumber);
-    if (overlay_.Header[2] != issue) {
+    const std::string issue = IssueTextOf(values_.IssueNumber);
+    if (OpenOverlayOfPair(values_, source_, overlay_) != OverlayOpening::kOpened) {
       Error(overlay_name_ + ": header field 2 is " + Quoted(overlay_.Header[2]) +
             ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
       return false;
     }
-    const std::int32_t char_base = CharBaseOf(overlay_.Header[15]);
+    const std::int32_t char_base = overlay_.CharBase;
     Fact("header: issue " + issue + ", character base " + std::to_string(char_base));
     if (char_base < 1 || char_base > 60) {
       Error(overlay_name_ + ": header field 15 gives character base " +
             std::to_string(char_base) + "; it must lie within 1 to 60");
       return false;
     }
-    overlay_.CharBase = char_base;
     return true;
   }
 
@@ -447,6 +446,7 @@ class Checker {
   std::string shown_dir_;
   CheckReport& report_;
   CatalogueValues values_;
+  OverlaySource source_;
   OverlayReader overlay_;
   std::string overlay_name_;
   std::int64_t size_ = 0;

@@ -65,12 +65,15 @@ bool CanBeAskedFor(const std::string& key) {
 // bytes, all alike: they count as one run, joined to the last one.
 bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int64_t last,
                 std::int64_t& longest, std::string& error) {
-  OverlayReader overlay;
-  const std::int64_t size = OpenOverlayForReaders(dir, values, overlay);
+  const OverlaySource source = OpenOverlayForReaders(dir, values);
   longest = 0;
-  if (size < 0) return true;  // the lookups answer 302 without a route line
-  ReadOverlayHeader(overlay, values.HeaderLast);
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  if (source.File == kNoFile) return true;  // the lookups answer 302 without a route line
+  OverlayReader overlay;
+  if (OpenOverlayOfPair(values, source, overlay) != OverlayOpening::kOpened) {
+    CloseOverlay(overlay);
+    return true;  // of another issue: 302 too
+  }
+  const std::int64_t size = source.Size;
   const std::int64_t in_file = std::min(last, size / 13 - 1);
   if (in_file - 18 > kMostIndexEntries) {
     CloseOverlay(overlay);

@@ -6,15 +6,12 @@
 namespace korva {
 namespace tool {
 
-std::int64_t OpenOverlayForReaders(const std::string& dir,
-                                   const CatalogueValues& values,
-                                   OverlayReader& overlay) {
+OverlaySource OpenOverlayForReaders(const std::string& dir,
+                                    const CatalogueValues& values) {
   const FileHandle file =
       Os().OpenExistingExclusive(dir + OverlayFileName(values.IssueNumber));
-  if (file == kNoFile) return -1;
-  AttachOverlayFile(overlay, file);
-  TakeCatalogueRegions(values, overlay);
-  return overlay.Size;
+  if (file == kNoFile) return OverlaySource();
+  return FileSource(file);
 }
 
 }  // namespace tool

@@ -4,23 +4,19 @@
 #ifndef KORVA_TOOLS_KORVA_OVERLAY_ACCESS_H_
 #define KORVA_TOOLS_KORVA_OVERLAY_ACCESS_H_
 
-#include <cstdint>
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/overlay_reader.h"
+#include "data/overlay_opening.h"
 
 namespace korva {
 namespace tool {
 
 // Opens the overlay `values` name in `dir` (a directory text ending in a
-// separator) for reading only into `overlay`, with the catalogue's numbers
-// where the readers look for them. Unlike a lookup it never creates a
-// missing overlay. Returns the overlay's size, or -1 when it does not open.
-// CloseOverlay(overlay) closes it.
-std::int64_t OpenOverlayForReaders(const std::string& dir,
-                                   const CatalogueValues& values,
-                                   OverlayReader& overlay);
+// separator) for reading only. Unlike a lookup it never creates a missing
+// overlay: the source's File is then kNoFile. The caller closes File.
+OverlaySource OpenOverlayForReaders(const std::string& dir,
+                                    const CatalogueValues& values);
 
 }  // namespace tool
 }  // namespace korva
