@@ -239,11 +239,11 @@ void ReadCatalogueValues(const std::string& DatabaseDir, CatalogueReading& last,
   usable = true;
 }
 
-void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
-                   bool& usable, std::int32_t& IssueNumber,
+void ReadCatalogue(const std::string& DatabaseDir, CatalogueReading& last,
+                   OpenedOverlay& overlay, bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast) {
   CatalogueValues values;
-  ReadCatalogueValues(DatabaseDir, overlay.LastCatalogue, usable, values);
+  ReadCatalogueValues(DatabaseDir, last, usable, values);
   if (!usable) return;
   IssueNumber = values.IssueNumber;
   IssueLabel = values.IssueLabel;

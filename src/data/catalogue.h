@@ -9,7 +9,7 @@
 
 namespace korva {
 
-struct OverlayReader;
+struct OpenedOverlay;
 
 // The seven values, in file order.
 struct CatalogueValues {
@@ -53,10 +53,10 @@ void ParseCatalogueText(const std::string& bytes, CatalogueValues& values);
 
 // Reads DatabaseDir + "KORMAN.REC". On success `usable` is true, the first
 // three values come back through the arguments and values 4 to 7 are stored
-// in `overlay` for its readers; otherwise nothing is stored but the
-// overlay's LastCatalogue, which is a cache of the parse.
-void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
-                   bool& usable, std::int32_t& IssueNumber,
+// in `overlay` for its readers; otherwise nothing is stored but `last`,
+// which is a cache of the parse.
+void ReadCatalogue(const std::string& DatabaseDir, CatalogueReading& last,
+                   OpenedOverlay& overlay, bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast);
 
 // ReadCatalogue giving all seven values in `values` and storing none:

@@ -17,11 +17,10 @@ bool IsIssueText(const std::string& field, std::int32_t issue_number) {
   return field.size() == length && std::memcmp(field.data(), digits, length) == 0;
 }
 
-void Attach(const OverlaySource& source, OverlayReader& overlay) {
+void Attach(const OverlaySource& source, OpenedOverlay& overlay) {
   overlay.File = source.File;
   overlay.Bytes = source.Bytes;
   overlay.Size = source.Size;
-  overlay.FoundInEntryBuf = 0;
 }
 
 }  // namespace
@@ -52,12 +51,17 @@ OverlaySource ViewSource(const MappedView& view) {
 
 OverlayOpening OpenOverlayOfPair(const CatalogueValues& values,
                                  const OverlaySource& source,
-                                 OverlayReader& overlay) {
+                                 OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 HeaderReading* kept) {
   Attach(source, overlay);
+  buffers.FoundInEntryBuf = 0;
   TakeCatalogueRegions(values, overlay);
   if (source.File == kNoFile && source.Bytes == nullptr)
     return OverlayOpening::kNoOverlay;
-  ReadOverlayHeader(overlay, values.HeaderLast);
+  if (kept != nullptr)
+    ReadOverlayHeader(overlay, buffers, values.HeaderLast, *kept);
+  else
+    ReadOverlayHeader(overlay, buffers, values.HeaderLast);
   if (!IsIssueText(overlay.Header[2], values.IssueNumber))
     return OverlayOpening::kOtherIssue;
   overlay.CharBase = CharBaseOf(overlay.Header[15]);

@@ -8,7 +8,8 @@
 // file, bytes in memory or a mapped view), the overlay is attached, the
 // catalogue's regions are taken, the header is read, and the pair belongs
 // together when header field 2 is the catalogue's issue; only then is the
-// character base taken from header field 15.
+// character base taken from header field 15. The opened overlay is then
+// only read; the reads' buffers are the caller's.
 #ifndef KORVA_DATA_OVERLAY_OPENING_H_
 #define KORVA_DATA_OVERLAY_OPENING_H_
 
@@ -47,13 +48,15 @@ enum class OverlayOpening {
 };
 
 // Attaches `source` to `overlay`, takes catalogue values 4 to 7 and reads
-// header blocks 0 to values.HeaderLast; compares header field 2 with the
-// issue and, when they agree, takes CharBase from header field 15. The
-// header fields stay as read whatever the outcome, so that a caller may
-// show them. The overlay's other fields keep what they held.
+// header blocks 0 to values.HeaderLast through `buffers`; compares header
+// field 2 with the issue and, when they agree, takes CharBase from header
+// field 15. The header fields stay as read whatever the outcome, so that a
+// caller may show them; fields the header does not reach keep what they
+// held. `kept`, when given, is the header read last (the exports' cache).
 OverlayOpening OpenOverlayOfPair(const CatalogueValues& values,
                                  const OverlaySource& source,
-                                 OverlayReader& overlay);
+                                 OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 HeaderReading* kept = nullptr);
 
 }  // namespace korva
 

@@ -112,14 +112,15 @@ std::int32_t AnswerBadOverlay(const std::string& OverlayName, char* Answer) {
 std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
                                bool FullMode, const std::string& OverlayName,
                                const CatalogueValues& values, char* Answer) {
-  OverlayReader& overlay = state.Overlay;
-  if (OpenOverlayOfPair(values, FileSource(overlay.File), overlay) !=
+  OpenedOverlay& overlay = state.Overlay;
+  if (OpenOverlayOfPair(values, FileSource(overlay.File), overlay,
+                        state.Buffers, &state.LastHeader) !=
       OverlayOpening::kOpened)
     return AnswerBadOverlay(OverlayName, Answer);
 
   std::string& text = state.AnswerText;
   const std::int32_t result =
-      AnswerCallsign(overlay, state.IssueText, values.IssueLabel, Callsign,
+      AnswerCallsign(overlay, state.Buffers, state.IssueText, values.IssueLabel, Callsign,
                      FullMode, state.QueryCall, text);
   WriteAnswer(text, Answer);
   // The room of a long answer (a hostile list's) is not kept.
@@ -151,8 +152,7 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
   try {
     bool usable = false;
     CatalogueValues values;
-    ReadCatalogueValues(state.DatabaseDir, state.Overlay.LastCatalogue, usable,
-                        values);
+    ReadCatalogueValues(state.DatabaseDir, state.LastCatalogue, usable, values);
     if (!usable) return AnswerNoDatabase(state, Answer);
 
     AssignIssueText(values.IssueNumber, state.IssueText);
@@ -174,7 +174,8 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
 
 // From the callsign on: the query, the search, the lines, the " - " rule,
 // the title line and the result.
-std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText,
+std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                            const std::string& IssueText,
                             const std::string& IssueLabel,
                             const std::string& Callsign, bool FullMode,
                             std::string& QueryCall, std::string& Answer) {
@@ -186,7 +187,7 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
 
   std::int32_t EntryNo = 0;
   std::string Key;
-  FindIndexEntry(overlay, QueryCall, EntryNo, Key);
+  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key);
   bool CountFlag = false;
   if (!Key.empty() && Key[0] == '>') {
     Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
@@ -200,7 +201,7 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
   Answer += IssueLabel;
   Answer += kLineEnd;
   const std::size_t lines_from = Answer.size();
-  AppendRouteText(overlay, QueryCall, Key, EntryNo, Answer);
+  AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Answer);
   ApplyDashRule(FullMode, Answer, lines_from, CountFlag);
   if (EntryNo == 0) return 0;
   const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;

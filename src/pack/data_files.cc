@@ -584,8 +584,9 @@ class Builder {
       Error(0, "internal error: the catalogue written does not read back");
       return false;
     }
-    OverlayReader overlay;
-    if (OpenOverlayOfPair(read, BytesSource(files_.overlay), overlay) !=
+    OpenedOverlay overlay;
+    ReadBuffers buffers;
+    if (OpenOverlayOfPair(read, BytesSource(files_.overlay), overlay, buffers) !=
             OverlayOpening::kOpened ||
         overlay.CharBase != list_.char_base) {
       Error(0, "internal error: the overlay header written does not read back");
@@ -632,7 +633,7 @@ class Builder {
                  ProbeRangeEnd(entry_count, number)))
           return NotFoundWhole(next, next_first);
         if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns_.size()) {
-          if (!FoundWithAllRoutes(overlay, call, callsign, number))
+          if (!FoundWithAllRoutes(overlay, buffers, call, callsign, number))
             return NotFoundWhole(next, next_first);
         }
         open = next;
@@ -664,17 +665,18 @@ class Builder {
 
   // The library's search finds the callsign's first entry, entry `number`,
   // and its walk shows the callsign's routes and no more.
-  bool FoundWithAllRoutes(OverlayReader& overlay, std::string_view callsign_view,
+  bool FoundWithAllRoutes(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                          std::string_view callsign_view,
                           const CallsignEntries& callsign, std::int64_t number) const {
     const std::string call(callsign_view);
     std::int32_t found = 0;
     std::string key;
-    FindIndexEntry(overlay, call, found, key);
+    FindIndexEntry(overlay, buffers, call, found, key);
     if (found != number) return false;
     key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
     std::int32_t after = found;
     std::string lines;
-    ComposeRouteText(overlay, call, key, after, lines);
+    ComposeRouteText(overlay, buffers, call, key, after, lines);
     return std::int64_t{after} - found == static_cast<std::int64_t>(callsign.count);
   }
 

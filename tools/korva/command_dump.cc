@@ -134,7 +134,7 @@ class Dumper {
     const bool readable = values_.HeaderLast >= 0 && values_.HeaderLast <= 1000;
     CatalogueValues opened = values_;
     if (!readable) opened.HeaderLast = -1;  // no header block is read
-    const OverlayOpening opening = OpenOverlayOfPair(opened, source_, overlay_);
+    const OverlayOpening opening = OpenOverlayOfPair(opened, source_, overlay_, buffers_);
     if (!readable)
       return Fail(shown_dir_ + kCatalogueName + ": header last block " +
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
@@ -174,9 +174,9 @@ class Dumper {
     for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) {
       std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
       std::string key, full, text;
-      ReadIndexEntry(overlay_, entry_no, key, full, marker_pos, overlay_.LastMarker);
-      const std::string marker = overlay_.LastMarker;
-      ReadEntryText(overlay_, full, marker, marker_pos, text);
+      ReadIndexEntry(overlay_, buffers_, entry_no, key, full, marker_pos, buffers_.LastMarker);
+      const std::string marker = buffers_.LastMarker;
+      ReadEntryText(overlay_, buffers_, full, marker, marker_pos, text);
       std::string payload;
       if (marker == "=") {
         payload = full.substr(static_cast<std::size_t>(marker_pos));
@@ -201,7 +201,8 @@ class Dumper {
   bool json_ = false;
   CatalogueValues values_;
   OverlaySource source_;
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  ReadBuffers buffers_;
   std::int64_t size_ = 0;
 };
 

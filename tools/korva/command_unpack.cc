@@ -54,7 +54,7 @@ const char kUnpackHelp[] =
 const std::size_t kListed = 25;
 
 // Lets go of the overlay and of its view.
-void ReleaseOverlay(OverlayReader& overlay, MappedView& view) {
+void ReleaseOverlay(OpenedOverlay& overlay, MappedView& view) {
   CloseOverlay(overlay);
   Os().UnmapView(view);
 }
@@ -67,7 +67,8 @@ void ReleaseOverlay(OverlayReader& overlay, MappedView& view) {
 // sparse overlay of gigabytes costs what is read of it). Where it cannot be
 // mapped (a 32-bit process and an overlay of gigabytes) it is read through
 // the file, held open until the end.
-bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayReader& overlay,
+bool OpenPair(const std::string& directory, CatalogueValues& values, OpenedOverlay& overlay,
+              ReadBuffers& buffers,
               MappedView& view, std::int64_t& entries, std::string& error) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
@@ -99,7 +100,7 @@ bool OpenPair(const std::string& directory, CatalogueValues& values, OverlayRead
     Os().UnmapView(view);
     return false;
   }
-  if (OpenOverlayOfPair(values, source, overlay) != OverlayOpening::kOpened) {
+  if (OpenOverlayOfPair(values, source, overlay, buffers) != OverlayOpening::kOpened) {
     error = overlay_name + ": its header does not carry the catalogue's issue " +
             IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
     ReleaseOverlay(overlay, view);
@@ -137,21 +138,22 @@ int RunUnpack(const std::vector<std::string>& args) {
                                    parsed.operands[0] + "; nothing written");
 
   CatalogueValues values;
-  OverlayReader overlay;
+  OpenedOverlay overlay;
+  ReadBuffers buffers;
   std::int64_t entries = 0;
   MappedView overlay_view;
-  if (!OpenPair(directory, values, overlay, overlay_view, entries, error))
+  if (!OpenPair(directory, values, overlay, buffers, overlay_view, entries, error))
     return DataError("unpack", error);
   pack::RouteList list;
   pack::UnpackReport report;
-  pack::UnpackRouteList(overlay, values, entries, list, report);
+  pack::UnpackRouteList(overlay, buffers, values, entries, list, report);
   {
     ProgressMeter meter("korva unpack: " + parsed.operands[0], "answers", 0);
     const pack::PackProgress progress = [&meter](const char* stage, std::int64_t done,
                                                  std::int64_t total) {
       meter.Update(stage, done, total);
     };
-    pack::ProveRouteList(overlay, values, list, report, &progress);
+    pack::ProveRouteList(overlay, buffers, values, list, report, &progress);
     meter.Finish();
   }
   ReleaseOverlay(overlay, overlay_view);

@@ -155,7 +155,7 @@ class Checker {
       return false;
     }
     const std::string issue = IssueTextOf(values_.IssueNumber);
-    if (OpenOverlayOfPair(values_, source_, overlay_) != OverlayOpening::kOpened) {
+    if (OpenOverlayOfPair(values_, source_, overlay_, buffers_) != OverlayOpening::kOpened) {
       Error(overlay_name_ + ": header field 2 is " + Quoted(overlay_.Header[2]) +
             ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
       return false;
@@ -172,8 +172,9 @@ class Checker {
 
   Entry ReadEntry(std::int32_t n) {
     Entry entry;
-    ReadIndexEntry(overlay_, n, entry.key, entry.full, entry.marker_pos, overlay_.LastMarker);
-    entry.marker = overlay_.LastMarker;
+    ReadIndexEntry(overlay_, buffers_, n, entry.key, entry.full, entry.marker_pos,
+                   buffers_.LastMarker);
+    entry.marker = buffers_.LastMarker;
     return entry;
   }
 
@@ -278,7 +279,7 @@ class Checker {
       std::int32_t n = static_cast<std::int32_t>(kFirstEntry + i);
       std::int32_t found = 0;
       std::string found_key;
-      FindIndexEntry(overlay_, key, found, found_key);
+      FindIndexEntry(overlay_, buffers_, key, found, found_key);
       if (found == 0)
         Error(EntryName(n, key) + ": not found by the search");
       else if (found != n)
@@ -302,7 +303,7 @@ class Checker {
   void CheckAnswerSize(const std::string& call, std::int32_t found, std::string key) {
     key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
     std::string lines;
-    ComposeRouteText(overlay_, call, key, found, lines);
+    ComposeRouteText(overlay_, buffers_, call, key, found, lines);
     const std::size_t bytes = TitleBytes() + lines.size() + 1;
     if (bytes > largest_answer_) {
       largest_answer_ = bytes;
@@ -316,7 +317,7 @@ class Checker {
   void CheckNotFoundSize() {
     std::string lines;
     std::int32_t none = 0;
-    ComposeRouteText(overlay_, std::string(pack::kMaxAskedCallsign, 'X'), "", none, lines);
+    ComposeRouteText(overlay_, buffers_, std::string(pack::kMaxAskedCallsign, 'X'), "", none, lines);
     const std::size_t bytes = TitleBytes() + lines.size() + 1;
     if (bytes > largest_answer_) {
       largest_answer_ = bytes;
@@ -447,7 +448,8 @@ class Checker {
   CheckReport& report_;
   CatalogueValues values_;
   OverlaySource source_;
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  ReadBuffers buffers_;
   std::string overlay_name_;
   std::int64_t size_ = 0;
   // The pools' block counts from the header of a packer's overlay, and the

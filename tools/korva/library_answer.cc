@@ -68,8 +68,9 @@ bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int6
   const OverlaySource source = OpenOverlayForReaders(dir, values);
   longest = 0;
   if (source.File == kNoFile) return true;  // the lookups answer 302 without a route line
-  OverlayReader overlay;
-  if (OpenOverlayOfPair(values, source, overlay) != OverlayOpening::kOpened) {
+  OpenedOverlay overlay;
+  ReadBuffers buffers;
+  if (OpenOverlayOfPair(values, source, overlay, buffers) != OverlayOpening::kOpened) {
     CloseOverlay(overlay);
     return true;  // of another issue: 302 too
   }
