@@ -43,6 +43,12 @@ extern const char kCatalogueName[];
 // A catalogue shorter than this is not usable.
 const std::int64_t kCatalogueMinSize = 40;
 
+// A KORMAN.REC larger than this is read as a catalogue neither by a list
+// of the handle interface nor by the tool: a real one is a few hundred
+// bytes, and a label of that size would be put into every answer. The
+// exports read a catalogue of any size.
+const std::int64_t kLargestCatalogue = 1 << 20;
+
 // The usability test: the file opens (read only, existing, no sharing) and
 // is at least 40 bytes long. The file is closed again.
 bool CatalogueIsUsable(const std::string& file_name);

@@ -30,11 +30,6 @@ enum class ListOpening {
   kMixedPair,    // within the open only: a pair half replaced, read again
 };
 
-// A KORMAN.REC larger than this is not read as a catalogue by a list: a
-// real one is a few hundred bytes, and a label of that size would be put
-// into every answer.
-const std::int64_t kLargestCatalogue = 1 << 20;
-
 struct OpenList {
   // The directory in DatabaseDir's form, as every file name starts.
   std::string Directory;
