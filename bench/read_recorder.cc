@@ -31,7 +31,7 @@ PackedList ReadPackedList(const std::string& dir) {
   CatalogueReading reading;
   CatalogueValues values;
   bool usable = false;
-  ReadCatalogueValues(dir, reading, usable, values);
+  ReadCatalogueAt(dir, reading, usable, values);
   if (!usable) return list;
   list.catalogue = dir + kCatalogueName;
   list.overlay = dir + OverlayFileName(values.IssueNumber);

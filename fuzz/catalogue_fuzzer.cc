@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-#include "data/overlay_reader.h"
 #include "data/catalogue.h"
-#include "data/number_notation.h"
+#include "data/overlay_reader.h"
+#include "format/number_notation.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/memory_platform.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "data/overlay_reader.h"
-#include "data/field_packing.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
+#include "format/field_packing.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/platform.h"
 #include "tests/support/memory_platform.h"

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "format/header_fields.h"
+
 namespace korva {
 namespace {
 
@@ -62,9 +64,9 @@ OverlayOpening OpenOverlayOfPair(const CatalogueValues& values,
     ReadOverlayHeader(overlay, buffers, values.HeaderLast, *kept);
   else
     ReadOverlayHeader(overlay, buffers, values.HeaderLast);
-  if (!IsIssueText(overlay.Header[2], values.IssueNumber))
+  if (!IsIssueText(overlay.Header[kHeaderIssueField], values.IssueNumber))
     return OverlayOpening::kOtherIssue;
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
   return OverlayOpening::kOpened;
 }
 

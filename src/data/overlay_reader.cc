@@ -7,16 +7,16 @@
 #include <limits>
 #include <string_view>
 
-#include "data/field_packing.h"
-#include "data/index_entry.h"
-#include "data/number_notation.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/index_entry.h"
+#include "format/number_notation.h"
+#include "format/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
 namespace {
 
-// 1-based position of header block i.
+// The position (offset + 1) of header block i.
 std::int64_t HeaderBlockPosition(const OpenedOverlay& overlay, std::int64_t i) {
   return kBlockSize * (i + overlay.HeaderBase) + 1;
 }
@@ -269,7 +269,6 @@ std::int32_t CharBaseOf(const std::string& field) {
 }
 
 std::string MarkerOf(std::int32_t code) {
-  static_assert('<' == kFirstMarker && '@' == kLastMarker, "marker codes");
   if (code < kFirstMarker || code > kLastMarker) return "";
   return std::string(1, static_cast<char>(code));
 }

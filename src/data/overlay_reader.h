@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The overlay file: header blocks, index entries and the record buffers.
 //
-// Positions are 1-based and computed in 64-bit arithmetic from the 32-bit
-// catalogue values: header block i at 56 * (i + HeaderBase) + 1, index
-// entry n at 13 * n + 1 (the first entry, 19, at 248).
+// Offsets count from 0 and are computed in 64-bit arithmetic from the
+// 32-bit catalogue values: header block i at 56 * (i + HeaderBase), index
+// entry n at 13 * n (the first entry, 19, at 247); docs/overlay-format.md
+// has the whole layout. The reads take a `position`, the offset + 1, so
+// that a position below 1 (before the file) reads nothing.
 //
 // An OpenedOverlay is what the readers read: the overlay's bytes, its
 // size, the catalogue's region values, the header fields and the
@@ -21,8 +23,9 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/index_entry.h"
-#include "data/overlay_layout.h"
+#include "format/header_fields.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -44,7 +47,7 @@ struct HeaderReading {
   std::uint8_t bytes[kKeptHeaderBlocks][56] = {};
   int complete_after[kKeptHeaderBlocks] = {};
   int complete = 0;  // fields 1 to `complete` were completed
-  std::string fields[19];
+  std::string fields[kHeaderFields + 1];
 };
 
 struct OpenedOverlay {
@@ -69,7 +72,7 @@ struct OpenedOverlay {
   std::int32_t CharBase = 0;
 
   // Header fields 1 to 18 in elements 1 to 18; element 0 is never used.
-  std::string Header[19];
+  std::string Header[kHeaderFields + 1];
 };
 
 // The record buffers: the index entry, header or text block, and short
@@ -111,7 +114,7 @@ void TakeCatalogueRegions(const CatalogueValues& values, OpenedOverlay& overlay)
 void ReadOverlayBytesAt(const OpenedOverlay& overlay, std::int64_t position,
                         void* buffer, std::size_t count);
 
-// Reads `count` bytes at 1-based `position` into `buffer`, as the platform's
+// Reads `count` bytes at `position` (offset + 1) into `buffer`, as the platform's
 // ReadAt does: bytes past the end arrive as 0x00, and with no overlay or a
 // position below 1 the buffer keeps its earlier bytes. A lookup makes some
 // twenty of these, so the file's case goes straight to the backend.

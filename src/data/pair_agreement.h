@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/header_fields.h"
+
 namespace korva {
 
 // Header field 1 of every overlay the packer writes.
@@ -22,7 +24,7 @@ extern const char kPackerFormatName[];
 // whose field 3 is a count of index entries other than `entry_count`, the
 // catalogue's. False for every other header, a field 3 that is no plain
 // count of at most ten digits included.
-bool HeaderCountsOtherEntries(const std::string (&header)[19], std::int32_t entry_count);
+bool HeaderCountsOtherEntries(const std::string (&header)[kHeaderFields + 1], std::int32_t entry_count);
 
 }  // namespace korva
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 namespace {
@@ -38,21 +38,22 @@ std::string_view EntryTextView(const OpenedOverlay& overlay, ReadBuffers& buffer
                                std::string_view Full,
                                std::string_view Marker, std::int32_t MarkerPos,
                                char (&scratch)[64]) {
-  if (Marker == "=") {
+  if (MarkerIs(Marker, kMarkerInline)) {
     // Copied, so that the view does not depend on Full staying as it is.
     const std::string_view after =
         CharactersAfter(Full, MarkerPos, sizeof scratch);
     if (!after.empty()) std::memcpy(scratch, after.data(), after.size());
     return std::string_view(scratch, after.size());
   }
-  if (Marker == ">") {
+  if (MarkerIs(Marker, kMarkerText)) {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
                   buffers.BlockBuf, sizeof buffers.BlockBuf);
     UnpackText(buffers.BlockBuf, scratch);
-    return std::string_view(scratch + 1, sizeof scratch - 1);  // character 1 is not part of the text
+    return std::string_view(scratch + 1, sizeof scratch - 1);  // character 0 is not part of the text
   }
-  if (Marker == "<" || Marker == "@" || Marker == "?") {
+  if (MarkerIs(Marker, kMarkerShort) || MarkerIs(Marker, kMarkerNotVia) ||
+      MarkerIs(Marker, kMarkerShortAlike)) {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kShortSize * (n + overlay.ShortBase - 1),
                   buffers.ShortBuf, sizeof buffers.ShortBuf);

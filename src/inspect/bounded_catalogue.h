@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "format/catalogue_grammar.h"
 
 namespace korva {
 namespace inspect {

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "data/pair_agreement.h"
-#include "inspect/bounded_catalogue.h"
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
-#include "data/pair_agreement.h"
 #include "data/overlay_reader.h"
+#include "data/pair_agreement.h"
 #include "data/text_rules.h"
+#include "format/field_packing.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
 #include "pack/list_rules.h"
 #include "platform/platform.h"
+#include "inspect/bounded_catalogue.h"
 #include "inspect/overlay_access.h"
 
 namespace korva {
@@ -44,7 +44,7 @@ struct Entry {
 // its key is the key before it and a blank, which no lookup can ask for
 // (lookups trim blanks), and it carries an empty inline route.
 bool IsFiller(const Entry& entry) {
-  return !entry.key.empty() && entry.key.back() == ' ' && entry.marker == "=" &&
+  return !entry.key.empty() && entry.key.back() == ' ' && MarkerIs(entry.marker, kMarkerInline) &&
          entry.full.find_first_not_of(' ', entry.marker_pos) == std::string::npos;
 }
 
@@ -155,7 +155,7 @@ class Checker {
     }
     const std::string issue = IssueTextOf(values_.IssueNumber);
     if (OpenOverlayOfPair(values_, source_, overlay_, buffers_) != OverlayOpening::kOpened) {
-      Error(overlay_name_ + ": header field 2 is " + Quoted(overlay_.Header[2]) +
+      Error(overlay_name_ + ": header field 2 is " + Quoted(overlay_.Header[kHeaderIssueField]) +
             ", not the catalogue's issue " + Quoted(issue) + " (lookups answer 302)");
       return false;
     }
@@ -178,7 +178,7 @@ class Checker {
   }
 
   void CheckBlock(std::int32_t n, const Entry& entry) {
-    if (entry.marker.empty() || entry.marker == "=") return;
+    if (entry.marker.empty() || MarkerIs(entry.marker, kMarkerInline)) return;
     // Three block number digits must follow the marker within the entry.
     if (entry.marker_pos > static_cast<std::int32_t>(kEntryCharacters) - 3) {
       Error(EntryName(n, entry.key) + ": marker " + Quoted(entry.marker) +
@@ -196,7 +196,7 @@ class Checker {
     }
     std::int32_t block = 0;
     UnpackNumber(digits, overlay_.CharBase, block);
-    bool text = entry.marker == ">";
+    bool text = MarkerIs(entry.marker, kMarkerText);
     std::int64_t size = text ? kBlockSize : kShortSize;
     std::int64_t base = text ? values_.TextBase : values_.ShortBase;
     std::int64_t position = size * (block + base - 1);
@@ -340,10 +340,10 @@ class Checker {
   // of another pack does not match them. Other overlays' fields 3 to 14
   // mean nothing here.
   void CheckPackerFields() {
-    if (overlay_.Header[1] != kPackerFormatName) return;
+    if (overlay_.Header[kHeaderFormatField] != kPackerFormatName) return;
     std::int64_t entries = 0, texts = 0, shorts = 0;
-    if (!CountField(3, "index entries", entries) || !CountField(5, "text blocks", texts) ||
-        !CountField(6, "short blocks", shorts))
+    if (!CountField(kHeaderEntryCountField, "index entries", entries) || !CountField(kHeaderTextBlockCountField, "text blocks", texts) ||
+        !CountField(kHeaderShortBlockCountField, "short blocks", shorts))
       return;
     counted_texts_ = texts;
     counted_shorts_ = shorts;
@@ -351,8 +351,8 @@ class Checker {
       Error(overlay_name_ + ": header field 3 counts " + std::to_string(entries) +
             " index entries, the catalogue " + std::to_string(values_.EntryCount) +
             ": the catalogue and the overlay come from different packs");
-    RegionInFile("text", kBlockSize, values_.TextBase, texts, 5);
-    RegionInFile("short", kShortSize, values_.ShortBase, shorts, 6);
+    RegionInFile("text", kBlockSize, values_.TextBase, texts, kHeaderTextBlockCountField);
+    RegionInFile("short", kShortSize, values_.ShortBase, shorts, kHeaderShortBlockCountField);
   }
 
   bool CountField(int field, const char* what, std::int64_t& count) {

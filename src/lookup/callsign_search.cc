@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "data/index_entry.h"
 #include "data/overlay_reader.h"
+#include "format/index_entry.h"
 #include "lookup/index_range.h"
 
 namespace korva {
@@ -40,7 +40,7 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
       DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
       buffers.FoundInEntryBuf = entry;
       EntryNo = entry;
-      if (buffers.LastMarker == ">") Key = ">";
+      if (MarkerIs(buffers.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
       Key += Call;
       return;
     }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 

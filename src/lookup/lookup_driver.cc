@@ -9,10 +9,12 @@
 
 #include "data/catalogue.h"
 #include "data/library_state.h"
-#include "data/number_notation.h"
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
+#include "format/header_fields.h"
+#include "format/number_notation.h"
+#include "format/overlay_layout.h"
 #include "location/path_setting.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
@@ -152,7 +154,7 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
   try {
     bool usable = false;
     CatalogueValues values;
-    ReadCatalogueValues(state.DatabaseDir, state.LastCatalogue, usable, values);
+    ReadCatalogueAt(state.DatabaseDir, state.LastCatalogue, usable, values);
     if (!usable) return AnswerNoDatabase(state, Answer);
 
     AssignIssueText(values.IssueNumber, state.IssueText);
@@ -189,8 +191,8 @@ std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
   std::string Key;
   FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key);
   bool CountFlag = false;
-  if (!Key.empty() && Key[0] == '>') {
-    Key.erase(std::remove(Key.begin(), Key.end(), '>'), Key.end());
+  if (!Key.empty() && Key[0] == kMarkerText) {
+    Key.erase(std::remove(Key.begin(), Key.end(), kMarkerText), Key.end());
     CountFlag = true;
   }
   // Built in place: the title line, then the lines after it.

@@ -8,6 +8,7 @@
 #include "data/catalogue.h"
 #include "data/overlay_opening.h"
 #include "data/pair_agreement.h"
+#include "format/header_fields.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
 #include "platform/held_file_retry.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "data/index_entry.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "data/text_rules.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "lookup/index_range.h"
 
 namespace korva {
@@ -102,7 +102,7 @@ void AppendLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
   char scratch[64];
   const std::string_view text = EntryTextView(
       overlay, buffers, entry.Full(), entry.Marker(), entry.marker_pos, scratch);
-  if (entry.Marker() == "@") {
+  if (MarkerIs(entry.Marker(), kMarkerNotVia)) {
     Lines += ' ';
     Lines += entry.Key();
     Lines += " is NOT via ";

@@ -8,12 +8,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "data/field_packing.h"
-#include "data/index_entry.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_reader.h"
 #include "data/overlay_opening.h"
 #include "data/text_rules.h"
+#include "format/field_packing.h"
+#include "format/header_fields.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/route_text.h"
 #include "pack/entry_encoding.h"
@@ -469,17 +470,17 @@ class Builder {
   }
 
   // Fields 1 to 18, each ended by a NUL, in as few 64-character blocks as
-  // they need. Only field 1 holds letters, so the 64th character of every
+  // they need. Only field 1 holds letters, so character 63 of every
   // block, which has no bit 6, is below 64.
   std::string HeaderText() const {
     std::string fields[kHeaderFields + 1];
-    fields[1] = kOverlayFormatName;
-    fields[2] = IssueTextOf(list_.issue);
-    fields[3] = std::to_string(layout_.entries);
-    fields[4] = std::to_string(planned_.size());
-    fields[5] = std::to_string(text_blocks_.size());
-    fields[6] = std::to_string(short_blocks_.size());
-    fields[15] = std::to_string(list_.char_base);
+    fields[kHeaderFormatField] = kOverlayFormatName;
+    fields[kHeaderIssueField] = IssueTextOf(list_.issue);
+    fields[kHeaderEntryCountField] = std::to_string(layout_.entries);
+    fields[kHeaderRouteCountField] = std::to_string(planned_.size());
+    fields[kHeaderTextBlockCountField] = std::to_string(text_blocks_.size());
+    fields[kHeaderShortBlockCountField] = std::to_string(short_blocks_.size());
+    fields[kHeaderCharBaseField] = std::to_string(list_.char_base);
     std::string text;
     for (int j = 1; j <= kHeaderFields; ++j) {
       text += fields[j];
@@ -673,7 +674,7 @@ class Builder {
     std::string key;
     FindIndexEntry(overlay, buffers, call, found, key);
     if (found != number) return false;
-    key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
+    key.erase(std::remove(key.begin(), key.end(), kMarkerText), key.end());
     std::int32_t after = found;
     std::string lines;
     ComposeRouteText(overlay, buffers, call, key, after, lines);

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "data/catalogue.h"
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 #include "platform/publishing_files.h"
 
 namespace korva {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "pack/entry_encoding.h"
 
-#include "data/field_packing.h"
-#include "data/index_entry.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/index_entry.h"
+#include "format/overlay_layout.h"
 #include "pack/list_rules.h"
 
 namespace korva {

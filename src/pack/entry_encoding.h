@@ -5,7 +5,7 @@
 // An index entry has sixteen 6-bit characters (codes CharBase to
 // CharBase + 63): the key, a marker, then either the route itself (marker
 // "=") or a three-digit block number (markers "<", ">", "@"), the marker
-// standing at position 13 at the latest. A short block holds twelve 6-bit
+// standing at character 12 at the latest. A short block holds twelve 6-bit
 // characters, a text block 63 characters of seven bits, the last of which
 // must be below 64. The composer trims blanks, so shorter texts are padded
 // with blanks.
@@ -69,7 +69,7 @@ PlannedEntry FillerEntry(const std::string& key);
 // `char_base`; else the reason.
 std::string CallsignProblem(std::string_view callsign, std::int32_t char_base);
 
-// The 13 bytes of an entry (the 13th is not read and stays 0).
+// The 13 bytes of an entry (byte 12 is not read and stays 0).
 void EncodeEntry(const PlannedEntry& entry, std::int32_t char_base,
                  std::uint8_t (&bytes)[13]);
 

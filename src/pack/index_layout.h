@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "data/overlay_layout.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 namespace pack {

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "data/overlay_layout.h"
 #include "data/overlay_opening.h"
 #include "data/record_parser.h"
 #include "data/text_rules.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/lookup_driver.h"
 #include "pack/data_files.h"
@@ -38,7 +39,7 @@ IndexEntry ReadEntry(const OpenedOverlay& overlay, ReadBuffers& buffers, std::in
 // that character; no lookup asks for such a key.
 bool IsFiller(const IndexEntry& entry, std::int32_t char_base) {
   const char lowest = static_cast<char>(char_base);
-  return !entry.key.empty() && entry.key.back() == lowest && entry.marker == "=" &&
+  return !entry.key.empty() && entry.key.back() == lowest && MarkerIs(entry.marker, kMarkerInline) &&
          entry.full.find_first_not_of(std::string(" ") + lowest,
                                       static_cast<std::size_t>(entry.marker_pos)) ==
              std::string::npos;
@@ -71,7 +72,7 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
   std::string key;
   FindIndexEntry(overlay, buffers, call, found, key);
   if (found <= 0) return;
-  key.erase(std::remove(key.begin(), key.end(), '>'), key.end());
+  key.erase(std::remove(key.begin(), key.end(), kMarkerText), key.end());
   bool any = false;
   for (std::int64_t n = found; key == call && n <= last;) {
     IndexEntry entry = ReadEntry(overlay, buffers, n);
@@ -80,7 +81,7 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
     shown[static_cast<std::size_t>(n - kFirstIndexEntry)] = true;
     Route route;
     route.callsign = call;
-    route.not_via = entry.marker == "@";
+    route.not_via = MarkerIs(entry.marker, kMarkerNotVia);
     route.text = TrimBlanks(text);
     const std::size_t odd = route.text.find_first_of(kNotInRoutes);
     if (route.text.empty())

@@ -59,8 +59,8 @@ struct Platform {
   // it; returns the number of bytes read, 0 at the end or on failure.
   std::size_t (*ReadNext)(FileHandle file, void* buffer, std::size_t count);
 
-  // Reads `count` bytes at the 1-based byte `position`. Bytes past the end
-  // of the file arrive as 0x00. With kNoFile or a position below 1 the
+  // Reads `count` bytes at `position`, the byte offset + 1. Bytes past
+  // the end of the file arrive as 0x00. With kNoFile or a position below 1 the
   // buffer keeps its earlier bytes. Nothing is reported.
   void (*ReadAt)(FileHandle file, std::int64_t position, void* buffer,
                  std::size_t count);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 
 namespace korva {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "data/number_notation.h"
+#include "format/number_notation.h"
 
 #include <gtest/gtest.h>
 

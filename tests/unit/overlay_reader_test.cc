@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/overlay_reader.h"
-#include "data/field_packing.h"
-#include "data/index_entry.h"
+#include "format/field_packing.h"
+#include "format/index_entry.h"
 #include "tests/support/hand_packed_overlay.h"
 #include "tests/support/memory_platform.h"
 

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "inspect/bounded_catalogue.h"
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
+#include "format/field_packing.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "platform/platform.h"
-#include "tools/korva/support/command_line.h"
-#include "tools/korva/support/json_output.h"
+#include "inspect/bounded_catalogue.h"
 #include "inspect/overlay_access.h"
 #include "tools/korva/commands/tool_commands.h"
+#include "tools/korva/support/command_line.h"
+#include "tools/korva/support/json_output.h"
 
 namespace korva {
 namespace tool {
@@ -145,9 +146,9 @@ class Dumper {
       else if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
     if (opening == OverlayOpening::kOtherIssue) {
-      overlay_.CharBase = CharBaseOf(overlay_.Header[15]);
+      overlay_.CharBase = CharBaseOf(overlay_.Header[kHeaderCharBaseField]);
       return Fail(overlay_name_ + ": header field 2 is \"" +
-                  Escaped(overlay_.Header[2]) + "\", not the catalogue's issue " +
+                  Escaped(overlay_.Header[kHeaderIssueField]) + "\", not the catalogue's issue " +
                   IssueTextOf(values_.IssueNumber) + " (lookups answer 302)");
     }
     return true;
@@ -178,7 +179,7 @@ class Dumper {
       const std::string marker = buffers_.LastMarker;
       ReadEntryText(overlay_, buffers_, full, marker, marker_pos, text);
       std::string payload;
-      if (marker == "=") {
+      if (MarkerIs(marker, kMarkerInline)) {
         payload = full.substr(static_cast<std::size_t>(marker_pos));
       } else if (!marker.empty()) {
         UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), overlay_.CharBase,

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "data/overlay_layout.h"
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
+#include "format/header_fields.h"
+#include "format/overlay_layout.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
 #include "platform/platform.h"

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The packer's encoders: the exact inverses of the decoders in
 // field_packing.cc. Every routine is a pure function of its arguments.
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 
 namespace korva {
 
 void PackText(const std::string& text, std::uint8_t (&packed)[56]) {
-  // Characters 1 to 56 go into the top seven bits of bytes 1 to 56.
+  // Characters 0 to 55 go into the top seven bits of bytes 0 to 55.
   for (std::size_t k = 0; k < 56; ++k) {
     unsigned code = k < text.size() ? static_cast<unsigned char>(text[k]) & 127u : 0u;
     packed[k] = static_cast<std::uint8_t>(code << 1);
   }
-  // Characters 57 to 64 are spread over the lowest bits of bytes 2 to 56,
-  // least significant bit first. The lowest bit of byte 1 stays 0, and
-  // bit 6 of character 64 has no byte left: it is dropped, so callers keep
+  // Characters 56 to 63 are spread over the lowest bits of bytes 1 to 55,
+  // least significant bit first. The lowest bit of byte 0 stays 0, and
+  // bit 6 of character 63 has no byte left: it is dropped, so callers keep
   // that character below 64.
-  std::size_t next = 1;  // 0-based index of the byte taking the next bit
+  std::size_t next = 1;  // the byte taking the next bit
   for (std::size_t j = 0; j < 8; ++j) {
     std::size_t k = 56 + j;
     unsigned code = k < text.size() ? static_cast<unsigned char>(text[k]) & 127u : 0u;
@@ -36,7 +36,7 @@ void PackShortText(const std::string& text, std::int32_t CharBase,
 void PackSixBitValues(const std::uint8_t* values, std::size_t n,
                       std::uint8_t* packed) {
   for (std::size_t k = 0; k < n; ++k) packed[k] = values[k] & 63;
-  // Value n + g (1-based g) is split into three pairs of bits, the lowest
+  // Value n + g (g from 0) is split into three pairs of bits, the lowest
   // pair going to the top of the triple's first byte.
   for (std::size_t g = 0; g < n / 3; ++g) {
     unsigned v = values[n + g] & 63u;

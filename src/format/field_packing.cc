@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "data/field_packing.h"
+#include "format/field_packing.h"
 
 namespace korva {
 namespace {
@@ -21,10 +21,10 @@ void UnpackText(const std::uint8_t (&packed)[56], std::string& text) {
 
 void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]) {
   for (std::size_t k = 0; k < 56; ++k) text[k] = static_cast<char>(packed[k] >> 1);
-  // Characters 57 to 64 take seven lowest bits each, from bytes 2 to 56;
+  // Characters 56 to 63 take seven lowest bits each, from bytes 1 to 55;
   // the 56th bit the eight of them would need does not exist, so bit 6 of
-  // character 64 stays 0.
-  std::size_t next = 1;  // 0-based index of the byte giving the next bit
+  // character 63 stays 0.
+  std::size_t next = 1;  // the byte giving the next bit
   for (int j = 0; j < 8; ++j) {
     unsigned code = 0;
     for (int bit = 0; bit < 7 && next < 56; ++bit, ++next)

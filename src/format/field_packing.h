@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The overlay's three packings, as pure functions of their bytes.
+// The overlay's three packings, as pure functions of their bytes. Bytes,
+// characters and values are counted from 0, as everywhere in the code.
 //
 // 7-bit packing: 56 bytes hold 64 characters of seven bits. Character k
-// (1 to 56) is byte k shifted right by one; characters 57 to 64 are made of
-// the lowest bits of bytes 2 to 56, least significant bit first (the lowest
-// bit of byte 1 belongs to no character, and character 64 has no bit 6).
+// (0 to 55) is byte k shifted right by one; characters 56 to 63 are made of
+// the lowest bits of bytes 1 to 55, least significant bit first (the lowest
+// bit of byte 0 belongs to no character, and character 63 has no bit 6).
 //
 // 6-bit packing: every 3 bytes hold four 6-bit values: one in the low six
 // bits of each byte, and a fourth made of the three top-bit pairs, the
-// first byte of the triple giving the lowest two bits. Values 1 to N come
-// from the low bits of bytes 1 to N, values N+1 to N+N/3 from the triples.
+// first byte of the triple giving the lowest two bits. Values 0 to N-1 come
+// from the low bits of bytes 0 to N-1, values N to N+N/3-1 from the triples.
 // A value becomes a character by adding CharBase (low 8 bits kept).
 //
 // Block numbers: three characters are base-64 digits, most significant
@@ -17,8 +18,8 @@
 //
 // The encoders the packer uses are the exact inverses, kept beside the
 // decoders so that the two are read together.
-#ifndef KORVA_DATA_FIELD_PACKING_H_
-#define KORVA_DATA_FIELD_PACKING_H_
+#ifndef KORVA_FORMAT_FIELD_PACKING_H_
+#define KORVA_FORMAT_FIELD_PACKING_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,7 @@ void UnpackNumber(std::string_view digits, std::int32_t CharBase,
 // --- Encoders (the packer's) ----------------------------------------------
 
 // Packs 64 characters of codes 0 to 127 (character 64 below 64) into 56
-// bytes; the lowest bit of byte 1 is left 0.
+// bytes; the lowest bit of byte 0 is left 0.
 void PackText(const std::string& text, std::uint8_t (&packed)[56]);
 
 // Packs the 12 characters of a short block, each taken as its code minus
@@ -79,4 +80,4 @@ std::string PackNumber(std::int32_t number, std::int32_t CharBase);
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_FIELD_PACKING_H_
+#endif  // KORVA_FORMAT_FIELD_PACKING_H_

@@ -7,8 +7,8 @@
 // not fit; text with no number at its start reads as 0. The value is
 // rounded to the nearest integer, a half going to the even neighbour, and a
 // value outside the 32-bit range reads as -2147483648.
-#ifndef KORVA_DATA_NUMBER_NOTATION_H_
-#define KORVA_DATA_NUMBER_NOTATION_H_
+#ifndef KORVA_FORMAT_NUMBER_NOTATION_H_
+#define KORVA_FORMAT_NUMBER_NOTATION_H_
 
 #include <cstdint>
 #include <string_view>
@@ -20,4 +20,4 @@ void ReadNumber(std::string_view text, std::int32_t& value);
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_NUMBER_NOTATION_H_
+#endif  // KORVA_FORMAT_NUMBER_NOTATION_H_

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "data/index_entry.h"
+#include "format/index_entry.h"
 
 #include <cstddef>
 
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// One index entry's 13 bytes: sixteen 6-bit characters in the first 12
-// (the 13th is never read), the key, a marker code (60 to 64), then what
+// One index entry's 13 bytes: sixteen 6-bit characters in bytes 0 to 11
+// (byte 12 is never read), the key, a marker code (60 to 64), then what
 // the marker says. The decoder the readers use and the encoder the packer
 // uses, side by side.
-#ifndef KORVA_DATA_INDEX_ENTRY_H_
-#define KORVA_DATA_INDEX_ENTRY_H_
+#ifndef KORVA_FORMAT_INDEX_ENTRY_H_
+#define KORVA_FORMAT_INDEX_ENTRY_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "data/field_packing.h"
-#include "data/overlay_layout.h"
+#include "format/field_packing.h"
+#include "format/overlay_layout.h"
 
 namespace korva {
 
@@ -29,14 +29,14 @@ inline bool IsMarkerCode(std::int64_t code) {
 }
 
 // The entry's sixteen characters `Full` (each value plus CharBase, cut to
-// a byte), the key in front of the first marker, the marker's 1-based
-// position (0 when there is none) and the marker itself ("" when none).
+// a byte), the key in front of the first marker, MarkerPos (the marker's
+// character index + 1, 0 when there is none) and the marker itself ("" when none).
 void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                       std::string& Key, std::string& Full,
                       std::int32_t& MarkerPos, std::string& Marker);
 
 // The entry's sixteen characters into `full`, as DecodeIndexEntry gives
-// Full; returns the marker's 1-based position (0 when there is none).
+// Full; returns MarkerPos (the marker's character index + 1, 0 for none).
 std::int32_t DecodeEntryCharacters(const std::uint8_t (&bytes)[13],
                                    std::int32_t CharBase, char (&full)[16]);
 
@@ -72,10 +72,10 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
 
 // The 13 bytes of an entry whose characters are `characters` (at most 16;
 // missing ones are value 0), each taken as its code minus CharBase, low six
-// bits kept. The 13th byte is 0.
+// bits kept. Byte 12 is 0.
 void EncodeIndexEntry(std::string_view characters, std::int32_t CharBase,
                       std::uint8_t (&bytes)[13]);
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_INDEX_ENTRY_H_
+#endif  // KORVA_FORMAT_INDEX_ENTRY_H_
