@@ -11,12 +11,14 @@
 #      src/platform but for its posix/ and win32/ backends) includes no header
 #      but the C++ standard library's, and has no #if, #ifdef or #elif (the
 #      #ifndef of an include guard aside).
-#   4. No core room includes src/api or tools/, and src/location, src/lookup
-#      and src/platform include nothing of src/pack.
+#   4. No core room includes src/api or tools/; src/location, src/lookup
+#      and src/platform include nothing of src/pack or src/inspect, src/pack
+#      nothing of src/inspect.
 #   5. tools/ reaches src/data and src/lookup only through the library's
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
-#      them; the inspection door empties the list, and an exception that no
-#      longer occurs fails the test, so that the list only shrinks.
+#      them (what `dump`, `unpack`, the answer source and the sample paths
+#      still read themselves); an exception that no longer occurs fails the
+#      test, so that the list only shrinks.
 #
 # Usage: include_rules_test.sh SOURCE_ROOT    checks the tree
 #        include_rules_test.sh --self-test    checks that planted breaks fail
@@ -28,15 +30,11 @@ TODAYS_EXCEPTIONS=(
   "tools/korva/commands/command_dump.cc data/overlay_opening.h"
   "tools/korva/commands/command_dump.cc data/overlay_reader.h"
   "tools/korva/commands/command_dump.cc data/record_parser.h"
-  "tools/korva/commands/command_pack.cc data/catalogue.h"
   "tools/korva/commands/command_unpack.cc data/catalogue.h"
   "tools/korva/commands/command_unpack.cc data/overlay_opening.h"
   "tools/korva/commands/command_unpack.cc data/overlay_reader.h"
   "tools/korva/support/adif_route.cc data/text_rules.h"
-  "tools/korva/support/library_answer.cc data/catalogue.h"
-  "tools/korva/support/library_answer.cc data/overlay_reader.h"
   "tools/korva/support/library_answer.cc lookup/lookup_driver.h"
-  "tools/korva/support/user_paths.cc data/catalogue.h"
 )
 
 # The C++ standard library's headers.
@@ -132,11 +130,11 @@ check_include() {  # check_include FILE ROOM LINE TARGET QUOTED
       [[ $to == format ]] ||
         fail "$where" "src/format includes \"$target\", outside src/format" ;;
     data)
-      case "$to" in lookup | pack | api | tools)
+      case "$to" in lookup | pack | inspect | api | tools)
         fail "$where" "src/data includes \"$target\" (src/$to)" ;;
       esac ;;
     location | lookup | platform)
-      case "$to" in pack | api | tools)
+      case "$to" in pack | inspect | api | tools)
         fail "$where" "src/$room includes \"$target\" (src/$to)" ;;
       esac ;;
     pack)

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/catalogue.h"
+#include "format/catalogue_grammar.h"
 #include "pack/packer.h"
 #include "tools/korva/atomic_file.h"
 #include "tools/korva/support/command_line.h"

@@ -8,14 +8,13 @@
 
 #include "api/korva.h"
 #include "api/korva_list.h"
-#include "data/catalogue.h"
-#include "data/overlay_reader.h"
 #include "format/header_fields.h"
 #include "format/index_entry.h"
 #include "format/overlay_layout.h"
 #include "location/path_setting.h"
 #include "lookup/lookup_driver.h"
 #include "platform/platform.h"
+#include "inspect/answer_bound.h"
 #include "inspect/bounded_catalogue.h"
 #include "tools/korva/console.h"
 #include "inspect/overlay_access.h"
@@ -41,81 +40,6 @@ const std::uint64_t kUnscannedBytes =
 // The most the tool gives one answer.
 const std::uint64_t kMostAnswerBytes =
     sizeof(void*) >= 8 ? (std::uint64_t{16} << 30) : (std::uint64_t{512} << 20);
-
-// A key without the ":"s a continuation entry adds at its end.
-std::string WithoutColons(const std::string& key) {
-  std::size_t end = key.size();
-  while (end > 0 && key[end - 1] == ':') --end;
-  return key.substr(0, end);
-}
-
-// Whether a lookup can land on an entry of this key (colons cut): the
-// callsign asked for is trimmed and upper-cased, so a key that is empty,
-// has a blank at an end or a lower-case letter is never one.
-bool CanBeAskedFor(const std::string& key) {
-  if (key.empty() || key.front() == ' ' || key.back() == ' ') return false;
-  for (char c : key)
-    if (c >= 'a' && c <= 'z') return false;
-  return true;
-}
-
-// The most entries one answer can show: an answer shows the found entry
-// and the entries right after it whose key is the callsign or the callsign
-// and ":", so it lies within a run of entries whose keys, trailing ":"s
-// cut, are all the same. Entries past the end of the file read as zero
-// bytes, all alike: they count as one run, joined to the last one.
-bool LongestRun(const std::string& dir, const CatalogueValues& values, std::int64_t last,
-                std::int64_t& longest, std::string& error) {
-  const OverlaySource source = inspect::OpenOverlayForReaders(dir, values);
-  longest = 0;
-  if (source.File == kNoFile) return true;  // the lookups answer 302 without a route line
-  OpenedOverlay overlay;
-  ReadBuffers buffers;
-  if (OpenOverlayOfPair(values, source, overlay, buffers) != OverlayOpening::kOpened) {
-    CloseOverlay(overlay);
-    return true;  // of another issue: 302 too
-  }
-  const std::int64_t size = source.Size;
-  const std::int64_t in_file = std::min(last, size / 13 - 1);
-  if (in_file - 18 > inspect::kMostIndexEntries) {
-    CloseOverlay(overlay);
-    error = ShownPath(dir + OverlayFileName(values.IssueNumber)) + ": holds " +
-            std::to_string(in_file - 18) + " index entries; korva reads lists of up to " +
-            std::to_string(inspect::kMostIndexEntries);
-    return false;
-  }
-  std::string run_key, key, full, marker;
-  std::int64_t run = 0;
-  std::vector<std::uint8_t> chunk;
-  const std::int64_t kChunkEntries = 8192;
-  for (std::int64_t first = 19; first <= in_file; first += kChunkEntries) {
-    const std::int64_t count = std::min(kChunkEntries, in_file - first + 1);
-    chunk.resize(static_cast<std::size_t>(count * 13));
-    ReadOverlayAt(overlay, 13 * first + 1, chunk.data(), chunk.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-      std::uint8_t entry[13];
-      std::copy(chunk.begin() + i * 13, chunk.begin() + i * 13 + 13, entry);
-      std::int32_t marker_pos = 0;
-      DecodeIndexEntry(entry, overlay.CharBase, key, full, marker_pos, marker);
-      key = WithoutColons(key);
-      run = (run > 0 && key == run_key) ? run + 1 : 1;
-      run_key = key;
-      if (CanBeAskedFor(key)) longest = std::max(longest, run);
-    }
-  }
-  if (last > in_file) {
-    // Zero bytes, all alike: one run, joined to the last in the file when
-    // it has the same key.
-    const std::uint8_t zeros[13] = {};
-    std::int32_t marker_pos = 0;
-    DecodeIndexEntry(zeros, overlay.CharBase, key, full, marker_pos, marker);
-    key = WithoutColons(key);
-    const std::int64_t tail = last - std::max<std::int64_t>(in_file, 18);
-    if (CanBeAskedFor(key)) longest = std::max(longest, tail + (key == run_key ? run : 0));
-  }
-  CloseOverlay(overlay);
-  return true;
-}
 
 // The Answer buffer, made once and reused by every lookup of the run. The
 // bound can be hundreds of megabytes for a big list, but it is left
@@ -304,7 +228,11 @@ bool AnswerCapacity(const std::string& directory, bool through_exports, std::siz
     const std::int64_t entries = std::max<std::int32_t>(catalogue.values.EntryCount, 0);
     std::int64_t lines = entries + 1;
     if (static_cast<std::uint64_t>(lines) * kLineRoom + bytes > kUnscannedBytes) {
-      if (!LongestRun(dir, catalogue.values, 18 + entries, lines, error)) return false;
+      std::string problem;
+      if (!inspect::LongestAnswerRun(dir, catalogue.values, 18 + entries, lines, problem)) {
+        error = ShownPath(dir + OverlayFileName(catalogue.values.IssueNumber)) + ": " + problem;
+        return false;
+      }
       lines += 1;
     }
     bytes += static_cast<std::uint64_t>(lines) * kLineRoom;

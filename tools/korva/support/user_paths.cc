@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/catalogue.h"
+#include "format/catalogue_grammar.h"
 #include "platform/platform.h"
 #include "inspect/bounded_catalogue.h"
 
