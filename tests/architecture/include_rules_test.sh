@@ -16,8 +16,7 @@
 #      nothing of src/inspect.
 #   5. tools/ reaches src/data and src/lookup only through the library's
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
-#      them (what `dump`, `unpack`, the answer source and the sample paths
-#      still read themselves); an exception that no longer occurs fails the
+#      them; an exception that no longer occurs fails the
 #      test, so that the list only shrinks.
 #
 # Usage: include_rules_test.sh SOURCE_ROOT    checks the tree
@@ -26,13 +25,6 @@ set -u
 
 # tools/ file and the src/data or src/lookup header it may still include.
 TODAYS_EXCEPTIONS=(
-  "tools/korva/commands/command_dump.cc data/catalogue.h"
-  "tools/korva/commands/command_dump.cc data/overlay_opening.h"
-  "tools/korva/commands/command_dump.cc data/overlay_reader.h"
-  "tools/korva/commands/command_dump.cc data/record_parser.h"
-  "tools/korva/commands/command_unpack.cc data/catalogue.h"
-  "tools/korva/commands/command_unpack.cc data/overlay_opening.h"
-  "tools/korva/commands/command_unpack.cc data/overlay_reader.h"
   "tools/korva/support/adif_route.cc data/text_rules.h"
   "tools/korva/support/library_answer.cc lookup/lookup_driver.h"
 )

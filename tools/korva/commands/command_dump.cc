@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "data/catalogue.h"
-#include "data/overlay_opening.h"
-#include "data/overlay_reader.h"
-#include "data/record_parser.h"
-#include "format/field_packing.h"
+#include "format/catalogue_grammar.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"
 #include "platform/platform.h"
 #include "inspect/bounded_catalogue.h"
+#include "inspect/entry_showing.h"
 #include "inspect/overlay_access.h"
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/command_line.h"
@@ -128,15 +125,11 @@ class Dumper {
     return true;
   }
 
-  // The entries are dumped whatever the header says: with no header read
-  // when the catalogue gives no header a file can have, and with the
-  // character base of header field 15 when the issue is another one.
+  // The entries are dumped whatever the header says.
   bool ReadHeader() {
-    const bool readable = values_.HeaderLast >= 0 && values_.HeaderLast <= 1000;
-    CatalogueValues opened = values_;
-    if (!readable) opened.HeaderLast = -1;  // no header block is read
-    const OverlayOpening opening = OpenOverlayOfPair(opened, source_, overlay_, buffers_);
-    if (!readable)
+    const inspect::Showing showing =
+        inspect::OpenOverlayToShow(values_, source_, overlay_, buffers_);
+    if (showing == inspect::Showing::kNoHeader)
       return Fail(shown_dir_ + kCatalogueName + ": header last block " +
                   std::to_string(values_.HeaderLast) + " is not one a header can have");
     for (int j = 1; j <= kHeaderFields; ++j)
@@ -145,12 +138,10 @@ class Dumper {
                     JsonString(overlay_.Header[j]).c_str());
       else if (!overlay_.Header[j].empty())
         std::printf("# header field %d: %s\n", j, Escaped(overlay_.Header[j]).c_str());
-    if (opening == OverlayOpening::kOtherIssue) {
-      overlay_.CharBase = CharBaseOf(overlay_.Header[kHeaderCharBaseField]);
+    if (showing == inspect::Showing::kOtherIssue)
       return Fail(overlay_name_ + ": header field 2 is \"" +
                   Escaped(overlay_.Header[kHeaderIssueField]) + "\", not the catalogue's issue " +
                   IssueTextOf(values_.IssueNumber) + " (lookups answer 302)");
-    }
     return true;
   }
 
@@ -172,20 +163,13 @@ class Dumper {
       return;
     }
     if (!json_) std::printf("# entry\tkey\tmarker\tpayload\ttext\n");
+    inspect::EntryDescription entry;
     for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) {
-      std::int32_t entry_no = static_cast<std::int32_t>(n), marker_pos = 0, block = 0;
-      std::string key, full, text;
-      ReadIndexEntry(overlay_, buffers_, entry_no, key, full, marker_pos, buffers_.LastMarker);
-      const std::string marker = buffers_.LastMarker;
-      ReadEntryText(overlay_, buffers_, full, marker, marker_pos, text);
-      std::string payload;
-      if (MarkerIs(marker, kMarkerInline)) {
-        payload = full.substr(static_cast<std::size_t>(marker_pos));
-      } else if (!marker.empty()) {
-        UnpackNumber(full.substr(static_cast<std::size_t>(marker_pos), 3), overlay_.CharBase,
-                     block);
-        payload = std::to_string(block);
-      }
+      inspect::DescribeEntry(overlay_, buffers_, static_cast<std::int32_t>(n), entry);
+      const std::string& key = entry.key;
+      const std::string& marker = entry.marker;
+      const std::string& payload = entry.payload;
+      const std::string& text = entry.text;
       if (json_)
         std::printf("{\"kind\":\"entry\",\"entry\":%lld,\"key\":%s,\"marker\":%s,"
                     "\"payload\":%s,\"text\":%s}\n",

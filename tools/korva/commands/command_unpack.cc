@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/catalogue.h"
-#include "data/overlay_opening.h"
-#include "data/overlay_reader.h"
+#include "format/catalogue_grammar.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"
 #include "pack/list_unpacker.h"
@@ -15,6 +13,7 @@
 #include "platform/platform.h"
 #include "tools/korva/atomic_file.h"
 #include "inspect/bounded_catalogue.h"
+#include "inspect/pair_reading.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/console.h"
 #include "tools/korva/support/progress_meter.h"
@@ -54,69 +53,39 @@ const char kUnpackHelp[] =
 // Losses beyond this many are counted, not listed.
 const std::size_t kListed = 25;
 
-// Lets go of the overlay and of its view.
-void ReleaseOverlay(OpenedOverlay& overlay, MappedView& view) {
-  CloseOverlay(overlay);
-  Os().UnmapView(view);
-}
-
 // The pair in `directory` opened for the readers: false with `error` when
-// it is not one a lookup could answer from. The catalogue is read as every
-// command reads it (no more than kLargestCatalogue); the overlay is mapped,
-// so that the proof, which looks every callsign up four times, reads it as
-// fast as bytes in memory, while only the pages it reads cost memory (a
-// sparse overlay of gigabytes costs what is read of it). Where it cannot be
-// mapped (a 32-bit process and an overlay of gigabytes) it is read through
-// the file, held open until the end.
-bool OpenPair(const std::string& directory, CatalogueValues& values, OpenedOverlay& overlay,
-              ReadBuffers& buffers,
-              MappedView& view, std::int64_t& entries, std::string& error) {
+// it is not one a lookup could answer from.
+bool OpenPair(const std::string& directory, inspect::ReadablePair& pair, std::string& error) {
   std::string dir = directory;
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  inspect::CatalogueFile catalogue;
-  inspect::ReadCatalogueBounded(dir + kCatalogueName, catalogue);
-  if (catalogue.status != inspect::CatalogueRead::kRead) {
-    error = ShownPath(dir + kCatalogueName) + ": " + inspect::CatalogueProblem(catalogue);
-    return false;
-  }
-  values = catalogue.values;
+  const inspect::PairReading reading = inspect::OpenPairToRead(dir, pair);
+  const CatalogueValues& values = pair.catalogue.values;
+  const std::string catalogue_name = ShownPath(dir + kCatalogueName);
   const std::string overlay_name = ShownPath(dir + OverlayFileName(values.IssueNumber));
-  FileHandle file = Os().OpenExistingExclusive(dir + OverlayFileName(values.IssueNumber));
-  if (file == kNoFile) {
-    error = overlay_name + ": missing, or held open by another program";
-    return false;
+  switch (reading) {
+    case inspect::PairReading::kOpened:
+      return true;
+    case inspect::PairReading::kNoCatalogue:
+      error = catalogue_name + ": " + inspect::CatalogueProblem(pair.catalogue);
+      break;
+    case inspect::PairReading::kNoOverlay:
+      error = overlay_name + ": missing, or held open by another program";
+      break;
+    case inspect::PairReading::kNoHeader:
+      error = catalogue_name + ": header last block " + std::to_string(values.HeaderLast) +
+              " is not one a header can have";
+      break;
+    case inspect::PairReading::kOtherIssue:
+      error = overlay_name + ": its header does not carry the catalogue's issue " +
+              IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
+      break;
+    case inspect::PairReading::kTooManyEntries:
+      error = overlay_name + ": " + std::to_string(pair.entries) +
+              " index entries; korva reads lists of up to " +
+              std::to_string(inspect::kMostIndexEntries);
+      break;
   }
-  OverlaySource source;
-  if (Os().MapForReading(file, view)) {
-    source = ViewSource(view);
-    Os().Close(file);
-  } else {
-    source = FileSource(file);
-  }
-  const std::int64_t size = source.Size;
-  if (values.HeaderLast < 0 || values.HeaderLast > 1000) {
-    error = ShownPath(dir + kCatalogueName) + ": header last block " + std::to_string(values.HeaderLast) +
-            " is not one a header can have";
-    Os().Close(source.File);
-    Os().UnmapView(view);
-    return false;
-  }
-  if (OpenOverlayOfPair(values, source, overlay, buffers) != OverlayOpening::kOpened) {
-    error = overlay_name + ": its header does not carry the catalogue's issue " +
-            IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
-    ReleaseOverlay(overlay, view);
-    return false;
-  }
-  // Entries past the end of the file read as zero bytes; none is there.
-  entries = std::min<std::int64_t>(values.EntryCount,
-                                   std::max<std::int64_t>(0, size / kEntrySize - kFirstIndexEntry));
-  if (entries > inspect::kMostIndexEntries) {
-    error = overlay_name + ": " + std::to_string(entries) +
-            " index entries; korva reads lists of up to " + std::to_string(inspect::kMostIndexEntries);
-    ReleaseOverlay(overlay, view);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -138,26 +107,22 @@ int RunUnpack(const std::vector<std::string>& args) {
     return DataError("unpack", parsed.Value("output") + ": is a data file of " +
                                    parsed.operands[0] + "; nothing written");
 
-  CatalogueValues values;
-  OpenedOverlay overlay;
-  ReadBuffers buffers;
-  std::int64_t entries = 0;
-  MappedView overlay_view;
-  if (!OpenPair(directory, values, overlay, buffers, overlay_view, entries, error))
-    return DataError("unpack", error);
+  inspect::ReadablePair pair;
+  if (!OpenPair(directory, pair, error)) return DataError("unpack", error);
+  const CatalogueValues& values = pair.catalogue.values;
   pack::RouteList list;
   pack::UnpackReport report;
-  pack::UnpackRouteList(overlay, buffers, values, entries, list, report);
+  pack::UnpackRouteList(pair.overlay, pair.buffers, values, pair.entries, list, report);
   {
     ProgressMeter meter("korva unpack: " + parsed.operands[0], "answers", 0);
     const pack::PackProgress progress = [&meter](const char* stage, std::int64_t done,
                                                  std::int64_t total) {
       meter.Update(stage, done, total);
     };
-    pack::ProveRouteList(overlay, buffers, values, list, report, &progress);
+    pack::ProveRouteList(pair.overlay, pair.buffers, values, list, report, &progress);
     meter.Finish();
   }
-  ReleaseOverlay(overlay, overlay_view);
+  inspect::ClosePair(pair);
 
   const std::string text = pack::FormatRouteList(list);
   if (output == "-") {
