@@ -5,6 +5,7 @@
 
 #include "data/catalogue.h"
 #include "data/library_state.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
 #include "lookup/lookup_driver.h"
@@ -27,25 +28,26 @@ void RecordingReadAt(FileHandle file, std::int64_t position, void* buffer,
 
 PackedList ReadPackedList(const std::string& dir) {
   PackedList list;
-  OverlayReader overlay;
+  CatalogueReading reading;
+  CatalogueValues values;
   bool usable = false;
-  std::int32_t issue = 0, header_last = 0;
-  std::string label;
-  ReadCatalogue(dir, overlay, usable, issue, label, header_last);
+  ReadCatalogueAt(dir, reading, usable, values);
   if (!usable) return list;
   list.catalogue = dir + kCatalogueName;
-  list.overlay = dir + OverlayFileName(issue);
+  list.overlay = dir + OverlayFileName(values.IssueNumber);
 
-  AttachOverlayFile(overlay, Os().OpenOrCreate(list.overlay, false));
-  ReadOverlayHeader(overlay, header_last);
-  overlay.CharBase = CharBaseOf(overlay.Header[15]);
+  OpenedOverlay overlay;
+  ReadBuffers buffers;
+  const OverlayOpening opening = OpenOverlayOfPair(
+      values, FileSource(Os().OpenOrCreate(list.overlay, false)), overlay, buffers);
   std::string key, full, text;
   std::int32_t marker_pos = 0;
-  for (std::int32_t n = 19; n - 18 <= overlay.EntryCount; ++n) {
-    ReadIndexEntry(overlay, n, key, full, marker_pos, overlay.LastMarker);
+  for (std::int32_t n = 19; opening == OverlayOpening::kOpened && n - 18 <= overlay.EntryCount;
+       ++n) {
+    ReadIndexEntry(overlay, buffers, n, key, full, marker_pos, buffers.LastMarker);
     if (!key.empty() && key.back() == ':') continue;
     if (!list.entries.empty() && list.entries.back().key == key) continue;
-    ReadEntryText(overlay, full, overlay.LastMarker, marker_pos, text);
+    ReadEntryText(overlay, buffers, full, buffers.LastMarker, marker_pos, text);
     list.entries.push_back(ListEntry{key, text});
   }
   CloseOverlay(overlay);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/adif_plain_reading.h"
-#include "tools/korva/adif_log.h"
+#include "tools/korva/support/adif_log.h"
 
 namespace {
 

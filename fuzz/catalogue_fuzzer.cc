@@ -29,13 +29,14 @@ void CheckFileReading(const std::string& bytes,
   korva::testing::MemoryFileSystem fs;
   fs.files[std::string(korva::fuzzing::kDataDir) + korva::kCatalogueName] = bytes;
   korva::testing::MemoryPlatform platform(fs);
-  korva::OverlayReader overlay;
+  korva::OpenedOverlay overlay;
+  korva::CatalogueReading reading;
   overlay.EntryCount = 11;  // must survive an unusable catalogue
 
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  korva::ReadCatalogue(korva::fuzzing::kDataDir, overlay, usable, issue, label,
+  korva::ReadCatalogue(korva::fuzzing::kDataDir, reading, overlay, usable, issue, label,
                        header_last);
 
   if (fs.open_files != 0) Fail("catalogue left open", fs.open_files);
@@ -64,7 +65,7 @@ void CheckFileReading(const std::string& bytes,
     korva::CatalogueValues want;
     korva::ParseCatalogueText(*next, want);
     fs.files[std::string(korva::fuzzing::kDataDir) + korva::kCatalogueName] = *next;
-    korva::ReadCatalogue(korva::fuzzing::kDataDir, overlay, usable, issue, label,
+    korva::ReadCatalogue(korva::fuzzing::kDataDir, reading, overlay, usable, issue, label,
                          header_last);
     if (!usable || issue != want.IssueNumber || label != want.IssueLabel ||
         header_last != want.HeaderLast || overlay.EntryCount != want.EntryCount ||

@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // buffers and header fields of a hostile file must not poison it.
   if (input.flags & korva::fuzzing::kSecondLookup) {
     korva::LibraryState forgetful = state;
-    forgetful.Overlay.LastCatalogue = korva::CatalogueReading();
-    forgetful.Overlay.LastHeader = korva::HeaderReading();
+    forgetful.LastCatalogue = korva::CatalogueReading();
+    forgetful.LastHeader = korva::HeaderReading();
     LookUp(forgetful, input, !full, answer, fs);
     const std::string forgetful_answer(answer, AnswerBound(input));
     LookUp(state, input, !full, answer, fs);
@@ -141,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (int j = 0; j < 19; ++j)
       if (state.Overlay.Header[j] != forgetful.Overlay.Header[j])
         Fail("a second lookup leaves another header field", j);
-    if (std::memcmp(state.Overlay.BlockBuf, forgetful.Overlay.BlockBuf, 56) != 0 ||
-        std::memcmp(state.Overlay.EntryBuf, forgetful.Overlay.EntryBuf, 13) != 0 ||
-        std::memcmp(state.Overlay.ShortBuf, forgetful.Overlay.ShortBuf, 9) != 0 ||
+    if (std::memcmp(state.Buffers.BlockBuf, forgetful.Buffers.BlockBuf, 56) != 0 ||
+        std::memcmp(state.Buffers.EntryBuf, forgetful.Buffers.EntryBuf, 13) != 0 ||
+        std::memcmp(state.Buffers.ShortBuf, forgetful.Buffers.ShortBuf, 9) != 0 ||
         state.Overlay.CharBase != forgetful.Overlay.CharBase ||
         state.Overlay.EntryCount != forgetful.Overlay.EntryCount ||
         state.IssueText != forgetful.IssueText)

@@ -56,18 +56,18 @@ void CheckPackings(const korva::fuzzing::OverlayInput& input) {
     korva::UnpackNumber(input.overlay.substr(0, n), input.CharBase, number);
 }
 
-std::size_t HeaderBytes(const korva::OverlayReader& overlay) {
+std::size_t HeaderBytes(const korva::OpenedOverlay& overlay) {
   std::size_t total = 0;
   for (const std::string& field : overlay.Header) total += field.size();
   return total;
 }
 
-void CheckEntry(korva::OverlayReader& overlay, const korva::fuzzing::OverlayInput& input,
+void CheckEntry(korva::OpenedOverlay& overlay, korva::ReadBuffers& buffers, const korva::fuzzing::OverlayInput& input,
                 korva::testing::MemoryFileSystem& fs, std::int32_t entry_no) {
   std::string key, full, text;
   std::int32_t marker_pos = -1;
-  korva::ReadIndexEntry(overlay, entry_no, key, full, marker_pos, overlay.LastMarker);
-  const std::string& marker = overlay.LastMarker;
+  korva::ReadIndexEntry(overlay, buffers, entry_no, key, full, marker_pos, buffers.LastMarker);
+  const std::string& marker = buffers.LastMarker;
   if (full.size() != 16) Fail("Full length", static_cast<long long>(full.size()));
   if (marker_pos < 0 || marker_pos > 16) Fail("MarkerPos", marker_pos);
   if (marker_pos == 0) {
@@ -79,7 +79,7 @@ void CheckEntry(korva::OverlayReader& overlay, const korva::fuzzing::OverlayInpu
   }
 
   std::size_t reads_before = fs.reads.size();
-  korva::ReadEntryText(overlay, full, marker, marker_pos, text);
+  korva::ReadEntryText(overlay, buffers, full, marker, marker_pos, text);
   if (fs.reads.size() - reads_before > 1) Fail("more than one read per entry", 0);
   std::size_t expected = marker == "=" ? 16 - marker_pos
                          : marker == ">" ? 63
@@ -95,10 +95,11 @@ struct HeaderSnapshot {
   std::string block;
 };
 
-HeaderSnapshot Snapshot(const korva::OverlayReader& overlay) {
+HeaderSnapshot Snapshot(const korva::OpenedOverlay& overlay,
+                        const korva::ReadBuffers& buffers) {
   HeaderSnapshot s;
   for (int j = 0; j < 19; ++j) s.fields[j] = overlay.Header[j];
-  s.block.assign(reinterpret_cast<const char*>(overlay.BlockBuf), 56);
+  s.block.assign(reinterpret_cast<const char*>(buffers.BlockBuf), 56);
   return s;
 }
 
@@ -118,21 +119,24 @@ std::vector<std::int64_t> Positions(const korva::testing::MemoryFileSystem& fs,
 
 // Reads the header on `overlay` and on a fresh reader that starts with the
 // same fields and buffer: the two must end the same, with the same reads.
-void CompareWithFreshReader(korva::OverlayReader& overlay,
+void CompareWithFreshReader(korva::OpenedOverlay& overlay, korva::ReadBuffers& buffers,
+                            korva::HeaderReading& kept,
                             const korva::fuzzing::OverlayInput& input,
                             korva::testing::MemoryFileSystem& fs, long long what) {
-  korva::OverlayReader fresh;
+  korva::OpenedOverlay fresh;
+  korva::ReadBuffers fresh_buffers;
+  korva::HeaderReading fresh_kept;
   fresh.File = overlay.File;  // shared, closed once with `overlay`
   fresh.Size = overlay.Size;
   fresh.HeaderBase = overlay.HeaderBase;
   for (int j = 0; j < 19; ++j) fresh.Header[j] = overlay.Header[j];
-  std::memcpy(fresh.BlockBuf, overlay.BlockBuf, 56);
+  std::memcpy(fresh_buffers.BlockBuf, buffers.BlockBuf, 56);
   const std::size_t fresh_from = fs.reads.size();
-  korva::ReadOverlayHeader(fresh, input.HeaderLast);
+  korva::ReadOverlayHeader(fresh, fresh_buffers, input.HeaderLast, fresh_kept);
   const std::vector<std::int64_t> fresh_reads = Positions(fs, fresh_from);
   const std::size_t kept_from = fs.reads.size();
-  korva::ReadOverlayHeader(overlay, input.HeaderLast);
-  if (!Same(Snapshot(overlay), Snapshot(fresh)))
+  korva::ReadOverlayHeader(overlay, buffers, input.HeaderLast, kept);
+  if (!Same(Snapshot(overlay, buffers), Snapshot(fresh, fresh_buffers)))
     Fail("a header read again differs from a fresh read", what);
   if (Positions(fs, kept_from) != fresh_reads)
     Fail("a header read again reads otherwise than a fresh read", what);
@@ -140,17 +144,18 @@ void CompareWithFreshReader(korva::OverlayReader& overlay,
 
 // The same file again, then with one byte changed (where the input's
 // entry number says), then as it was.
-void CheckHeaderReadAgain(korva::OverlayReader& overlay,
+void CheckHeaderReadAgain(korva::OpenedOverlay& overlay, korva::ReadBuffers& buffers,
+                          korva::HeaderReading& kept,
                           const korva::fuzzing::OverlayInput& input,
                           korva::testing::MemoryFileSystem& fs) {
-  CompareWithFreshReader(overlay, input, fs, -1);
+  CompareWithFreshReader(overlay, buffers, kept, input, fs, -1);
   std::string& file = fs.files[kOverlayName];
   if (file.empty()) return;
   const std::size_t at = static_cast<std::uint32_t>(input.EntryNo) % file.size();
   file[at] = static_cast<char>(file[at] ^ 0x24);
-  CompareWithFreshReader(overlay, input, fs, static_cast<long long>(at));
+  CompareWithFreshReader(overlay, buffers, kept, input, fs, static_cast<long long>(at));
   file[at] = static_cast<char>(file[at] ^ 0x24);
-  CompareWithFreshReader(overlay, input, fs, -2);
+  CompareWithFreshReader(overlay, buffers, kept, input, fs, -2);
 }
 
 }  // namespace
@@ -164,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   korva::testing::MemoryFileSystem fs;
   fs.files[kOverlayName] = input.overlay;
   korva::testing::MemoryPlatform platform(fs);
-  korva::OverlayReader overlay;
+  korva::OpenedOverlay overlay;
+  korva::ReadBuffers buffers;
+  korva::HeaderReading kept;
   overlay.CharBase = input.CharBase;
   overlay.EntryCount = input.EntryCount;
   overlay.TextBase = input.TextBase;
@@ -172,14 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   overlay.HeaderBase = input.HeaderBase;
   korva::AttachOverlayFile(overlay, korva::Os().OpenOrCreate(kOverlayName, false));
 
-  korva::ReadOverlayHeader(overlay, input.HeaderLast);
+  korva::ReadOverlayHeader(overlay, buffers, input.HeaderLast, kept);
   std::size_t blocks = input.overlay.size() / 56;
   if (fs.reads.size() > 200 + 2 * blocks)
     Fail("header reads beyond the file", static_cast<long long>(fs.reads.size()));
   if (HeaderBytes(overlay) > 64 * (200 + 2 * blocks))
     Fail("header fields larger than the file", static_cast<long long>(HeaderBytes(overlay)));
 
-  CheckHeaderReadAgain(overlay, input, fs);
+  CheckHeaderReadAgain(overlay, buffers, kept, input, fs);
 
   // The entry the input names, the first one, and the ones around the end
   // of the index and of the file.
@@ -187,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       19 + static_cast<std::uint32_t>(input.EntryCount) - 1);
   const std::int32_t entries[] = {input.EntryNo, 19, last,
                                   static_cast<std::int32_t>(input.overlay.size() / 13)};
-  for (std::int32_t entry_no : entries) CheckEntry(overlay, input, fs, entry_no);
+  for (std::int32_t entry_no : entries) CheckEntry(overlay, buffers, input, fs, entry_no);
 
   korva::CloseOverlay(overlay);
   return 0;

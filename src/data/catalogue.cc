@@ -54,11 +54,10 @@ bool CatalogueIsUsable(const std::string& file_name) {
   return usable;
 }
 
-void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
-                   bool& usable, std::int32_t& IssueNumber,
-                   std::string& IssueLabel, std::int32_t& HeaderLast) {
+void ReadCatalogueAt(const std::string& DatabaseDir, CatalogueReading& last,
+                     bool& usable, CatalogueValues& values) {
   bool opened_usable = false;
-  std::string& name = overlay.LastCatalogue.name;
+  std::string& name = last.name;
   name.assign(DatabaseDir);
   name += kCatalogueName;
   FileHandle file = OpenCatalogue(name, opened_usable);
@@ -76,11 +75,12 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
   // it can be compared with the one parsed last.
   ReadNextPiece(&src, bytes);
   const std::size_t length = static_cast<std::size_t>(bytes.end - bytes.at);
-  CatalogueReading& last = overlay.LastCatalogue;
-  CatalogueValues parsed;
   const bool same = last.known && last.piece.size() == length &&
                     std::memcmp(last.piece.data(), bytes.at, length) == 0;
-  if (!same) {
+  if (same) {
+    values = last.values;
+  } else {
+    CatalogueValues parsed;
     last.known = false;
     last.piece.assign(bytes.at, length);
     ReadCatalogueValues(bytes, parsed);
@@ -90,10 +90,17 @@ void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
       last.values = parsed;
       last.known = true;
     }
+    values = std::move(parsed);
   }
-  const CatalogueValues& values = same ? last.values : parsed;
-
   usable = true;
+}
+
+void ReadCatalogue(const std::string& DatabaseDir, CatalogueReading& last,
+                   OpenedOverlay& overlay, bool& usable, std::int32_t& IssueNumber,
+                   std::string& IssueLabel, std::int32_t& HeaderLast) {
+  CatalogueValues values;
+  ReadCatalogueAt(DatabaseDir, last, usable, values);
+  if (!usable) return;
   IssueNumber = values.IssueNumber;
   IssueLabel = values.IssueLabel;
   HeaderLast = values.HeaderLast;

@@ -11,7 +11,7 @@
 
 namespace korva {
 
-struct OverlayReader;
+struct OpenedOverlay;
 
 // What the last ReadCatalogue into an overlay took from the file: the one
 // piece it read and the values the piece gave. A catalogue read again for
@@ -34,11 +34,16 @@ bool CatalogueIsUsable(const std::string& file_name);
 
 // Reads DatabaseDir + "KORMAN.REC". On success `usable` is true, the first
 // three values come back through the arguments and values 4 to 7 are stored
-// in `overlay` for its readers; otherwise nothing is stored but the
-// overlay's LastCatalogue, which is a cache of the parse.
-void ReadCatalogue(const std::string& DatabaseDir, OverlayReader& overlay,
-                   bool& usable, std::int32_t& IssueNumber,
+// in `overlay` for its readers; otherwise nothing is stored but `last`,
+// which is a cache of the parse.
+void ReadCatalogue(const std::string& DatabaseDir, CatalogueReading& last,
+                   OpenedOverlay& overlay, bool& usable, std::int32_t& IssueNumber,
                    std::string& IssueLabel, std::int32_t& HeaderLast);
+
+// ReadCatalogue giving all seven values in `values` and storing none:
+// `last` is the cache of the parse. On failure `values` is left alone.
+void ReadCatalogueAt(const std::string& DatabaseDir, CatalogueReading& last,
+                     bool& usable, CatalogueValues& values);
 
 }  // namespace korva
 

@@ -35,10 +35,21 @@ struct LibraryState {
   // never cleared afterwards.
   bool OverlayHeaderCreated = false;
 
-  // The overlay of the current lookup, with the catalogue's values, the
-  // header fields and the record buffers, all kept from one lookup to the
-  // next.
-  OverlayReader Overlay;
+  // The overlay of the current lookup, opened again by every lookup that
+  // gets past the catalogue, with the catalogue's values, the header
+  // fields and the character base, all kept from one lookup to the next:
+  // a header shorter than the last one leaves the last one's later fields.
+  OpenedOverlay Overlay;
+
+  // The record buffers, kept from one lookup to the next: what a read that
+  // reads nothing leaves in them can show in the next lookup's answer.
+  ReadBuffers Buffers;
+
+  // What the last lookups read, so that reading the same catalogue and
+  // header again costs a comparison: the catalogue piece parsed last and
+  // its values, and the header read last.
+  CatalogueReading LastCatalogue;
+  HeaderReading LastHeader;
 
   // Room the lookups reuse, so that one lookup allocates nothing once a
   // few have been made: the overlay's file name and the answer text before

@@ -17,7 +17,7 @@ namespace korva {
 namespace {
 
 // The position (offset + 1) of header block i.
-std::int64_t HeaderBlockPosition(const OverlayReader& overlay, std::int64_t i) {
+std::int64_t HeaderBlockPosition(const OpenedOverlay& overlay, std::int64_t i) {
   return kBlockSize * (i + overlay.HeaderBase) + 1;
 }
 
@@ -44,7 +44,7 @@ void SetField(std::string& field, const char* text, std::size_t length) {
 
 // Cuts the 64 characters of header block `block` into fields: each NUL
 // ends the open field, which goes to its element.
-void CutHeaderBlock(const std::uint8_t (&block)[56], OverlayReader& overlay,
+void CutHeaderBlock(const std::uint8_t (&block)[56], OpenedOverlay& overlay,
                     HeaderFields& fields) {
   char text[64];
   UnpackText(block, text);
@@ -80,25 +80,26 @@ struct HeaderPass {
   int blocks = 0;  // blocks read so far
 };
 
-void CutKeptBlocks(OverlayReader& overlay, HeaderPass& pass) {
+void CutKeptBlocks(OpenedOverlay& overlay, const HeaderReading& kept,
+                   HeaderPass& pass) {
   pass.repeating = false;
   pass.fields = HeaderFields();
   for (int b = 0; b < pass.blocks; ++b)
-    CutHeaderBlock(overlay.LastHeader.bytes[b], overlay, pass.fields);
+    CutHeaderBlock(kept.bytes[b], overlay, pass.fields);
 }
 
 // Takes the block just read into BlockBuf.
-void TakeHeaderBlock(OverlayReader& overlay, HeaderPass& pass) {
-  HeaderReading& kept = overlay.LastHeader;
+void TakeHeaderBlock(OpenedOverlay& overlay, const std::uint8_t (&block)[56],
+                     HeaderReading& kept, HeaderPass& pass) {
   const int b = pass.blocks;
   if (pass.repeating && b < kept.blocks &&
-      std::memcmp(kept.bytes[b], overlay.BlockBuf, sizeof overlay.BlockBuf) == 0) {
+      std::memcmp(kept.bytes[b], block, sizeof block) == 0) {
     pass.fields.next = kept.complete_after[b] + 1;
   } else {
-    if (pass.repeating) CutKeptBlocks(overlay, pass);
-    CutHeaderBlock(overlay.BlockBuf, overlay, pass.fields);
+    if (pass.repeating) CutKeptBlocks(overlay, kept, pass);
+    CutHeaderBlock(block, overlay, pass.fields);
     if (b < kKeptHeaderBlocks) {
-      std::memcpy(kept.bytes[b], overlay.BlockBuf, sizeof overlay.BlockBuf);
+      std::memcpy(kept.bytes[b], block, sizeof block);
       kept.complete_after[b] = pass.fields.next - 1;
     }
   }
@@ -108,9 +109,8 @@ void TakeHeaderBlock(OverlayReader& overlay, HeaderPass& pass) {
 // After the last block: the fields of a header the same as the last one are
 // put in place from what that one completed; any other header becomes the
 // one kept, when it is small enough.
-void FinishHeader(OverlayReader& overlay, HeaderPass& pass) {
-  HeaderReading& kept = overlay.LastHeader;
-  if (pass.repeating && pass.blocks != kept.blocks) CutKeptBlocks(overlay, pass);
+void FinishHeader(OpenedOverlay& overlay, HeaderReading& kept, HeaderPass& pass) {
+  if (pass.repeating && pass.blocks != kept.blocks) CutKeptBlocks(overlay, kept, pass);
   if (pass.repeating) {
     for (int j = 1; j <= kept.complete; ++j)
       SetField(overlay.Header[j], kept.fields[j].data(), kept.fields[j].size());
@@ -125,45 +125,41 @@ void FinishHeader(OverlayReader& overlay, HeaderPass& pass) {
 
 }  // namespace
 
-void AttachOverlayFile(OverlayReader& overlay, FileHandle file) {
+void AttachOverlayFile(OpenedOverlay& overlay, FileHandle file) {
   overlay.File = file;
   overlay.Bytes = nullptr;
   overlay.Size = Os().FileSize(file);
-  overlay.FoundInEntryBuf = 0;
 }
 
-void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes) {
+void AttachOverlayBytes(OpenedOverlay& overlay, const std::string& bytes) {
   overlay.File = kNoFile;
   overlay.Bytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
   overlay.Size = static_cast<std::int64_t>(bytes.size());
-  overlay.FoundInEntryBuf = 0;
 }
 
 // A view of an empty file has no bytes at all; a non-null pointer still
 // marks the overlay as one read from memory, holding nothing.
-void AttachOverlayView(OverlayReader& overlay, const MappedView& view) {
+void AttachOverlayView(OpenedOverlay& overlay, const MappedView& view) {
   static const std::uint8_t kNothing = 0;
   overlay.File = kNoFile;
   overlay.Bytes = view.bytes ? view.bytes : &kNothing;
   overlay.Size = view.bytes ? view.size : 0;
-  overlay.FoundInEntryBuf = 0;
 }
 
-void CloseOverlay(OverlayReader& overlay) {
+void CloseOverlay(OpenedOverlay& overlay) {
   Os().Close(overlay.File);
   overlay.File = kNoFile;
   overlay.Bytes = nullptr;
-  overlay.FoundInEntryBuf = 0;
 }
 
-void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay) {
+void TakeCatalogueRegions(const CatalogueValues& values, OpenedOverlay& overlay) {
   overlay.EntryCount = values.EntryCount;
   overlay.TextBase = values.TextBase;
   overlay.ShortBase = values.ShortBase;
   overlay.HeaderBase = values.HeaderBase;
 }
 
-void ReadOverlayBytesAt(const OverlayReader& overlay, std::int64_t position,
+void ReadOverlayBytesAt(const OpenedOverlay& overlay, std::int64_t position,
                         void* buffer, std::size_t count) {
   if (position < 1) return;
   const std::int64_t offset = position - 1;
@@ -196,9 +192,16 @@ void ReadOverlayBytesAt(const OverlayReader& overlay, std::int64_t position,
 // A header read the same as the last one (the same blocks at the same
 // places, holding the same bytes) completes the same fields with the same
 // texts, so it is not cut again: see HeaderPass.
-void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
+void ReadOverlayHeader(OpenedOverlay& overlay, ReadBuffers& buffers,
+                       std::int32_t HeaderLast) {
+  HeaderReading first;
+  ReadOverlayHeader(overlay, buffers, HeaderLast, first);
+}
+
+void ReadOverlayHeader(OpenedOverlay& overlay, ReadBuffers& buffers,
+                       std::int32_t HeaderLast, HeaderReading& kept) {
   const std::int64_t last = HeaderLast;
-  HeaderReading& kept = overlay.LastHeader;
+  std::uint8_t (&block)[56] = buffers.BlockBuf;
   HeaderPass pass;
   pass.repeating = kept.known && kept.base == overlay.HeaderBase &&
                    kept.last == last && kept.size == overlay.Size;
@@ -211,13 +214,13 @@ void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
   int repeats_before_start = 0;
   for (std::int64_t i = 0; i <= last;) {
     const std::int64_t position = HeaderBlockPosition(overlay, i);
-    ReadOverlayAt(overlay, position, overlay.BlockBuf, sizeof overlay.BlockBuf);
-    TakeHeaderBlock(overlay, pass);
+    ReadOverlayAt(overlay, position, block, sizeof block);
+    TakeHeaderBlock(overlay, block, kept, pass);
     if (i == last) break;
     if (position - 1 >= overlay.Size) break;
     if (AllFieldsRead(pass.fields)) {
-      ReadOverlayAt(overlay, HeaderBlockPosition(overlay, last),
-                    overlay.BlockBuf, sizeof overlay.BlockBuf);
+      ReadOverlayAt(overlay, HeaderBlockPosition(overlay, last), block,
+                    sizeof block);
       break;
     }
     if (position < 1 && ++repeats_before_start >= kHeaderFields) {
@@ -227,28 +230,29 @@ void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
     }
     ++i;
   }
-  FinishHeader(overlay, pass);
+  FinishHeader(overlay, kept, pass);
 }
 
-void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
-                    std::string& Key, std::string& Full,
+void ReadIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    std::int32_t EntryNo, std::string& Key, std::string& Full,
                     std::int32_t& MarkerPos, std::string& Marker) {
-  ReadIndexEntryBytes(overlay, EntryNo);
-  DecodeIndexEntry(overlay.EntryBuf, overlay.CharBase, Key, Full, MarkerPos,
+  ReadIndexEntryBytes(overlay, buffers, EntryNo);
+  DecodeIndexEntry(buffers.EntryBuf, overlay.CharBase, Key, Full, MarkerPos,
                    Marker);
 }
 
-std::int32_t ReadIndexEntryCharacters(OverlayReader& overlay,
-                                      std::int32_t EntryNo, char (&full)[16]) {
-  ReadIndexEntryBytes(overlay, EntryNo);
-  return DecodeEntryCharacters(overlay.EntryBuf, overlay.CharBase, full);
+std::int32_t ReadIndexEntryCharacters(const OpenedOverlay& overlay,
+                                      ReadBuffers& buffers, std::int32_t EntryNo,
+                                      char (&full)[16]) {
+  ReadIndexEntryBytes(overlay, buffers, EntryNo);
+  return DecodeEntryCharacters(buffers.EntryBuf, overlay.CharBase, full);
 }
 
 // The marker is one character; a marker equal to the one held is not
 // assigned again.
-void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
+void TakeLastMarker(ReadBuffers& buffers, const char (&full)[16],
                     std::int32_t MarkerPos) {
-  std::string& marker = overlay.LastMarker;
+  std::string& marker = buffers.LastMarker;
   if (MarkerPos == 0) {
     marker.clear();
   } else if (marker.size() != 1 || marker[0] != full[MarkerPos - 1]) {

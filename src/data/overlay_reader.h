@@ -7,11 +7,14 @@
 // has the whole layout. The reads take a `position`, the offset + 1, so
 // that a position below 1 (before the file) reads nothing.
 //
-// An OverlayReader is everything the readers work on: the open overlay, its
-// size, the catalogue's region values, the header fields and the record
-// buffers. The library keeps one in its state; `korva check`, `korva dump`
-// and the packer's own check each make theirs. Whoever holds one may answer
-// many searches over it without reading the catalogue or header again.
+// An OpenedOverlay is what the readers read: the overlay's bytes, its
+// size, the catalogue's region values, the header fields and the
+// character base. It is filled once, when the overlay is opened
+// (overlay_opening.h), and only read after that. What the reads leave
+// behind, the record buffers, is a separate small value, ReadBuffers, that
+// whoever looks up passes to the search and the composer beside it: the
+// exports keep one in their state from lookup to lookup, a list of the
+// handle interface starts every lookup from the buffers its open left.
 #ifndef KORVA_DATA_OVERLAY_READER_H_
 #define KORVA_DATA_OVERLAY_READER_H_
 
@@ -47,7 +50,7 @@ struct HeaderReading {
   std::string fields[kHeaderFields + 1];
 };
 
-struct OverlayReader {
+struct OpenedOverlay {
   // The open overlay; kNoFile when none is open.
   FileHandle File = kNoFile;
   // The overlay's bytes, when they are read from memory instead of a file:
@@ -58,66 +61,64 @@ struct OverlayReader {
   // be bounded by what the file holds.
   std::int64_t Size = 0;
 
-  // Catalogue values 4 to 7, stored by every successful ReadCatalogue.
+  // Catalogue values 4 to 7.
   std::int32_t EntryCount = 0;
   std::int32_t TextBase = 0;
   std::int32_t ShortBase = 0;
   std::int32_t HeaderBase = 0;
 
-  // The catalogue piece ReadCatalogue parsed last, and what it gave.
-  CatalogueReading LastCatalogue;
-
   // Added to every 6-bit value of the overlay to form a character code;
   // taken from header field 15.
   std::int32_t CharBase = 0;
 
-  // The marker of the index entry read last ("" when it had none).
-  std::string LastMarker;
-
   // Header fields 1 to 18 in elements 1 to 18; element 0 is never used.
   std::string Header[kHeaderFields + 1];
+};
 
-  // The header read last, as ReadOverlayHeader saw it.
-  HeaderReading LastHeader;
-
-  // The record buffers: the index entry, header or text block, and short
-  // block read last. They keep their bytes from one read to the next.
+// The record buffers: the index entry, header or text block, and short
+// block read last. They keep their bytes from one read to the next, and a
+// read that reads nothing (a position before the file) leaves them as they
+// were, so what they hold can show in an answer.
+struct ReadBuffers {
   std::uint8_t EntryBuf[13] = {};
   std::uint8_t BlockBuf[56] = {};
   std::uint8_t ShortBuf[9] = {};
 
+  // The marker of the index entry read last ("" when it had none).
+  std::string LastMarker;
+
   // The entry FindIndexEntry found, while EntryBuf still holds it; 0 once
-  // anything else is read into EntryBuf, the composer has taken it, or the
-  // overlay is attached or closed. Lets the composer start from the found
-  // entry without reading it again.
+  // anything else is read into EntryBuf, the composer has taken it, or an
+  // overlay is opened. Lets the composer start from the found entry without
+  // reading it again.
   std::int32_t FoundInEntryBuf = 0;
 };
 
 // Takes `file` as the open overlay and its size from the file system.
-void AttachOverlayFile(OverlayReader& overlay, FileHandle file);
+void AttachOverlayFile(OpenedOverlay& overlay, FileHandle file);
 
 // Takes `bytes` as the overlay, read in place; they must outlive the reads.
-void AttachOverlayBytes(OverlayReader& overlay, const std::string& bytes);
+void AttachOverlayBytes(OpenedOverlay& overlay, const std::string& bytes);
 
 // Takes the mapped overlay `view` as the overlay, read in place; the view
 // must outlive the reads. Its file need not stay open.
-void AttachOverlayView(OverlayReader& overlay, const MappedView& view);
+void AttachOverlayView(OpenedOverlay& overlay, const MappedView& view);
 
 // Closes the overlay's file, if any, and forgets the overlay.
-void CloseOverlay(OverlayReader& overlay);
+void CloseOverlay(OpenedOverlay& overlay);
 
 // Stores catalogue values 4 to 7 where the readers look for them.
-void TakeCatalogueRegions(const CatalogueValues& values, OverlayReader& overlay);
+void TakeCatalogueRegions(const CatalogueValues& values, OpenedOverlay& overlay);
 
 // ReadOverlayAt for an overlay read from memory.
-void ReadOverlayBytesAt(const OverlayReader& overlay, std::int64_t position,
+void ReadOverlayBytesAt(const OpenedOverlay& overlay, std::int64_t position,
                         void* buffer, std::size_t count);
 
 // Reads `count` bytes at `position` (offset + 1) into `buffer`, as the platform's
 // ReadAt does: bytes past the end arrive as 0x00, and with no overlay or a
 // position below 1 the buffer keeps its earlier bytes. A lookup makes some
 // twenty of these, so the file's case goes straight to the backend.
-inline void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
+inline void ReadOverlayAt(const OpenedOverlay& overlay, std::int64_t position,
                           void* buffer, std::size_t count) {
   if (overlay.Bytes == nullptr)
     Os().ReadAt(overlay.File, position, buffer, count);
@@ -127,33 +128,42 @@ inline void ReadOverlayAt(const OverlayReader& overlay, std::int64_t position,
 
 // Reads index entry EntryNo into EntryBuf; every read there replaces the
 // entry the search found. Inline: the search makes one per probe.
-inline void ReadIndexEntryBytes(OverlayReader& overlay, std::int32_t EntryNo) {
-  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, overlay.EntryBuf,
-                sizeof overlay.EntryBuf);
-  overlay.FoundInEntryBuf = 0;
+inline void ReadIndexEntryBytes(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                std::int32_t EntryNo) {
+  ReadOverlayAt(overlay, kEntrySize * EntryNo + 1, buffers.EntryBuf,
+                sizeof buffers.EntryBuf);
+  buffers.FoundInEntryBuf = 0;
 }
 
 // Reads header blocks 0 to HeaderLast of the open overlay into Header
-// elements 1 to 18, each field ended by a NUL. The reading stops once the
-// blocks left could change neither a field nor BlockBuf's final bytes, so
-// any catalogue values end promptly. HeaderLast below 0 reads nothing.
-void ReadOverlayHeader(OverlayReader& overlay, std::int32_t HeaderLast);
+// elements 1 to 18, each field ended by a NUL, through BlockBuf. The
+// reading stops once the blocks left could change neither a field nor
+// BlockBuf's final bytes, so any catalogue values end promptly. HeaderLast
+// below 0 reads nothing. `kept` is the header read last, compared and
+// renewed (the exports keep one from lookup to lookup); the overload
+// without it reads as a first read does. Part of opening the overlay.
+void ReadOverlayHeader(OpenedOverlay& overlay, ReadBuffers& buffers,
+                       std::int32_t HeaderLast, HeaderReading& kept);
+void ReadOverlayHeader(OpenedOverlay& overlay, ReadBuffers& buffers,
+                       std::int32_t HeaderLast);
 
 // Reads and decodes index entry EntryNo of the open overlay. Writes its
-// marker into `Marker`; callers pass overlay.LastMarker there.
-void ReadIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
+// marker into `Marker`; callers pass buffers.LastMarker there.
+void ReadIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    std::int32_t EntryNo,
                     std::string& Key, std::string& Full,
                     std::int32_t& MarkerPos, std::string& Marker);
 
 // Reads index entry EntryNo into EntryBuf, as ReadIndexEntry does, and
 // decodes its sixteen characters into `full` (DecodeEntryCharacters);
 // returns the marker's position and leaves LastMarker alone.
-std::int32_t ReadIndexEntryCharacters(OverlayReader& overlay,
-                                      std::int32_t EntryNo, char (&full)[16]);
+std::int32_t ReadIndexEntryCharacters(const OpenedOverlay& overlay,
+                                      ReadBuffers& buffers, std::int32_t EntryNo,
+                                      char (&full)[16]);
 
 // LastMarker as ReadIndexEntry leaves it for an entry whose characters are
 // `full` with the marker at `MarkerPos`.
-void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
+void TakeLastMarker(ReadBuffers& buffers, const char (&full)[16],
                     std::int32_t MarkerPos);
 
 // Reads index entry EntryNo into EntryBuf, as ReadIndexEntry does, and
@@ -162,10 +172,11 @@ void TakeLastMarker(OverlayReader& overlay, const char (&full)[16],
 // sorts before the key, 0 when they are equal, positive when it sorts
 // after. The search's probe.
 // Inline: the search makes one per probe.
-inline void CompareWithIndexEntry(OverlayReader& overlay, std::int32_t EntryNo,
-                                  const std::string& Call, int& Order) {
-  ReadIndexEntryBytes(overlay, EntryNo);
-  Order = CompareWithEntryKey(overlay.EntryBuf, overlay.CharBase, Call);
+inline void CompareWithIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                  std::int32_t EntryNo, const std::string& Call,
+                                  int& Order) {
+  ReadIndexEntryBytes(overlay, buffers, EntryNo);
+  Order = CompareWithEntryKey(buffers.EntryBuf, overlay.CharBase, Call);
 }
 
 // The character base that header field 15 gives: the field as a number,

@@ -21,7 +21,7 @@ std::string_view CharactersAfter(std::string_view Full, std::int32_t MarkerPos,
 
 // The block number in the three characters after the marker; characters
 // that the entry does not have (marker at 14 to 16) count as code -1.
-std::int64_t BlockNumberAfter(const OverlayReader& overlay,
+std::int64_t BlockNumberAfter(const OpenedOverlay& overlay,
                               std::string_view Full, std::int32_t MarkerPos) {
   std::int32_t n = 0;
   UnpackNumber(CharactersAfter(Full, MarkerPos, 3), overlay.CharBase, n);
@@ -34,7 +34,8 @@ std::int64_t BlockNumberAfter(const OverlayReader& overlay,
 // index entries: block n of either pool starts one byte before a multiple
 // of its size. A position below 1 reads nothing, and the text comes from
 // the bytes the buffer already holds.
-std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
+std::string_view EntryTextView(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                               std::string_view Full,
                                std::string_view Marker, std::int32_t MarkerPos,
                                char (&scratch)[64]) {
   if (MarkerIs(Marker, kMarkerInline)) {
@@ -47,17 +48,17 @@ std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
   if (MarkerIs(Marker, kMarkerText)) {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kBlockSize * (n + overlay.TextBase - 1),
-                  overlay.BlockBuf, sizeof overlay.BlockBuf);
-    UnpackText(overlay.BlockBuf, scratch);
+                  buffers.BlockBuf, sizeof buffers.BlockBuf);
+    UnpackText(buffers.BlockBuf, scratch);
     return std::string_view(scratch + 1, sizeof scratch - 1);  // character 0 is not part of the text
   }
   if (MarkerIs(Marker, kMarkerShort) || MarkerIs(Marker, kMarkerNotVia) ||
       MarkerIs(Marker, kMarkerShortAlike)) {
     const std::int64_t n = BlockNumberAfter(overlay, Full, MarkerPos);
     ReadOverlayAt(overlay, kShortSize * (n + overlay.ShortBase - 1),
-                  overlay.ShortBuf, sizeof overlay.ShortBuf);
+                  buffers.ShortBuf, sizeof buffers.ShortBuf);
     char characters[kShortCharacters];
-    UnpackShortText(overlay.ShortBuf, overlay.CharBase, characters);
+    UnpackShortText(buffers.ShortBuf, overlay.CharBase, characters);
     std::memcpy(scratch, characters, sizeof characters);
     return std::string_view(scratch, sizeof characters);
   }
@@ -66,11 +67,12 @@ std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
 
 // Text may be one of the inputs: the view is made in a buffer of its own
 // before Text is written.
-void ReadEntryText(OverlayReader& overlay, std::string_view Full,
+void ReadEntryText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                   std::string_view Full,
                    std::string_view Marker, std::int32_t MarkerPos,
                    std::string& Text) {
   char scratch[64];
-  const std::string_view text = EntryTextView(overlay, Full, Marker, MarkerPos, scratch);
+  const std::string_view text = EntryTextView(overlay, buffers, Full, Marker, MarkerPos, scratch);
   Text.assign(text.data(), text.size());
 }
 

@@ -14,13 +14,15 @@ namespace korva {
 
 // Text of the entry whose decoded characters, marker and marker position
 // ReadIndexEntry returned. Reads at most one block of the open overlay.
-void ReadEntryText(OverlayReader& overlay, std::string_view Full,
+void ReadEntryText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                   std::string_view Full,
                    std::string_view Marker, std::int32_t MarkerPos,
                    std::string& Text);
 
 // The same text as a view, built in `scratch` (or a fixed text): the
 // composer's form, which copies nothing.
-std::string_view EntryTextView(OverlayReader& overlay, std::string_view Full,
+std::string_view EntryTextView(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                               std::string_view Full,
                                std::string_view Marker, std::int32_t MarkerPos,
                                char (&scratch)[64]);
 

@@ -18,7 +18,8 @@ namespace korva {
 // EntryCount + 19 does not fit 32 bits for the largest counts. A probe
 // compares Call with the entry's packed key and builds no text; the marker
 // is decoded once, for the entry read last, into LastMarker.
-void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
+void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key) {
   EntryNo = 0;
   Key.clear();
@@ -34,17 +35,17 @@ void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
     probe = std::min(probe, last);
     const std::int32_t entry = static_cast<std::int32_t>(probe);
     int order = 0;
-    CompareWithIndexEntry(overlay, entry, Call, order);
+    CompareWithIndexEntry(overlay, buffers, entry, Call, order);
     if (order == 0) {
-      DecodeEntryMarker(overlay.EntryBuf, overlay.CharBase, overlay.LastMarker);
-      overlay.FoundInEntryBuf = entry;
+      DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
+      buffers.FoundInEntryBuf = entry;
       EntryNo = entry;
-      if (MarkerIs(overlay.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
+      if (MarkerIs(buffers.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
       Key += Call;
       return;
     }
     if (probe == previous) {
-      DecodeEntryMarker(overlay.EntryBuf, overlay.CharBase, overlay.LastMarker);
+      DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
       return;
     }
     previous = probe;

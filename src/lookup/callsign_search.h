@@ -12,7 +12,8 @@ namespace korva {
 // Bisects index entries 19 to EntryCount + 18 for `Call`. Found: EntryNo is
 // the entry and Key its key, with ">" in front for a text-block entry. Not
 // found: EntryNo 0, Key "".
-void FindIndexEntry(OverlayReader& overlay, const std::string& Call,
+void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key);
 
 // The probe the search makes between the exclusive bounds `low` and

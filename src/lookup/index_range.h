@@ -16,7 +16,7 @@ namespace korva {
 // Entry numbers are 32-bit, so for the largest counts the index is taken to
 // end at the largest number an entry can have (an overlay that long would
 // be some 28 GB).
-inline std::int64_t LastIndexEntry(const OverlayReader& overlay) {
+inline std::int64_t LastIndexEntry(const OpenedOverlay& overlay) {
   return std::min<std::int64_t>(std::int64_t{overlay.EntryCount} + kFirstIndexEntry - 1,
                                 std::numeric_limits<std::int32_t>::max());
 }

@@ -9,6 +9,7 @@
 
 #include "data/catalogue.h"
 #include "data/library_state.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
 #include "format/header_fields.h"
@@ -108,24 +109,21 @@ std::int32_t AnswerBadOverlay(const std::string& OverlayName, char* Answer) {
   return kErrBadOverlay;
 }
 
-// Steps that need the open overlay: the issue check, then the answer.
+// Steps that need the overlay: opening it with the catalogue's values (the
+// issue check), then the answer.
 std::int32_t AnswerFromOverlay(LibraryState& state, const std::string& Callsign,
                                bool FullMode, const std::string& OverlayName,
-                               const std::string& IssueLabel,
-                               std::int32_t HeaderLast, char* Answer) {
-  bool header_matches = false;
-  OverlayReader& overlay = state.Overlay;
-  if (overlay.File != kNoFile) {
-    ReadOverlayHeader(overlay, HeaderLast);
-    header_matches = overlay.Header[kHeaderIssueField] == state.IssueText;
-  }
-  if (!header_matches) return AnswerBadOverlay(OverlayName, Answer);
-  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
+                               const CatalogueValues& values, char* Answer) {
+  OpenedOverlay& overlay = state.Overlay;
+  if (OpenOverlayOfPair(values, FileSource(overlay.File), overlay,
+                        state.Buffers, &state.LastHeader) !=
+      OverlayOpening::kOpened)
+    return AnswerBadOverlay(OverlayName, Answer);
 
   std::string& text = state.AnswerText;
   const std::int32_t result =
-      AnswerCallsign(overlay, state.IssueText, IssueLabel, Callsign, FullMode,
-                     state.QueryCall, text);
+      AnswerCallsign(overlay, state.Buffers, state.IssueText, values.IssueLabel, Callsign,
+                     FullMode, state.QueryCall, text);
   WriteAnswer(text, Answer);
   // The room of a long answer (a hostile list's) is not kept.
   if (text.capacity() > kAnswerRoomKept) std::string().swap(text);
@@ -155,21 +153,19 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
   bool overlay_named = false;
   try {
     bool usable = false;
-    std::int32_t IssueNumber = 0;
-    std::string IssueLabel;
-    std::int32_t HeaderLast = 0;
-    ReadCatalogue(state.DatabaseDir, state.Overlay, usable, IssueNumber,
-                  IssueLabel, HeaderLast);
+    CatalogueValues values;
+    ReadCatalogueAt(state.DatabaseDir, state.LastCatalogue, usable, values);
     if (!usable) return AnswerNoDatabase(state, Answer);
 
-    AssignIssueText(IssueNumber, state.IssueText);
+    AssignIssueText(values.IssueNumber, state.IssueText);
     state.OverlayName.assign(state.DatabaseDir);
-    AppendOverlayFileName(IssueNumber, state.OverlayName);
+    AppendOverlayFileName(values.IssueNumber, state.OverlayName);
     overlay_named = true;
-    AttachOverlayFile(state.Overlay, Os().OpenOrCreate(OverlayName, false));
+    // A missing overlay is created empty; its header then reads empty.
+    state.Overlay.File = Os().OpenOrCreate(OverlayName, false);
     FileGuard overlay_open(state.Overlay.File);
-    return AnswerFromOverlay(state, Callsign, FullMode, OverlayName,
-                             IssueLabel, HeaderLast, Answer);
+    return AnswerFromOverlay(state, Callsign, FullMode, OverlayName, values,
+                             Answer);
   } catch (const std::bad_alloc&) {
     if (!overlay_named) return AnswerNoDatabase(state, Answer);
     return AnswerBadOverlay(OverlayName, Answer);
@@ -180,7 +176,8 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
 
 // From the callsign on: the query, the search, the lines, the " - " rule,
 // the title line and the result.
-std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText,
+std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                            const std::string& IssueText,
                             const std::string& IssueLabel,
                             const std::string& Callsign, bool FullMode,
                             std::string& QueryCall, std::string& Answer) {
@@ -192,7 +189,7 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
 
   std::int32_t EntryNo = 0;
   std::string Key;
-  FindIndexEntry(overlay, QueryCall, EntryNo, Key);
+  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key);
   bool CountFlag = false;
   if (!Key.empty() && Key[0] == kMarkerText) {
     Key.erase(std::remove(Key.begin(), Key.end(), kMarkerText), Key.end());
@@ -206,7 +203,7 @@ std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText
   Answer += IssueLabel;
   Answer += kLineEnd;
   const std::size_t lines_from = Answer.size();
-  AppendRouteText(overlay, QueryCall, Key, EntryNo, Answer);
+  AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Answer);
   ApplyDashRule(FullMode, Answer, lines_from, CountFlag);
   if (EntryNo == 0) return 0;
   const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;

@@ -25,7 +25,8 @@ extern const char kAnswerTitle[];
 // lines, or the empty-callsign message) into Answer, and the result comes
 // back. The exports' driver and the lists of the handle interface both
 // answer through it.
-std::int32_t AnswerCallsign(OverlayReader& overlay, const std::string& IssueText,
+std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                            const std::string& IssueText,
                             const std::string& IssueLabel,
                             const std::string& callsign, bool full_mode,
                             std::string& QueryCall, std::string& Answer);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/catalogue.h"
+#include "data/overlay_opening.h"
 #include "data/pair_agreement.h"
 #include "format/header_fields.h"
 #include "location/path_setting.h"
@@ -69,21 +70,18 @@ ListOpening OpenOverlay(const CatalogueValues& values, OpenList& list) {
   const std::string name = list.Directory + OverlayFileName(values.IssueNumber);
   const FileHandle file = Os().OpenShared(name);
   if (file == kNoFile) return Unopened(ListOpening::kNoOverlay);
-  OverlayReader& overlay = list.Overlay;
+  OpenedOverlay& overlay = list.Overlay;
+  OverlaySource source;
   if (Os().MapForReading(file, list.View)) {
-    AttachOverlayView(overlay, list.View);
+    source = ViewSource(list.View);
     Os().Close(file);
   } else {
-    AttachOverlayFile(overlay, file);
+    source = FileSource(file);
   }
-  TakeCatalogueRegions(values, overlay);
-  ReadOverlayHeader(overlay, values.HeaderLast);
-  if (overlay.Header[kHeaderIssueField] != list.IssueText) return ListOpening::kBadOverlay;
+  if (OpenOverlayOfPair(values, source, overlay, list.BuffersAtOpen) !=
+      OverlayOpening::kOpened)
+    return ListOpening::kBadOverlay;
   if (HeaderCountsOtherEntries(overlay.Header, values.EntryCount)) return ListOpening::kMixedPair;
-  overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
-  std::memcpy(list.EntryBufAtOpen, overlay.EntryBuf, sizeof overlay.EntryBuf);
-  std::memcpy(list.BlockBufAtOpen, overlay.BlockBuf, sizeof overlay.BlockBuf);
-  std::memcpy(list.ShortBufAtOpen, overlay.ShortBuf, sizeof overlay.ShortBuf);
   return ListOpening::kOpened;
 }
 
@@ -147,16 +145,19 @@ void CloseList(OpenList& list) {
 
 // Every lookup starts from the record buffers as the open left them, so
 // that an entry pointing in front of the file reads what it would in a
-// freshly loaded library, whatever the lookups before it read.
-std::int32_t LookUpInList(OpenList& list, const std::string& callsign,
+// freshly loaded library, whatever the lookups before it read. The open
+// leaves no marker and no found entry, as a fresh value has; only the
+// bytes are taken.
+std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
                           bool full_mode, std::string& Answer) {
-  OverlayReader& overlay = list.Overlay;
-  std::memcpy(overlay.EntryBuf, list.EntryBufAtOpen, sizeof overlay.EntryBuf);
-  std::memcpy(overlay.BlockBuf, list.BlockBufAtOpen, sizeof overlay.BlockBuf);
-  std::memcpy(overlay.ShortBuf, list.ShortBufAtOpen, sizeof overlay.ShortBuf);
+  ReadBuffers buffers;
+  const ReadBuffers& at_open = list.BuffersAtOpen;
+  std::memcpy(buffers.EntryBuf, at_open.EntryBuf, sizeof buffers.EntryBuf);
+  std::memcpy(buffers.BlockBuf, at_open.BlockBuf, sizeof buffers.BlockBuf);
+  std::memcpy(buffers.ShortBuf, at_open.ShortBuf, sizeof buffers.ShortBuf);
   std::string QueryCall;
-  return AnswerCallsign(overlay, list.IssueText, list.IssueLabel, callsign,
-                        full_mode, QueryCall, Answer);
+  return AnswerCallsign(list.Overlay, buffers, list.IssueText, list.IssueLabel,
+                        callsign, full_mode, QueryCall, Answer);
 }
 
 }  // namespace korva

@@ -37,13 +37,13 @@ struct OpenList {
   std::string IssueLabel;
   // The overlay read in place from View, or through File when the system
   // could not map it; the header fields and CharBase as the open read them.
-  OverlayReader Overlay;
+  // Only read after the open.
+  OpenedOverlay Overlay;
   MappedView View;
   // The record buffers as the header read left them: every lookup starts
-  // from these, as the first lookup of a freshly loaded library does.
-  std::uint8_t EntryBufAtOpen[13] = {};
-  std::uint8_t BlockBufAtOpen[56] = {};
-  std::uint8_t ShortBufAtOpen[9] = {};
+  // from a copy of these, as the first lookup of a freshly loaded library
+  // does, and leaves them as they are.
+  ReadBuffers BuffersAtOpen;
 };
 
 // Opens `directory` (as KvSetPath takes it; empty for the directory of the
@@ -56,7 +56,7 @@ void CloseList(OpenList& list);
 
 // Looks `callsign` up as KvFindMgr (brief) or KvFindFull (full) would on
 // the list's files: the whole answer into `Answer`, the result returned.
-std::int32_t LookUpInList(OpenList& list, const std::string& callsign,
+std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
                           bool full_mode, std::string& Answer);
 
 }  // namespace korva

@@ -84,22 +84,24 @@ struct Entry {
 // Reads entry `number`; the entry the search found, still in EntryBuf, is
 // decoded from there instead of read again. LastMarker follows every entry
 // read, as ReadIndexEntry leaves it.
-void ReadEntry(OverlayReader& overlay, std::int64_t number, Entry& entry) {
-  if (overlay.FoundInEntryBuf != 0 && overlay.FoundInEntryBuf == number) {
-    overlay.FoundInEntryBuf = 0;
+void ReadEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+               std::int64_t number, Entry& entry) {
+  if (buffers.FoundInEntryBuf != 0 && buffers.FoundInEntryBuf == number) {
+    buffers.FoundInEntryBuf = 0;
     entry.marker_pos =
-        DecodeEntryCharacters(overlay.EntryBuf, overlay.CharBase, entry.full);
+        DecodeEntryCharacters(buffers.EntryBuf, overlay.CharBase, entry.full);
   } else {
     entry.marker_pos = ReadIndexEntryCharacters(
-        overlay, static_cast<std::int32_t>(number), entry.full);
+        overlay, buffers, static_cast<std::int32_t>(number), entry.full);
   }
-  TakeLastMarker(overlay, entry.full, entry.marker_pos);
+  TakeLastMarker(buffers, entry.full, entry.marker_pos);
 }
 
-void AppendLine(OverlayReader& overlay, const Entry& entry, std::string& Lines) {
+void AppendLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                const Entry& entry, std::string& Lines) {
   char scratch[64];
   const std::string_view text = EntryTextView(
-      overlay, entry.Full(), entry.Marker(), entry.marker_pos, scratch);
+      overlay, buffers, entry.Full(), entry.Marker(), entry.marker_pos, scratch);
   if (MarkerIs(entry.Marker(), kMarkerNotVia)) {
     Lines += ' ';
     Lines += entry.Key();
@@ -119,7 +121,7 @@ void AppendLine(OverlayReader& overlay, const Entry& entry, std::string& Lines) 
 // on for up to two thousand million entries, building lines all the way.
 // None of them holds anything the file says, so the scan ends in front of
 // the first of them.
-bool LiesPastEndOfOverlay(const OverlayReader& overlay, std::int64_t number) {
+bool LiesPastEndOfOverlay(const OpenedOverlay& overlay, std::int64_t number) {
   return kEntrySize * number >= overlay.Size;
 }
 
@@ -136,14 +138,15 @@ bool ContinuesRoutesOf(std::string_view key, std::string_view QueryCall) {
 // it there. The entry that ends the scan is read once, to learn its key;
 // when it does continue the callsign, that read is used for its line
 // instead of reading it again.
-void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
-                      const std::string& Key, std::int32_t& EntryNo,
-                      std::string& Lines) {
+void ComposeRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                      const std::string& QueryCall, const std::string& Key,
+                      std::int32_t& EntryNo, std::string& Lines) {
   Lines.clear();
-  AppendRouteText(overlay, QueryCall, Key, EntryNo, Lines);
+  AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Lines);
 }
 
-void AppendRouteText(OverlayReader& overlay, const std::string& QueryCall,
+void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const std::string& QueryCall,
                      const std::string& Key, std::int32_t& EntryNo,
                      std::string& Lines) {
   if (EntryNo <= 0) {
@@ -155,12 +158,12 @@ void AppendRouteText(OverlayReader& overlay, const std::string& QueryCall,
   const std::int64_t last = LastIndexEntry(overlay);
   std::int64_t number = EntryNo;
   Entry entry;
-  ReadEntry(overlay, number, entry);
+  ReadEntry(overlay, buffers, number, entry);
   for (;;) {
-    AppendLine(overlay, entry, Lines);
+    AppendLine(overlay, buffers, entry, Lines);
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
-    ReadEntry(overlay, number, entry);
+    ReadEntry(overlay, buffers, number, entry);
     if (!ContinuesRoutesOf(entry.Key(), QueryCall)) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the

@@ -18,13 +18,15 @@ extern const char PublisherWebAddress[];
 // to the callsign QueryCall, each ended by CR LF; or the two not-found lines
 // when EntryNo is 0 or less. When lines are shown, EntryNo ends as the
 // number of the entry after the last one shown.
-void ComposeRouteText(OverlayReader& overlay, const std::string& QueryCall,
+void ComposeRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                      const std::string& QueryCall,
                       const std::string& Key, std::int32_t& EntryNo,
                       std::string& Lines);
 
 // ComposeRouteText, the lines appended to what `Text` already holds (the
 // answer's title line), so that the answer is made in one text.
-void AppendRouteText(OverlayReader& overlay, const std::string& QueryCall,
+void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const std::string& QueryCall,
                      const std::string& Key, std::int32_t& EntryNo,
                      std::string& Text);
 

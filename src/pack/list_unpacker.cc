@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "data/overlay_opening.h"
 #include "data/record_parser.h"
 #include "data/text_rules.h"
 #include "format/header_fields.h"
@@ -27,11 +28,11 @@ struct IndexEntry {
   std::int32_t marker_pos = 0;
 };
 
-IndexEntry ReadEntry(OverlayReader& overlay, std::int64_t n) {
+IndexEntry ReadEntry(const OpenedOverlay& overlay, ReadBuffers& buffers, std::int64_t n) {
   IndexEntry entry;
-  ReadIndexEntry(overlay, static_cast<std::int32_t>(n), entry.key, entry.full,
-                 entry.marker_pos, overlay.LastMarker);
-  entry.marker = overlay.LastMarker;
+  ReadIndexEntry(overlay, buffers, static_cast<std::int32_t>(n), entry.key, entry.full,
+                 entry.marker_pos, buffers.LastMarker);
+  entry.marker = buffers.LastMarker;
   return entry;
 }
 
@@ -67,18 +68,18 @@ std::string EntryName(std::int64_t n, const std::string& key) {
 // A callsign's answer walked as the composer walks it: from the entry the
 // search finds, each entry whose key is the callsign or the callsign and
 // ":". Marks the entries shown.
-void WalkCallsign(OverlayReader& overlay, const std::string& call, std::int64_t last,
+void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std::string& call, std::int64_t last,
                   std::vector<bool>& shown, RouteList& list, UnpackReport& report) {
   std::int32_t found = 0;
   std::string key;
-  FindIndexEntry(overlay, call, found, key);
+  FindIndexEntry(overlay, buffers, call, found, key);
   if (found <= 0) return;
   key.erase(std::remove(key.begin(), key.end(), kMarkerText), key.end());
   bool any = false;
   for (std::int64_t n = found; key == call && n <= last;) {
-    IndexEntry entry = ReadEntry(overlay, n);
+    IndexEntry entry = ReadEntry(overlay, buffers, n);
     std::string text;
-    ReadEntryText(overlay, entry.full, entry.marker, entry.marker_pos, text);
+    ReadEntryText(overlay, buffers, entry.full, entry.marker, entry.marker_pos, text);
     shown[static_cast<std::size_t>(n - kFirstIndexEntry)] = true;
     Route route;
     route.callsign = call;
@@ -100,23 +101,23 @@ void WalkCallsign(OverlayReader& overlay, const std::string& call, std::int64_t 
     else
       list.routes.push_back(route), any = true;
     if (++n > last) break;
-    key = CallOfKey(ReadEntry(overlay, n).key);
+    key = CallOfKey(ReadEntry(overlay, buffers, n).key);
   }
   if (any) ++report.callsigns;
 }
 
 // The entries of a callsign's answer, marked as dealt with (the callsign
 // itself was reported).
-void MarkCallsign(OverlayReader& overlay, const std::string& call, std::int64_t last,
+void MarkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std::string& call, std::int64_t last,
                   std::vector<bool>& shown) {
   RouteList ignored;
   UnpackReport quiet;
-  WalkCallsign(overlay, call, last, shown, ignored, quiet);
+  WalkCallsign(overlay, buffers, call, last, shown, ignored, quiet);
 }
 
 }  // namespace
 
-void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
+void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const CatalogueValues& values,
                      std::int64_t entries, RouteList& list, UnpackReport& report) {
   list = RouteList();
   list.issue = values.IssueNumber;
@@ -144,7 +145,7 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
   // Every callsign a lookup can ask for, in index order.
   std::vector<IndexEntry> index;
   index.reserve(static_cast<std::size_t>(entries));
-  for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) index.push_back(ReadEntry(overlay, n));
+  for (std::int64_t n = kFirstIndexEntry; n <= last; ++n) index.push_back(ReadEntry(overlay, buffers, n));
   std::vector<bool> shown(index.size(), false);
   std::unordered_set<std::string> walked;
   for (const IndexEntry& entry : index) {
@@ -157,10 +158,10 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
       report.losses.push_back("callsign " + ShownText(call) + " holds " +
                               DescribeCharacter(static_cast<unsigned char>(call[odd])) +
                               ", which korva pack takes in no callsign; not written");
-      MarkCallsign(overlay, call, last, shown);
+      MarkCallsign(overlay, buffers, call, last, shown);
       continue;
     }
-    WalkCallsign(overlay, call, last, shown, list, report);
+    WalkCallsign(overlay, buffers, call, last, shown, list, report);
   }
   for (std::size_t i = 0; i < index.size(); ++i) {
     if (shown[i]) continue;
@@ -174,7 +175,7 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
   }
 }
 
-bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
+bool ProveRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const CatalogueValues& values,
                     const RouteList& written, UnpackReport& report,
                     const PackProgress& progress) {
   // What the file says, read back as korva pack will read it.
@@ -190,11 +191,13 @@ bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
                               std::to_string(errors.size() - kShownLosses) + " more reasons");
     return false;
   }
-  OverlayReader packed;
-  AttachOverlayBytes(packed, files.overlay);
-  TakeCatalogueRegions(files.values, packed);
-  ReadOverlayHeader(packed, files.values.HeaderLast);
-  packed.CharBase = CharBaseOf(packed.Header[kHeaderCharBaseField]);
+  OpenedOverlay packed;
+  ReadBuffers packed_buffers;
+  if (OpenOverlayOfPair(files.values, BytesSource(files.overlay), packed, packed_buffers) !=
+      OverlayOpening::kOpened) {
+    report.losses.push_back("cannot be packed again: the pair packed in memory does not open");
+    return false;
+  }
 
   std::vector<std::string> calls;
   std::unordered_set<std::string> seen;
@@ -213,8 +216,8 @@ bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
     for (bool full : {false, true}) {
       std::string query, before, after;
       const std::int32_t was =
-          AnswerCallsign(overlay, old_issue, values.IssueLabel, call, full, query, before);
-      const std::int32_t is = AnswerCallsign(packed, new_issue, files.values.IssueLabel, call,
+          AnswerCallsign(overlay, buffers, old_issue, values.IssueLabel, call, full, query, before);
+      const std::int32_t is = AnswerCallsign(packed, packed_buffers, new_issue, files.values.IssueLabel, call,
                                              full, query, after);
       if (report.label_changed) {
         before.erase(0, before.find("\r\n"));

@@ -41,8 +41,11 @@ struct UnpackReport {
 // Reads the route list out of `overlay`, which must be open with the
 // catalogue's regions, its header read and its CharBase set; `values` are
 // the catalogue's, `entries` the number of index entries to read (the
-// catalogue's count, or fewer when the file ends before).
-void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
+// catalogue's count, or fewer when the file ends before). `buffers` are
+// the reads' buffers, as the open left them; the proof goes on from what
+// the unpacking leaves in them.
+void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const CatalogueValues& values,
                      std::int64_t entries, RouteList& list, UnpackReport& report);
 
 // Writes `list` as a route list, reads that back as korva pack does,
@@ -53,7 +56,8 @@ void UnpackRouteList(OverlayReader& overlay, const CatalogueValues& values,
 // refuses the list. True when nothing differs.
 // `progress`, when given, is told how far the packing and the comparison
 // have got.
-bool ProveRouteList(OverlayReader& overlay, const CatalogueValues& values,
+bool ProveRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const CatalogueValues& values,
                     const RouteList& list, UnpackReport& report,
                     const PackProgress& progress = PackProgress());
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "data/catalogue.h"
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "data/text_rules.h"
 #include "format/header_fields.h"
@@ -39,16 +40,15 @@ class Verifier {
       report_.Error(0, "internal error: the catalogue written does not read back");
       return false;
     }
-    OverlayReader overlay;
-    AttachOverlayBytes(overlay, files_.overlay);
-    TakeCatalogueRegions(read, overlay);
-    ReadOverlayHeader(overlay, read.HeaderLast);
-    overlay.CharBase = CharBaseOf(overlay.Header[kHeaderCharBaseField]);
-    if (overlay.Header[kHeaderIssueField] != IssueTextOf(read.IssueNumber) || overlay.CharBase != char_base_) {
+    OpenedOverlay overlay;
+    ReadBuffers buffers;
+    if (OpenOverlayOfPair(read, BytesSource(files_.overlay), overlay, buffers) !=
+            OverlayOpening::kOpened ||
+        overlay.CharBase != char_base_) {
       report_.Error(0, "internal error: the overlay header written does not read back");
       return false;
     }
-    return WalkIndex(overlay);
+    return WalkIndex(overlay, buffers);
   }
 
  private:
@@ -56,7 +56,7 @@ class Verifier {
     return plan_.routes[planned].Callsign(bytes_);
   }
 
-  bool WalkIndex(OverlayReader& overlay) {
+  bool WalkIndex(const OpenedOverlay& overlay, ReadBuffers& buffers) {
     const std::vector<CallsignEntries>& callsigns = plan_.callsigns;
     const std::int64_t entry_count = layout_.entries;
     char keys[2][kEntryCharacters];
@@ -97,7 +97,7 @@ class Verifier {
                  ProbeRangeEnd(entry_count, number)))
           return NotFoundWhole(next, next_first);
         if (callsign.equal_keys || next % 64 == 0 || next + 1 == callsigns.size()) {
-          if (!FoundWithAllRoutes(overlay, call, callsign, number))
+          if (!FoundWithAllRoutes(overlay, buffers, call, callsign, number))
             return NotFoundWhole(next, next_first);
         }
         open = next;
@@ -129,17 +129,18 @@ class Verifier {
 
   // The library's search finds the callsign's first entry, entry `number`,
   // and its walk shows the callsign's routes and no more.
-  bool FoundWithAllRoutes(OverlayReader& overlay, std::string_view callsign_view,
+  bool FoundWithAllRoutes(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                          std::string_view callsign_view,
                           const CallsignEntries& callsign, std::int64_t number) const {
     const std::string call(callsign_view);
     std::int32_t found = 0;
     std::string key;
-    FindIndexEntry(overlay, call, found, key);
+    FindIndexEntry(overlay, buffers, call, found, key);
     if (found != number) return false;
     key.erase(std::remove(key.begin(), key.end(), kMarkerText), key.end());
     std::int32_t after = found;
     std::string lines;
-    ComposeRouteText(overlay, call, key, after, lines);
+    ComposeRouteText(overlay, buffers, call, key, after, lines);
     return std::int64_t{after} - found == static_cast<std::int64_t>(callsign.count);
   }
 

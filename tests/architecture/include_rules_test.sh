@@ -11,12 +11,13 @@
 #      src/platform but for its posix/ and win32/ backends) includes no header
 #      but the C++ standard library's, and has no #if, #ifdef or #elif (the
 #      #ifndef of an include guard aside).
-#   4. No core room includes src/api or tools/, and src/location, src/lookup
-#      and src/platform include nothing of src/pack.
+#   4. No core room includes src/api or tools/; src/location, src/lookup
+#      and src/platform include nothing of src/pack or src/inspect, src/pack
+#      nothing of src/inspect.
 #   5. tools/ reaches src/data and src/lookup only through the library's
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
-#      them; the inspection door empties the list, and an exception that no
-#      longer occurs fails the test, so that the list only shrinks.
+#      them; an exception that no longer occurs fails the
+#      test, so that the list only shrinks.
 #
 # Usage: include_rules_test.sh SOURCE_ROOT    checks the tree
 #        include_rules_test.sh --self-test    checks that planted breaks fail
@@ -24,27 +25,8 @@ set -u
 
 # tools/ file and the src/data or src/lookup header it may still include.
 TODAYS_EXCEPTIONS=(
-  "tools/korva/adif_route.cc data/text_rules.h"
-  "tools/korva/bounded_catalogue.h data/catalogue.h"
-  "tools/korva/command_dump.cc data/catalogue.h"
-  "tools/korva/command_dump.cc data/overlay_reader.h"
-  "tools/korva/command_dump.cc data/record_parser.h"
-  "tools/korva/command_pack.cc data/catalogue.h"
-  "tools/korva/command_unpack.cc data/catalogue.h"
-  "tools/korva/command_unpack.cc data/overlay_reader.h"
-  "tools/korva/data_check.cc data/catalogue.h"
-  "tools/korva/data_check.cc data/overlay_reader.h"
-  "tools/korva/data_check.cc data/pair_agreement.h"
-  "tools/korva/data_check.cc data/text_rules.h"
-  "tools/korva/data_check.cc lookup/callsign_search.h"
-  "tools/korva/data_check.cc lookup/route_text.h"
-  "tools/korva/library_answer.cc data/catalogue.h"
-  "tools/korva/library_answer.cc data/overlay_reader.h"
-  "tools/korva/library_answer.cc lookup/lookup_driver.h"
-  "tools/korva/overlay_access.h data/catalogue.h"
-  "tools/korva/overlay_access.h data/overlay_reader.h"
-  "tools/korva/pair_stamp.cc data/catalogue.h"
-  "tools/korva/user_paths.cc data/catalogue.h"
+  "tools/korva/support/adif_route.cc data/text_rules.h"
+  "tools/korva/support/library_answer.cc lookup/lookup_driver.h"
 )
 
 # The C++ standard library's headers.
@@ -85,6 +67,7 @@ room_of() {  # the room of a path relative to the root
     src/location/*) echo location ;;
     src/lookup/*) echo lookup ;;
     src/pack/*) echo pack ;;
+    src/inspect/*) echo inspect ;;
     src/platform/posix/* | src/platform/win32/*) echo backend ;;
     src/platform/*) echo platform ;;
     src/api/*) echo api ;;
@@ -94,7 +77,7 @@ room_of() {  # the room of a path relative to the root
 }
 
 is_core() {
-  case "$1" in format | data | location | lookup | pack | platform) return 0 ;; esac
+  case "$1" in format | data | location | lookup | pack | inspect | platform) return 0 ;; esac
   return 1
 }
 
@@ -106,6 +89,7 @@ target_room() {
     location/*) echo location ;;
     lookup/*) echo lookup ;;
     pack/*) echo pack ;;
+    inspect/*) echo inspect ;;
     platform/*) echo platform ;;
     api/* | korva.h | korva_list.h) echo api ;;
     tools/* | binding/*) echo tools ;;
@@ -138,16 +122,20 @@ check_include() {  # check_include FILE ROOM LINE TARGET QUOTED
       [[ $to == format ]] ||
         fail "$where" "src/format includes \"$target\", outside src/format" ;;
     data)
-      case "$to" in lookup | pack | api | tools)
+      case "$to" in lookup | pack | inspect | api | tools)
         fail "$where" "src/data includes \"$target\" (src/$to)" ;;
       esac ;;
     location | lookup | platform)
-      case "$to" in pack | api | tools)
+      case "$to" in pack | inspect | api | tools)
         fail "$where" "src/$room includes \"$target\" (src/$to)" ;;
       esac ;;
     pack)
-      case "$to" in api | tools)
+      case "$to" in inspect | api | tools)
         fail "$where" "src/pack includes \"$target\" (src/$to)" ;;
+      esac ;;
+    inspect)
+      case "$to" in api | tools)
+        fail "$where" "src/inspect includes \"$target\" (src/$to)" ;;
       esac ;;
     tools)
       case "$to" in data | lookup)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korva/adif_log.h"
+#include "tools/korva/support/adif_log.h"
 
 namespace korva {
 namespace tool {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The ADIF rewrite, on small logs written out by hand: what changes, and
 // that every other byte stays as it was.
-#include "tools/korva/adif_log.h"
+#include "tools/korva/support/adif_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/korva/adif_route.h"
+#include "tools/korva/support/adif_route.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The batch commands' cache: what goes in comes back byte for byte, and
 // it never holds more than its budget, however many keys a run brings.
-#include "tools/korva/bounded_cache.h"
+#include "tools/korva/support/bounded_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // The tool's small helpers: option parsing, JSON text, answer lines.
 #include <gtest/gtest.h>
 
-#include "tools/korva/command_line.h"
-#include "tools/korva/json_output.h"
-#include "tools/korva/library_answer.h"
+#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/command_line.h"
+#include "tools/korva/support/json_output.h"
+#include "tools/korva/support/library_answer.h"
 
 namespace korva {
 namespace tool {

@@ -72,7 +72,7 @@ TEST_F(SearchTest, ProbeSequences) {
     Open(AscendingEntries(c.count));
     std::int32_t entry = -5;
     std::string key = "stale";
-    FindIndexEntry(overlay_, c.call, entry, key);
+    FindIndexEntry(overlay_, buffers_, c.call, entry, key);
     EXPECT_EQ(Probes(), c.probes);
     EXPECT_EQ(entry, c.entry);
     EXPECT_EQ(key, c.entry ? c.call : "");
@@ -104,7 +104,7 @@ TEST_F(SearchTest, FindsEveryKeyWithinTheReadBound) {
         fs_.reads.clear();
         std::int32_t entry = 0;
         std::string key;
-        FindIndexEntry(overlay_, call, entry, key);
+        FindIndexEntry(overlay_, buffers_, call, entry, key);
         EXPECT_EQ(entry, present ? 19 + i : 0);
         EXPECT_EQ(key, present ? call : "");
         EXPECT_LE(Probes().size(), present ? log2 + 1 : log2 + 3);
@@ -143,10 +143,10 @@ TEST_F(SearchTest, KeysAndMarkers) {
     Open(c.entries);
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(overlay_, c.call, entry, key);
+    FindIndexEntry(overlay_, buffers_, c.call, entry, key);
     EXPECT_EQ(entry, c.entry);
     EXPECT_EQ(key, c.key);
-    EXPECT_EQ(overlay_.LastMarker, c.last_marker);
+    EXPECT_EQ(buffers_.LastMarker, c.last_marker);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(SearchTest, KeyBytesCompareUnsigned) {
     fs_.reads.clear();
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(overlay_, call, entry, key);
+    FindIndexEntry(overlay_, buffers_, call, entry, key);
     EXPECT_EQ(entry, call == low ? 19 : 20);
   }
 }
@@ -178,7 +178,7 @@ TEST_F(SearchTest, EmptyIndexReadsNothing) {
     Open(AscendingEntries(3), count);
     std::int32_t entry = 7;
     std::string key = "stale";
-    FindIndexEntry(overlay_, "B", entry, key);
+    FindIndexEntry(overlay_, buffers_, "B", entry, key);
     EXPECT_EQ(entry, 0);
     EXPECT_EQ(key, "");
     EXPECT_TRUE(fs_.reads.empty());
@@ -196,7 +196,7 @@ TEST_F(SearchTest, LargestEntryCountStaysInRange) {
     Open(AscendingEntries(3), INT_MAX);
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(overlay_, call, entry, key);
+    FindIndexEntry(overlay_, buffers_, call, entry, key);
     const std::vector<std::int32_t> probes = Probes();
     EXPECT_LE(probes.size(), 34u);
     for (std::int32_t p : probes) EXPECT_GE(p, 19);
@@ -258,7 +258,7 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
       fs_.reads.clear();
       std::int32_t entry = 0;
       std::string key;
-      FindIndexEntry(overlay_, call, entry, key);
+      FindIndexEntry(overlay_, buffers_, call, entry, key);
       EXPECT_EQ(entry, present ? 19 + i : 0);
       EXPECT_LE(EntriesRead(fs_.reads).size(), present ? 20u : 22u);
     }
@@ -266,7 +266,7 @@ TEST_F(SearchTest, MillionEntryListReadBound) {
   fs_.reads.clear();
   std::int32_t entry = 0;
   std::string key;
-  FindIndexEntry(overlay_, "L", entry, key);  // above every key
+  FindIndexEntry(overlay_, buffers_, "L", entry, key);  // above every key
   EXPECT_EQ(entry, 0);
   EXPECT_LE(EntriesRead(fs_.reads).size(), 22u);
 }
@@ -303,7 +303,7 @@ TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
       fs_.reads.clear();
       std::int32_t entry = 0;
       std::string key;
-      FindIndexEntry(overlay_, asked, entry, key);
+      FindIndexEntry(overlay_, buffers_, asked, entry, key);
       const std::size_t reads = EntriesRead(fs_.reads).size();
       if (asked == call) {
         ASSERT_NE(entry, 0) << call;

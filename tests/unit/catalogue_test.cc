@@ -146,7 +146,8 @@ class ReadCatalogueTest : public ::testing::Test {
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
   std::string dir_ = "C:\\HAM\\";
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  CatalogueReading reading_;
   const std::string path = "C:\\HAM\\KORMAN.REC";
 };
 
@@ -156,7 +157,7 @@ TEST_F(ReadCatalogueTest, ReadsAndStoresValuesOfUsableCatalogue) {
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+  ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 123);
   EXPECT_EQ(label, "MAY 2024");
@@ -190,7 +191,7 @@ TEST_F(ReadCatalogueTest, UnusableCatalogueStoresNothing) {
     bool usable = true;
     std::int32_t issue = 77, header_last = 78;
     std::string label = "old";
-    ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+    ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
     EXPECT_FALSE(usable) << c.what;
     EXPECT_EQ(issue, 77) << c.what;
     EXPECT_EQ(label, "old") << c.what;
@@ -215,7 +216,7 @@ TEST_F(ReadCatalogueTest, EmptyDirectoryMeansBareName) {
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+  ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 5);
   ExpectReaderValues(1, 2, 3, 4);
@@ -258,7 +259,7 @@ TEST_F(ReadCatalogueTest, ReadsOnlyAsFarAsTheValuesReach) {
   bool usable = false;
   std::int32_t issue = 0, header_last = 0;
   std::string label;
-  ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+  ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
   EXPECT_TRUE(usable);
   EXPECT_EQ(issue, 123);
   ExpectReaderValues(500, 10, 20, 3);
@@ -275,7 +276,7 @@ TEST_F(ReadCatalogueTest, ValuesSpanningReadsReadAsOne) {
     bool usable = false;
     std::int32_t issue = 0, header_last = 0;
     std::string label;
-    ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+    ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
     EXPECT_TRUE(usable);
     EXPECT_EQ(issue, 42);
     EXPECT_EQ(label, long_label);
@@ -309,7 +310,7 @@ TEST_F(ReadCatalogueTest, PiecesReadAsTheWholeText) {
       bool usable = false;
       std::int32_t issue = -5, header_last = -5;
       std::string label = "stale";
-      ReadCatalogue(dir_, overlay_, usable, issue, label, header_last);
+      ReadCatalogue(dir_, reading_, overlay_, usable, issue, label, header_last);
       ASSERT_TRUE(usable);
       EXPECT_EQ(issue, whole.IssueNumber) << ::testing::PrintToString(text);
       EXPECT_EQ(label, whole.IssueLabel) << ::testing::PrintToString(text);
@@ -354,21 +355,23 @@ TEST_F(ReadCatalogueTest, ReadAgainGivesWhatAFreshReaderGives) {
     std::string label = "stale";
     std::size_t bytes_read = 0;
   };
-  auto read = [&](OverlayReader& reader) {
+  auto read = [&](CatalogueReading& reading, OpenedOverlay& reader) {
     Outcome o;
     CountingReads counting(false);
-    ReadCatalogue(dir_, reader, o.usable, o.issue, o.label, o.header_last);
+    ReadCatalogue(dir_, reading, reader, o.usable, o.issue, o.label, o.header_last);
     o.bytes_read = g_bytes_read;
     return o;
   };
-  OverlayReader kept;
+  OpenedOverlay kept;
+  CatalogueReading kept_reading;
   for (const Step& step : steps) {
     fs.files[path] = step.bytes;
     fs.locked.clear();
     if (step.locked) fs.locked.push_back(path);
-    OverlayReader new_reader;
-    const Outcome fresh = read(new_reader);
-    const Outcome again = read(kept);
+    OpenedOverlay new_reader;
+    CatalogueReading new_reading;
+    const Outcome fresh = read(new_reading, new_reader);
+    const Outcome again = read(kept_reading, kept);
     EXPECT_EQ(again.usable, fresh.usable) << step.what;
     EXPECT_EQ(again.issue, fresh.issue) << step.what;
     EXPECT_EQ(again.label, fresh.label) << step.what;

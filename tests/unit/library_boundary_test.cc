@@ -49,11 +49,11 @@ TEST(LibMain, AcceptsProcessAttachOnlyAndChangesNothing) {
 TEST(LibraryState, ResetGivesAFreshStart) {
   Library.DatabaseDir = "C:\\HAM\\";
   Library.Overlay.CharBase = 7;
-  Library.Overlay.EntryBuf[3] = 9;
+  Library.Buffers.EntryBuf[3] = 9;
   ResetLibraryState();
   EXPECT_EQ(Library.DatabaseDir, "");
   EXPECT_EQ(Library.Overlay.CharBase, 0);
-  EXPECT_EQ(Library.Overlay.EntryBuf[3], 0);
+  EXPECT_EQ(Library.Buffers.EntryBuf[3], 0);
 }
 
 }  // namespace

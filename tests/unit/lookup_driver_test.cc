@@ -449,8 +449,8 @@ TEST_F(DriverTest, FilesReplacedUnderTheSameNames) {
       fs_.files[kCatalogue] = step.catalogue;
 
     LibraryState forgetful = state;
-    forgetful.Overlay.LastCatalogue = CatalogueReading();
-    forgetful.Overlay.LastHeader = HeaderReading();
+    forgetful.LastCatalogue = CatalogueReading();
+    forgetful.LastHeader = HeaderReading();
     std::vector<char> buffer(4096, '\x5A');
     fs_.reads.clear();
     const std::int32_t forgetful_result = LookUpCallsign(forgetful, step.call, buffer.data());
@@ -481,15 +481,15 @@ TEST_F(DriverTest, FilesReplacedUnderTheSameNames) {
 
     for (int j = 1; j <= 18; ++j)
       EXPECT_EQ(state.Overlay.Header[j], forgetful.Overlay.Header[j]) << "field " << j;
-    EXPECT_EQ(0, std::memcmp(state.Overlay.EntryBuf, forgetful.Overlay.EntryBuf, 13));
-    EXPECT_EQ(0, std::memcmp(state.Overlay.BlockBuf, forgetful.Overlay.BlockBuf, 56));
-    EXPECT_EQ(0, std::memcmp(state.Overlay.ShortBuf, forgetful.Overlay.ShortBuf, 9));
+    EXPECT_EQ(0, std::memcmp(state.Buffers.EntryBuf, forgetful.Buffers.EntryBuf, 13));
+    EXPECT_EQ(0, std::memcmp(state.Buffers.BlockBuf, forgetful.Buffers.BlockBuf, 56));
+    EXPECT_EQ(0, std::memcmp(state.Buffers.ShortBuf, forgetful.Buffers.ShortBuf, 9));
     EXPECT_EQ(state.Overlay.CharBase, forgetful.Overlay.CharBase);
     EXPECT_EQ(state.Overlay.EntryCount, forgetful.Overlay.EntryCount);
     EXPECT_EQ(state.Overlay.TextBase, forgetful.Overlay.TextBase);
     EXPECT_EQ(state.Overlay.ShortBase, forgetful.Overlay.ShortBase);
     EXPECT_EQ(state.Overlay.HeaderBase, forgetful.Overlay.HeaderBase);
-    EXPECT_EQ(state.Overlay.LastMarker, forgetful.Overlay.LastMarker);
+    EXPECT_EQ(state.Buffers.LastMarker, forgetful.Buffers.LastMarker);
     EXPECT_EQ(state.IssueText, forgetful.IssueText);
     EXPECT_EQ(state.QueryCall, forgetful.QueryCall);
   }
@@ -504,17 +504,17 @@ TEST_F(DriverTest, FoundEntryIsReadOnce) {
   // that ends them.
   EXPECT_EQ(testing::EntriesRead(fs_.reads),
             (std::vector<std::int32_t>{23, 20, 22, 23, 24, 25}));
-  EXPECT_EQ(Library.Overlay.LastMarker, "=");
-  EXPECT_EQ(Library.Overlay.FoundInEntryBuf, 0);
+  EXPECT_EQ(Library.Buffers.LastMarker, "=");
+  EXPECT_EQ(Library.Buffers.FoundInEntryBuf, 0);
 
   // Not found: the search's last entry gives LastMarker, and the next
   // lookup of a found callsign still reads its entries afresh.
   EXPECT_EQ(Run("K1B").result, 0);
-  EXPECT_EQ(Library.Overlay.LastMarker, "=");
+  EXPECT_EQ(Library.Buffers.LastMarker, "=");
   fs_.reads.clear();
   EXPECT_EQ(Run("G4X").result, 1);
   EXPECT_EQ(testing::EntriesRead(fs_.reads), (std::vector<std::int32_t>{23, 20, 21}));
-  EXPECT_EQ(Library.Overlay.LastMarker, ">");
+  EXPECT_EQ(Library.Buffers.LastMarker, ">");
 }
 
 // The answer is written whole with one NUL after it and nothing beyond.

@@ -44,7 +44,8 @@ class OpenOverlayTest : public ::testing::Test {
   MemoryFileSystem fs_;
   MemoryPlatform platform_;
   // What the search and the composer work on, as the lookup leaves it.
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  ReadBuffers buffers_;
   std::string query_call_;
 };
 

@@ -37,13 +37,14 @@ std::string Filled(char c) { return std::string(63, c) + "1"; }
 // The header routine as written out without any bound: every block from 0
 // to HeaderLast, then the split. Used as the reference on headers that lie
 // within the file, where the bounded routine must agree with it exactly.
-void ReferenceReadHeader(OverlayReader& overlay, std::int32_t HeaderLast) {
+void ReferenceReadHeader(OpenedOverlay& overlay, ReadBuffers& buffers,
+                         std::int32_t HeaderLast) {
   std::string header;
   for (std::int64_t i = 0; i != std::int64_t{HeaderLast} + 1; ++i) {
     Os().ReadAt(overlay.File, 56 * (i + overlay.HeaderBase) + 1,
-                overlay.BlockBuf, 56);
+                buffers.BlockBuf, 56);
     std::string text;
-    UnpackText(overlay.BlockBuf, text);
+    UnpackText(buffers.BlockBuf, text);
     header += text;
   }
   for (int j = 1; j <= 18; ++j) {
@@ -80,12 +81,14 @@ class OverlayTest : public ::testing::Test {
     return positions;
   }
   std::string BlockBuf() const {
-    return std::string(reinterpret_cast<const char*>(overlay_.BlockBuf), 56);
+    return std::string(reinterpret_cast<const char*>(buffers_.BlockBuf), 56);
   }
 
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  ReadBuffers buffers_;
+  HeaderReading kept_;
 };
 
 // Eighteen fields "f1" to "f18" and text after them.
@@ -139,7 +142,7 @@ TEST_F(OverlayTest, HeaderFieldsWithinTheFile) {
     OpenOverlay(bytes);
     FillOldFields();
     overlay_.HeaderBase = c.header_base;
-    ReadOverlayHeader(overlay_, c.header_last);
+    ReadOverlayHeader(overlay_, buffers_, c.header_last, kept_);
     EXPECT_EQ(Fields(), c.fields) << c.what;
     EXPECT_EQ(fs.reads.size(), static_cast<std::size_t>(c.reads)) << c.what;
   }
@@ -147,9 +150,9 @@ TEST_F(OverlayTest, HeaderFieldsWithinTheFile) {
 
 TEST_F(OverlayTest, SecondHeaderWithThreeFieldsKeepsTheFirstsRest) {
   OpenOverlay(PackedBlock(EighteenFields().substr(0, 64)));
-  ReadOverlayHeader(overlay_, 0);
+  ReadOverlayHeader(overlay_, buffers_, 0, kept_);
   OpenOverlay(PackedBlock(std::string("a\0b\0c\0", 6) + std::string(58, 'z')));
-  ReadOverlayHeader(overlay_, 0);
+  ReadOverlayHeader(overlay_, buffers_, 0, kept_);
   std::vector<std::string> want = {"a", "b", "c"};
   for (int j = 4; j <= 18; ++j) want.push_back("f" + std::to_string(j));
   EXPECT_EQ(Fields(), want);
@@ -158,7 +161,7 @@ TEST_F(OverlayTest, SecondHeaderWithThreeFieldsKeepsTheFirstsRest) {
 TEST_F(OverlayTest, EmptyOverlayGivesEighteenEmptyFields) {
   OpenOverlay("");
   FillOldFields();
-  ReadOverlayHeader(overlay_, 3);
+  ReadOverlayHeader(overlay_, buffers_, 3, kept_);
   EXPECT_EQ(Fields(), std::vector<std::string>(18, ""));
   EXPECT_EQ(BlockBuf(), std::string(56, '\0'));
 }
@@ -187,16 +190,16 @@ TEST_F(OverlayTest, AgreesWithReadingEveryBlock) {
           std::memset(start, prior ? 0xFF : 0, sizeof start);
 
           OpenOverlay(files[f]);
-          std::memcpy(overlay_.BlockBuf, start, 56);
+          std::memcpy(buffers_.BlockBuf, start, 56);
           FillOldFields();
           overlay_.HeaderBase = base;
-          ReferenceReadHeader(overlay_, last);
+          ReferenceReadHeader(overlay_, buffers_, last);
           std::vector<std::string> want_fields = Fields();
           std::string want_block = BlockBuf();
 
-          std::memcpy(overlay_.BlockBuf, start, 56);
+          std::memcpy(buffers_.BlockBuf, start, 56);
           FillOldFields();
-          ReadOverlayHeader(overlay_, last);
+          ReadOverlayHeader(overlay_, buffers_, last, kept_);
           EXPECT_EQ(Fields(), want_fields)
               << "file " << f << " base " << base << " last " << last
               << " prior " << prior;
@@ -243,10 +246,10 @@ TEST_F(OverlayTest, HostileCatalogueValuesEndPromptly) {
   };
   for (const Case& c : cases) {
     OpenOverlay(c.file);
-    std::memset(overlay_.BlockBuf, c.prior_without_nul ? 0xFF : 0, 56);
+    std::memset(buffers_.BlockBuf, c.prior_without_nul ? 0xFF : 0, 56);
     FillOldFields();
     overlay_.HeaderBase = c.header_base;
-    ReadOverlayHeader(overlay_, c.header_last);
+    ReadOverlayHeader(overlay_, buffers_, c.header_last, kept_);
     EXPECT_EQ(ReadPositions(), c.positions) << c.what;
     EXPECT_EQ(overlay_.Header[1], c.field1) << c.what;
     EXPECT_EQ(overlay_.Header[18], c.field18) << c.what;
@@ -261,9 +264,9 @@ TEST_F(OverlayTest, RunBeforeTheStartIsCutAndReadingGoesOnInTheFile) {
   bytes += std::string(56 * 99, '\0');
   bytes += PackedBlock("LAST");
   OpenOverlay(bytes);
-  std::memset(overlay_.BlockBuf, 0xFF, 56);
+  std::memset(buffers_.BlockBuf, 0xFF, 56);
   overlay_.HeaderBase = -100;
-  ReadOverlayHeader(overlay_, 200);
+  ReadOverlayHeader(overlay_, buffers_, 200, kept_);
 
   std::string repeat(63, '\x7f');
   repeat += '\x3f';
@@ -304,34 +307,37 @@ TEST_F(OverlayTest, ReadAgainLeavesWhatAFreshReaderLeaves) {
       few, other_block_2, long_field, PackedBlock(EighteenFields()),
       PackedBlock(EighteenFields()) + "part"};
 
-  OverlayReader fresh;
+  OpenedOverlay fresh;
+  ReadBuffers fresh_buffers;
+  HeaderReading fresh_kept;
   for (int step = 0; step < 3000; ++step) {
     const std::string& bytes = files[random() % files.size()];
     const std::int32_t base = static_cast<std::int32_t>(random() % 5) - 2;
     const std::int32_t last = static_cast<std::int32_t>(random() % 24) - 1;
     if (random() % 4 == 0) overlay_.Header[1 + random() % 18] = "outside";
-    if (random() % 4 == 0) std::memset(overlay_.BlockBuf, random() % 2 ? 0xFF : 0, 56);
+    if (random() % 4 == 0) std::memset(buffers_.BlockBuf, random() % 2 ? 0xFF : 0, 56);
     const std::string what = "step " + std::to_string(step) + " base " +
                              std::to_string(base) + " last " + std::to_string(last);
 
-    fresh = OverlayReader();
+    fresh = OpenedOverlay();
+    fresh_kept = HeaderReading();
     for (int j = 1; j <= 18; ++j) fresh.Header[j] = overlay_.Header[j];
-    std::memcpy(fresh.BlockBuf, overlay_.BlockBuf, 56);
+    std::memcpy(fresh_buffers.BlockBuf, buffers_.BlockBuf, 56);
     fs.files[kOverlay] = bytes;
     fresh.File = Os().OpenOrCreate(kOverlay, false);
     fresh.Size = static_cast<std::int64_t>(bytes.size());
     fresh.HeaderBase = base;
     fs.reads.clear();
-    ReadOverlayHeader(fresh, last);
+    ReadOverlayHeader(fresh, fresh_buffers, last, fresh_kept);
     const std::vector<std::int64_t> fresh_reads = ReadPositions();
     Os().Close(fresh.File);
 
     OpenOverlay(bytes);
     overlay_.HeaderBase = base;
-    ReadOverlayHeader(overlay_, last);
+    ReadOverlayHeader(overlay_, buffers_, last, kept_);
     ASSERT_EQ(Fields(), std::vector<std::string>(fresh.Header + 1, fresh.Header + 19))
         << what;
-    ASSERT_EQ(BlockBuf(), std::string(reinterpret_cast<const char*>(fresh.BlockBuf), 56))
+    ASSERT_EQ(BlockBuf(), std::string(reinterpret_cast<const char*>(fresh_buffers.BlockBuf), 56))
         << what;
     ASSERT_EQ(ReadPositions(), fresh_reads) << what;
   }
@@ -399,7 +405,7 @@ TEST_F(OverlayTest, IndexEntriesFromHandWrittenBytes) {
     overlay_.CharBase = c.char_base;
     std::string key = "stale", full = "stale", marker = "stale";
     std::int32_t marker_pos = -9;
-    ReadIndexEntry(overlay_, 19, key, full, marker_pos, marker);
+    ReadIndexEntry(overlay_, buffers_, 19, key, full, marker_pos, marker);
     EXPECT_EQ(full, c.full) << c.what;
     EXPECT_EQ(key, c.key) << c.what;
     EXPECT_EQ(marker_pos, c.marker_pos) << c.what;
@@ -427,7 +433,7 @@ TEST_F(OverlayTest, ProbeOrdersTheCallsignAsTheDecodedKeyDoes) {
       overlay_.CharBase = base;
       std::string key, full, marker;
       std::int32_t marker_pos = 0;
-      ReadIndexEntry(overlay_, 19, key, full, marker_pos, marker);
+      ReadIndexEntry(overlay_, buffers_, 19, key, full, marker_pos, marker);
 
       std::vector<std::string> calls = {key, key + "A", key + '\xff', "A", "\xff"};
       for (std::size_t cut = 0; cut < key.size(); ++cut) {
@@ -442,13 +448,13 @@ TEST_F(OverlayTest, ProbeOrdersTheCallsignAsTheDecodedKeyDoes) {
       for (const std::string& call : calls) {
         const int want = call.compare(key);  // unsigned bytes, shorter first
         int order = 99;
-        CompareWithIndexEntry(overlay_, 19, call, order);
+        CompareWithIndexEntry(overlay_, buffers_, 19, call, order);
         EXPECT_EQ(order < 0, want < 0) << "base " << base << " key " << key << " call " << call;
         EXPECT_EQ(order == 0, want == 0) << "base " << base << " key " << key << " call " << call;
-        EXPECT_EQ(std::memcmp(overlay_.EntryBuf, entry.data(), 13), 0);
+        EXPECT_EQ(std::memcmp(buffers_.EntryBuf, entry.data(), 13), 0);
       }
       std::string decoded = "stale";
-      DecodeEntryMarker(overlay_.EntryBuf, overlay_.CharBase, decoded);
+      DecodeEntryMarker(buffers_.EntryBuf, overlay_.CharBase, decoded);
       EXPECT_EQ(decoded, marker) << "base " << base;
     }
   }
@@ -460,14 +466,14 @@ TEST_F(OverlayTest, ProbeReadsLikeReadIndexEntry) {
   OpenOverlay(std::string(13 * 19, '\0') + std::string(1, 33) + std::string(12, '\0'));
   overlay_.CharBase = 32;  // entry 19: "A" and fifteen blanks, no marker
   int order = 99;
-  CompareWithIndexEntry(overlay_, 19, "A" + std::string(15, ' '), order);
+  CompareWithIndexEntry(overlay_, buffers_, 19, "A" + std::string(15, ' '), order);
   EXPECT_EQ(order, 0);
   EXPECT_EQ(fs.reads.back().position, 248);
   EXPECT_EQ(fs.reads.back().count, 13u);
-  CompareWithIndexEntry(overlay_, 20, std::string(16, ' '), order);
+  CompareWithIndexEntry(overlay_, buffers_, 20, std::string(16, ' '), order);
   EXPECT_EQ(order, 0) << "past the end: sixteen characters of code CharBase";
-  overlay_.EntryBuf[0] = 29;  // "=" once the probe before the start keeps it
-  CompareWithIndexEntry(overlay_, -1, "", order);
+  buffers_.EntryBuf[0] = 29;  // "=" once the probe before the start keeps it
+  CompareWithIndexEntry(overlay_, buffers_, -1, "", order);
   EXPECT_EQ(order, 0) << "a marker in place 1: the empty key";
 }
 
@@ -478,19 +484,19 @@ TEST_F(OverlayTest, IndexEntriesOutsideTheFile) {
   std::int32_t marker_pos = 0;
 
   // Past the end: zero bytes, sixteen characters of code CharBase.
-  ReadIndexEntry(overlay_, kMax, key, full, marker_pos, marker);
+  ReadIndexEntry(overlay_, buffers_, kMax, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMax} + 1);
   EXPECT_EQ(full, std::string(16, '('));
   EXPECT_EQ(key, full);
   EXPECT_EQ(marker_pos, 0);
 
   // Before the start: nothing is read and EntryBuf's bytes decode again.
-  overlay_.EntryBuf[0] = 21;  // 40 + 21 = 61, "="
-  ReadIndexEntry(overlay_, -1, key, full, marker_pos, marker);
+  buffers_.EntryBuf[0] = 21;  // 40 + 21 = 61, "="
+  ReadIndexEntry(overlay_, buffers_, -1, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, -12);
   EXPECT_EQ(marker, "=");
   EXPECT_EQ(marker_pos, 1);
-  ReadIndexEntry(overlay_, kMin, key, full, marker_pos, marker);
+  ReadIndexEntry(overlay_, buffers_, kMin, key, full, marker_pos, marker);
   EXPECT_EQ(fs.reads.back().position, 13 * std::int64_t{kMin} + 1);
   EXPECT_EQ(marker, "=");
 }
@@ -510,7 +516,7 @@ TEST(OverlayReaderBytes, ReadAsTheSameFileReads) {
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i + 1);
   fs.files[kOverlay] = bytes;
-  OverlayReader from_file, from_bytes;
+  OpenedOverlay from_file, from_bytes;
   AttachOverlayFile(from_file, Os().OpenOrCreate(kOverlay, false));
   AttachOverlayBytes(from_bytes, bytes);
   EXPECT_EQ(from_bytes.Size, from_file.Size);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "tests/support/callsign_generator.h"
 #include "pack/overlay_builder.h"
@@ -34,12 +35,11 @@ std::map<std::string, std::vector<std::string>> ByCallsign(const RouteList& list
 }
 
 struct OpenedPair {
-  OverlayReader overlay;
+  OpenedOverlay overlay;
+  ReadBuffers buffers;
   explicit OpenedPair(const PackedFiles& files) {
-    AttachOverlayBytes(overlay, files.overlay);
-    TakeCatalogueRegions(files.values, overlay);
-    ReadOverlayHeader(overlay, files.values.HeaderLast);
-    overlay.CharBase = CharBaseOf(overlay.Header[15]);
+    EXPECT_EQ(OpenOverlayOfPair(files.values, BytesSource(files.overlay), overlay, buffers),
+              OverlayOpening::kOpened);
   }
 };
 
@@ -51,7 +51,7 @@ void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) 
   OpenedPair pair(files);
   RouteList unpacked;
   pack::UnpackReport report;
-  pack::UnpackRouteList(pair.overlay, files.values, files.values.EntryCount, unpacked, report);
+  pack::UnpackRouteList(pair.overlay, pair.buffers, files.values, files.values.EntryCount, unpacked, report);
   EXPECT_TRUE(report.losses.empty()) << report.losses[0];
   EXPECT_EQ(unpacked.issue, original.issue);
   EXPECT_EQ(unpacked.label, original.label);
@@ -59,7 +59,7 @@ void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) 
   EXPECT_EQ(ByCallsign(unpacked), ByCallsign(original));
   EXPECT_EQ(report.fillers, files.fillers);
 
-  EXPECT_TRUE(pack::ProveRouteList(pair.overlay, files.values, unpacked, report))
+  EXPECT_TRUE(pack::ProveRouteList(pair.overlay, pair.buffers, files.values, unpacked, report))
       << report.losses[0];
   EXPECT_EQ(report.compared, files.callsigns + 1);  // and one callsign of neither
 }

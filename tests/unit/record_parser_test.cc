@@ -70,7 +70,8 @@ class RecordParserTest : public ::testing::Test {
 
   MemoryFileSystem fs;
   MemoryPlatform platform{fs};
-  OverlayReader overlay_;
+  OpenedOverlay overlay_;
+  ReadBuffers buffers_;
 };
 
 // Sixteen characters: `key`, the marker, then `rest`, blank-filled.
@@ -134,7 +135,7 @@ TEST_F(RecordParserTest, EveryMarkerAndNone) {
     overlay_.TextBase = c.text_base;
     overlay_.ShortBase = c.short_base;
     std::string text = "stale";
-    ReadEntryText(overlay_, c.full, c.marker, c.marker_pos, text);
+    ReadEntryText(overlay_, buffers_, c.full, c.marker, c.marker_pos, text);
     EXPECT_EQ(text, c.text) << c.what;
     std::vector<Read> reads;
     for (const auto& r : fs.reads) reads.push_back(Read{r.position, r.count});
@@ -150,22 +151,22 @@ TEST_F(RecordParserTest, EveryMarkerAndNone) {
 TEST_F(RecordParserTest, PositionsBelowOneUseTheBufferAsItIs) {
   // Digits 0, 0, 0 with bases 1: position 0 for either pool.
   std::string block = TextBlockHI();
-  std::memcpy(overlay_.BlockBuf, block.data(), 56);
-  std::memcpy(overlay_.ShortBuf, kShortBlock, 9);
+  std::memcpy(buffers_.BlockBuf, block.data(), 56);
+  std::memcpy(buffers_.ShortBuf, kShortBlock, 9);
   overlay_.TextBase = 1;
   overlay_.ShortBase = 1;
   std::string text;
-  ReadEntryText(overlay_, Entry("K", '>', "   "), ">", 2, text);
+  ReadEntryText(overlay_, buffers_, Entry("K", '>', "   "), ">", 2, text);
   EXPECT_EQ(text, HiText());
-  ReadEntryText(overlay_, Entry("K", '<', "   "), "<", 2, text);
+  ReadEntryText(overlay_, buffers_, Entry("K", '<', "   "), "<", 2, text);
   EXPECT_EQ(text, WorkedShortText());
 
   // Marker at 16: no digit at all, n = 4161 * -33; far below the start.
   overlay_.ShortBase = kMin;
-  ReadEntryText(overlay_, std::string(15, 'K') + "@", "@", 16, text);
+  ReadEntryText(overlay_, buffers_, std::string(15, 'K') + "@", "@", 16, text);
   EXPECT_EQ(text, WorkedShortText());
   overlay_.TextBase = kMin;
-  ReadEntryText(overlay_, std::string(15, 'K') + ">", ">", 16, text);
+  ReadEntryText(overlay_, buffers_, std::string(15, 'K') + ">", ">", 16, text);
   EXPECT_EQ(text, HiText());
 
   ASSERT_EQ(fs.reads.size(), 4u);
@@ -176,14 +177,14 @@ TEST_F(RecordParserTest, PositionsBelowOneUseTheBufferAsItIs) {
 }
 
 TEST_F(RecordParserTest, EntryWithoutMarkerLeavesTheBuffersAlone) {
-  std::memset(overlay_.BlockBuf, 0xAB, 56);
-  std::memset(overlay_.ShortBuf, 0xCD, 9);
+  std::memset(buffers_.BlockBuf, 0xAB, 56);
+  std::memset(buffers_.ShortBuf, 0xCD, 9);
   std::string text;
-  ReadEntryText(overlay_, std::string(16, 'A'), "", 0, text);
+  ReadEntryText(overlay_, buffers_, std::string(16, 'A'), "", 0, text);
   EXPECT_EQ(text, "Rec type unknown");
   EXPECT_TRUE(fs.reads.empty());
-  for (std::uint8_t b : overlay_.BlockBuf) EXPECT_EQ(b, 0xAB);
-  for (std::uint8_t b : overlay_.ShortBuf) EXPECT_EQ(b, 0xCD);
+  for (std::uint8_t b : buffers_.BlockBuf) EXPECT_EQ(b, 0xAB);
+  for (std::uint8_t b : buffers_.ShortBuf) EXPECT_EQ(b, 0xCD);
 }
 
 }  // namespace

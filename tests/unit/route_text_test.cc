@@ -78,7 +78,7 @@ TEST_F(RouteTextTest, LinesOfAFoundCallsign) {
     if (query_call_.size() > 16) query_call_.resize(16);
     std::int32_t entry = c.found;
     std::string lines = "stale";
-    ComposeRouteText(overlay_, query_call_, query_call_, entry, lines);
+    ComposeRouteText(overlay_, buffers_, query_call_, query_call_, entry, lines);
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(EntriesRead(fs_.reads), c.entries_read);
     EXPECT_EQ(entry, c.entry_after);
@@ -117,7 +117,7 @@ TEST_F(RouteTextTest, Rewrites) {
     query_call_ = "K1A";
     std::int32_t entry = 19;
     std::string lines;
-    ComposeRouteText(overlay_, query_call_, "K1A", entry, lines);
+    ComposeRouteText(overlay_, buffers_, query_call_, "K1A", entry, lines);
     EXPECT_EQ(lines, std::string(c.route) + "\r\n");
   }
 }
@@ -128,7 +128,7 @@ TEST_F(RouteTextTest, NotFoundMessage) {
   for (std::int32_t entry : {0, -1, INT_MIN}) {
     std::int32_t after = entry;
     std::string lines;
-    ComposeRouteText(overlay_, query_call_, "", after, lines);
+    ComposeRouteText(overlay_, buffers_, query_call_, "", after, lines);
     EXPECT_EQ(lines, std::string("A route for N0CALL was not found.\r\n"
                                  "Please visit ") +
                          PublisherWebAddress + " for possible updates...\r\n");
@@ -142,7 +142,7 @@ TEST_F(RouteTextTest, KeyOtherThanTheCallsignGivesNoLines) {
   query_call_ = "K1A";
   std::int32_t entry = 19;
   std::string lines = "stale";
-  ComposeRouteText(overlay_, query_call_, ">K1A", entry, lines);
+  ComposeRouteText(overlay_, buffers_, query_call_, ">K1A", entry, lines);
   EXPECT_EQ(lines, "");
   EXPECT_EQ(entry, 19);
   EXPECT_TRUE(fs_.reads.empty());
@@ -162,7 +162,7 @@ TEST_F(RouteTextTest, ScanEndsAtTheEndOfTheFile) {
   query_call_ = call;
   std::int32_t entry = 19;
   std::string lines;
-  ComposeRouteText(overlay_, query_call_, call, entry, lines);
+  ComposeRouteText(overlay_, buffers_, query_call_, call, entry, lines);
   EXPECT_EQ(lines, "Rec type unknown\r\nRec type unknown\r\n");
   EXPECT_EQ(EntriesRead(fs_.reads), (std::vector<std::int32_t>{19, 20}));
   EXPECT_EQ(entry, 21);
