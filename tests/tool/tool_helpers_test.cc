@@ -2,7 +2,7 @@
 // The tool's small helpers: option parsing, JSON text, answer lines.
 #include <gtest/gtest.h>
 
-#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/atomic_file.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/json_output.h"
 #include "tools/korva/support/library_answer.h"

@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/atomic_file.h"
 #include "tools/korva/support/adif_log.h"
 #include "tools/korva/support/adif_route.h"
 #include "tools/korva/support/bounded_cache.h"

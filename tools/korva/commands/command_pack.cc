@@ -7,7 +7,7 @@
 
 #include "format/catalogue_grammar.h"
 #include "pack/packer.h"
-#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/atomic_file.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/progress_meter.h"
 #include "tools/korva/commands/tool_commands.h"

@@ -12,7 +12,7 @@
 #include "pack/route_list.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
-#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/atomic_file.h"
 #include "inspect/bounded_catalogue.h"
 #include "inspect/pair_reading.h"
 #include "platform/console.h"

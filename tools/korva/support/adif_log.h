@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korva/byte_sink.h"
+#include "tools/korva/support/byte_sink.h"
 
 namespace korva {
 namespace tool {

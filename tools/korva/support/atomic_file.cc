@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/korva/atomic_file.h"
+#include "tools/korva/support/atomic_file.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the tool writes what it makes, piece by piece.
-#ifndef KORVA_TOOLS_KORVA_BYTE_SINK_H_
-#define KORVA_TOOLS_KORVA_BYTE_SINK_H_
+#ifndef KORVA_TOOLS_KORVA_SUPPORT_BYTE_SINK_H_
+#define KORVA_TOOLS_KORVA_SUPPORT_BYTE_SINK_H_
 
 #include <cstddef>
 #include <functional>
@@ -20,4 +20,4 @@ typedef std::function<bool(const ByteSink& sink)> FileWriter;
 }  // namespace tool
 }  // namespace korva
 
-#endif  // KORVA_TOOLS_KORVA_BYTE_SINK_H_
+#endif  // KORVA_TOOLS_KORVA_SUPPORT_BYTE_SINK_H_

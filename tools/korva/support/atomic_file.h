@@ -2,8 +2,8 @@
 // The tool's whole-file reads of what a user names ("-" for standard
 // input), and whether two names lead to one file. Files are replaced
 // through the system seam's ReplaceUserFile (platform/file_system.h).
-#ifndef KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
-#define KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
+#ifndef KORVA_TOOLS_KORVA_SUPPORT_ATOMIC_FILE_H_
+#define KORVA_TOOLS_KORVA_SUPPORT_ATOMIC_FILE_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ bool SameFile(const std::string& a, const std::string& b);
 }  // namespace tool
 }  // namespace korva
 
-#endif  // KORVA_TOOLS_KORVA_ATOMIC_FILE_H_
+#endif  // KORVA_TOOLS_KORVA_SUPPORT_ATOMIC_FILE_H_
