@@ -84,9 +84,17 @@ Function Export(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
 
+// Wine's mount manager reads the drive links once the scenario's
+// wineserver has started, and on a loaded machine the first program can
+// ask before it is done (the mask is then 0): the mask is asked again for
+// up to ten seconds before a differing one counts.
 bool CheckMask(const char* hex) {
   const unsigned long want = std::strtoul(hex, nullptr, 16);
-  const unsigned long got = GetLogicalDrives();
+  unsigned long got = GetLogicalDrives();
+  for (int waited = 0; got != want && waited < 10000; waited += 50) {
+    Sleep(50);
+    got = GetLogicalDrives();
+  }
   if (got != want) {
     char text[96];
     std::snprintf(text, sizeof text,
