@@ -10,7 +10,7 @@
 #include "data/catalogue.h"
 #include "data/overlay_reader.h"
 #include "data/pair_agreement.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/field_packing.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"

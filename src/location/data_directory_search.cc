@@ -7,7 +7,7 @@
 #include "location/data_directory_search.h"
 
 #include "data/catalogue.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "location/path_setting.h"
 #include "platform/platform.h"
 

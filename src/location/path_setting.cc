@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/catalogue.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "platform/platform.h"
 
 namespace korva {

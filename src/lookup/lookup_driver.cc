@@ -11,7 +11,7 @@
 #include "data/library_state.h"
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/header_fields.h"
 #include "format/number_notation.h"
 #include "format/overlay_layout.h"

@@ -9,7 +9,7 @@
 
 #include "data/overlay_reader.h"
 #include "data/record_parser.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/index_entry.h"
 #include "format/overlay_layout.h"
 #include "lookup/index_range.h"

@@ -7,7 +7,7 @@
 
 #include "data/overlay_opening.h"
 #include "data/record_parser.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"

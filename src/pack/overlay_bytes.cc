@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "data/catalogue.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/field_packing.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"

@@ -8,7 +8,7 @@
 #include "data/catalogue.h"
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "format/header_fields.h"
 #include "format/index_entry.h"
 #include "format/overlay_layout.h"

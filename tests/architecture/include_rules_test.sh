@@ -24,10 +24,7 @@
 set -u
 
 # tools/ file and the src/data or src/lookup header it may still include.
-TODAYS_EXCEPTIONS=(
-  "tools/korva/support/adif_route.cc data/text_rules.h"
-  "tools/korva/support/library_answer.cc lookup/lookup_driver.h"
-)
+TODAYS_EXCEPTIONS=()
 
 # The C++ standard library's headers.
 STANDARD_HEADERS=" algorithm any array atomic bitset cassert cctype cerrno cfloat

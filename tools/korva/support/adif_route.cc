@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 #include "tools/korva/support/library_answer.h"
 
 namespace korva {

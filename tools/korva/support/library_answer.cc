@@ -12,9 +12,9 @@
 #include "format/index_entry.h"
 #include "format/overlay_layout.h"
 #include "location/path_setting.h"
-#include "lookup/lookup_driver.h"
 #include "platform/platform.h"
 #include "inspect/answer_bound.h"
+#include "inspect/answer_title.h"
 #include "inspect/bounded_catalogue.h"
 #include "inspect/overlay_access.h"
 #include "platform/console.h"
@@ -169,8 +169,7 @@ void CloseAnswerSource(AnswerSource& source) {
 }
 
 Outcome OutcomeOf(const Answer& answer) {
-  static const std::size_t kTitleSize = std::strlen(kAnswerTitle);
-  const bool titled = answer.text.compare(0, kTitleSize, kAnswerTitle) == 0;
+  const bool titled = inspect::StartsWithAnswerTitle(answer.text);
   switch (answer.result) {
     case 0:
       return Outcome::kNotFound;

@@ -2,8 +2,8 @@
 // The text rules that the lookup, the path setting and the tools share:
 // what counts as a blank, how a callsign is upper-cased, and the order of
 // index keys.
-#ifndef KORVA_DATA_TEXT_RULES_H_
-#define KORVA_DATA_TEXT_RULES_H_
+#ifndef KORVA_FORMAT_TEXT_RULES_H_
+#define KORVA_FORMAT_TEXT_RULES_H_
 
 #include <string>
 #include <string_view>
@@ -33,4 +33,4 @@ int CompareKeys(std::string_view a, std::string_view b);
 
 }  // namespace korva
 
-#endif  // KORVA_DATA_TEXT_RULES_H_
+#endif  // KORVA_FORMAT_TEXT_RULES_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "data/text_rules.h"
+#include "format/text_rules.h"
 
 #include <algorithm>
 #include <cstddef>
