@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmark natively (build/bench-native) and for Windows
 # (build/bench-win32)
 # and runs it on packed lists of 1,000, 100,000 and 1,000,000 fictional
@@ -19,7 +20,6 @@
 #
 # --no-pack reuses lists packed by an earlier run instead of timing the
 # packer again. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

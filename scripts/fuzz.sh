@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer harnesses (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz and runs them.
 #
@@ -14,7 +15,6 @@
 # form are kept in build/fuzz/findings/<harness>/; a crash that is fixed
 # goes into fuzz/regressions/<harness>/ so that every brief run replays it.
 # KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --long) mode=long; if [ $# -gt 1 ] && [[ $2 =~ ^[0-9]+$ ]]; then seconds=$2; shift; fi ;;
     --runs) runs=$2; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "fuzz.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift

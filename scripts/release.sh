@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the release files in one run, into build/release/dist:
 #   the Debian packages, built by dpkg-buildpackage (debhelper) from the
 #   source archive, at the version of debian/changelog (VERSION-1):
@@ -28,7 +29,6 @@
 #   --system   with --check, also apt-get install the packages on this
 #              machine, use them, and purge them again (root only)
 # KORVA_BUILD_ROOT=DIR builds under DIR/release instead of build/release.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The comment block above, to its first line that is not a comment.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The first command: installs what the build needs, builds the native
 # library and the korva tool, and looks a callsign of the sample list up.
 # The build lays the sample list beside the tool, and the library looks
 # there when no directory is set, so no option is needed.
 #
 # KORVA_BUILD_DIR chooses the build directory (default build/native).
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

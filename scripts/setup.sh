@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every tool the native build, the Windows cross build, the Wine tests,
 # the fuzzers and the benchmark need, on a fresh Debian 12 machine.
 # Idempotent and non-interactive; uses sudo only when not run as root.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

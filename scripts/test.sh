@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The one test command: installs the tools (scripts/setup.sh), configures
 # and builds the native library and tools in build/native, KORVA32.DLL
 # with the Windows programs in build/win32 and its 64-bit twin KORVA64.DLL
@@ -11,11 +12,10 @@
 #
 # usage: scripts/test.sh [--no-setup] [--help]
 # KORVA_BUILD_ROOT=DIR puts the builds under DIR instead of build/.
-# SPDX-License-Identifier: MIT
 set -uo pipefail
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '3,14p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 setup=1

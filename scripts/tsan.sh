@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the native library and the threaded-call tests with clang's
 # ThreadSanitizer in build/tsan and runs them: many threads calling the
 # exports at once must meet no data race and get every answer right.
@@ -7,11 +8,10 @@
 #   scripts/tsan.sh --help   this text
 #
 # KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
-  -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '3,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "tsan.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
 esac

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Free Pascal unit (tools/pascal/korvalist.pas, in objfpc and in Delphi
 # mode) and the C# class (tools/csharp/KorvaList.cs, under mono with its
 # dllmap) compiled with their test programs and run against this build's
@@ -8,7 +9,6 @@
 # compiler is missing and nothing failed.
 #
 # usage: bindings_test.sh SOURCE WORK LIBRARY_DIR SAMPLE_DIR KORVA_TOOL
-# SPDX-License-Identifier: MIT
 set -u
 src=$1 work=$2 libdir=$3 sample=$4 korva=$5
 rm -rf "$work" && mkdir -p "$work"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual pages and the bash completion against the tool and the
 # headers they describe:
 #  - every command of `korva --help` has its subsection in korva.1 and is
@@ -12,7 +13,6 @@
 # Each failure says which option or name is missing where.
 #
 # usage: man_pages_test.sh KORVA SOURCE_DIR WORK_DIR VERSION
-# SPDX-License-Identifier: MIT
 set -u
 korva=$1 src=$2 work=$3 version=$4
 man_dir=$src/docs/man

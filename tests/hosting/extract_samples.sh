@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes every code sample of a guide whose first line names its file
 # ("/* korva_native.c: ...", "# korva_host.py: ...", "<!-- X.exe.config, ...")
 # into DIR under that name, and prints the names written.
 #
 # usage: extract_samples.sh GUIDE DIR
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 guide=$1 dir=$2
 mkdir -p "$dir"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The hosting guide's samples, compiled and run as a host author would run
 # them, against this build installed into a fresh prefix and its sample
 # list, so that the guide cannot drift from the library:
@@ -18,7 +19,6 @@
 #
 # usage: hosting_samples_test.sh native BUILD SOURCE WORK
 #        hosting_samples_test.sh windows BUILD SOURCE WORK BITS MINGW_CC WINE_RUN...
-# SPDX-License-Identifier: MIT
 set -u
 kind=$1 build=$2 src=$3 work=$4
 shift 4

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install of the native build into a fresh prefix, used as a host
 # author and a user would use it: the library under its SONAME, the
 # header, pkg-config, find_package(Korva) with Korva::korva, the installed
@@ -6,7 +7,6 @@
 # sample data. Then a staged install (DESTDIR) as packagers make it.
 #
 # usage: native_install_test.sh BUILD_DIR SOURCE_DIR WORK_DIR
-# SPDX-License-Identifier: MIT
 set -u
 build=$1 src=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"

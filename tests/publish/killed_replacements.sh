@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # korva pack --replace-same-issue killed with kill -9 at random moments,
 # again and again in one directory, so that kills land in the replacement's
 # own steps and in the clean-up of what the previous kill left. After each
@@ -12,7 +13,6 @@
 #   ROUNDS  how many packs to kill
 # Prints how many kills left the replacement's stated moment (a new overlay
 # under the old catalogue) for the next pack to repair.
-# SPDX-License-Identifier: MIT
 set -u
 kind=$1 work=$2 rounds=$3
 shift 3

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # korva pack replacing the data files under a host that looks callsigns up
 # in a loop, then two packs at once, then (natively) packs killed at random
 # moments. Every answer the host gets must belong wholly to one list, with
@@ -13,7 +14,6 @@
 #   KIND     native, or wine (paths handed to the programs become Z: paths)
 #   WORK     scratch directory, emptied first
 #   SECONDS  how long the host looks up while lists are packed
-# SPDX-License-Identifier: MIT
 set -u
 kind=$1 work=$2 seconds=$3
 shift 3

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The release files of scripts/release.sh, each tried as its user would:
 #   .deb     each package's control fields and contents, the library's
 #            symbols, lintian over the .changes (no error, no warning), the
@@ -18,7 +19,6 @@
 #   .tar.gz  unpacked: nothing but sources, and it builds and answers
 #
 # usage: release_test.sh DIST RELEASE_TREES SOURCE [--system]
-# SPDX-License-Identifier: MIT
 set -u
 dist=$(cd "$1" && pwd) trees=$(cd "$2" && pwd) src=$(cd "$3" && pwd) system=${4:-}
 work=$trees/check

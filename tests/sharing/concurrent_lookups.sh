@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Several programs looking up at the same moment in one data directory:
 # PROCESSES copies of the host, each looking up COUNT times through the
 # exports, started together. Prints the 301 and 302 answers summed over
@@ -8,10 +9,9 @@
 #   KIND  native, or wine (the directory handed to the host becomes a Z: path)
 #   WORK  scratch directory, emptied first
 #   HOST  the command that runs concurrent_lookup_host (with its emulator)
-# SPDX-License-Identifier: MIT
 set -u
 if [ $# -lt 5 ]; then
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '3,11p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 kind=$1 work=$2 processes=$3 count=$4

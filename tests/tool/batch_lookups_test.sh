@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # korva lookup and korva adif on runs that name callsigns more than once,
 # and under a publisher that replaces the data files while they run.
 #
@@ -16,7 +17,6 @@
 #    the log from one list.
 #  - Natively: a million distinct callsigns through one run in bounded
 #    memory.
-# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

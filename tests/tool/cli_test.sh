@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The korva tool through its real binary: exit statuses, answers, --json,
 # standard input, check on sound and damaged directories, adif.
 #
@@ -12,7 +13,6 @@
 #   --korva CMD     how to run korva
 # Every answer is compared with files under expected/, written by hand from
 # the lookup rules, so that both builds are held to the same text.
-# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

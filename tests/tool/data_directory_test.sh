@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where korva lookup finds its list when it is given no --dir, run from
 # the root directory as a user would: KORVA_DIR, $XDG_DATA_HOME/korva
 # (~/.local/share/korva), korva under $XDG_DATA_DIRS, then the program's
@@ -7,7 +8,6 @@
 # report of the search.
 #
 # Usage as cli_test.sh.
-# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

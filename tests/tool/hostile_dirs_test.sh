@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every command of the korva tool that reads a data directory on hostile data directories: a catalogue
 # or overlay that is a FIFO, a directory, a link to /dev/zero, a sparse
 # file of gigabytes, truncated, or with counts far beyond the file; and
@@ -10,7 +11,6 @@
 #
 # Usage: hostile_dirs_test.sh KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
 #   (the arguments of cli_test.sh)
-# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 # The most a run may take, in KiB of resident memory (the Windows build

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # korva.exe under Wine against the native korva: the same commands on the
 # same data directory must print the same answers and exit the same way.
 # Windows text output ends its lines with CR LF, which is dropped before
 # comparing; --raw output and ADIF files are compared byte for byte.
 #
 # Usage: same_as_native_test.sh SOURCE_DIR WORK_DIR NATIVE_KORVA WINE_RUN KORVA_EXE FIXTURE_EXE
-# SPDX-License-Identifier: MIT
 set -u
 src=$1 work=$2 native=$3 wine_run=$4 exe=$5 fixture=$6
 if [ ! -x "$native" ]; then

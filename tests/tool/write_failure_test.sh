@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every korva command that writes to standard output, run with standard
 # output on a full device: the run must end with exit status 2 and say
 # "write failed" on standard error, never succeed. Each row is also run
@@ -7,7 +8,6 @@
 #
 # Usage as cli_test.sh. Under Wine the Windows program writes through the
 # same Unix descriptor, so the full device refuses its writes as well.
-# SPDX-License-Identifier: MIT
 set -u
 . "$(dirname "$0")/tool_test_prelude.sh"
 

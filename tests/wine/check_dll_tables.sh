@@ -1,11 +1,11 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the export and import tables of the built KORVA32.DLL (or
 # KORVA64.DLL): exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and
 # LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the nine
 # functions of the handle interface, ordinals 6 to 14), the file's own name
 # in the export directory, and imports of KERNEL32.dll and msvcrt.dll only.
 # usage: check_dll_tables.sh OBJDUMP DLL
-# SPDX-License-Identifier: MIT
 objdump=$1
 dll=$2
 out=$("$objdump" -p "$dll") || { echo "$dll: objdump -p failed" >&2; exit 1; }

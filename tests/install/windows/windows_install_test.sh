@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install of the Windows build into a fresh prefix, used as a host
 # author would: a C host linked by mingw through lib<name>.dll.a, a host
 # without C runtime linked by lld-link through <NAME>.lib (the format of
@@ -10,7 +11,6 @@
 #   architecture matches the build). BUILD may be --installed=DIR: DIR is
 #   an install tree already there (an unpacked release zip), tested as it
 #   is.
-# SPDX-License-Identifier: MIT
 set -u
 build=$1 src=$2 work=$3 bits=$4 cc=$5 objdump=$6
 shift 6

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # KvFindPath on real drive letters, under Wine.
 #
 #   drive_tests.sh list                     the scenarios, one a line
@@ -24,7 +25,6 @@
 # Run as root (as CI does), Wine would write files and folders that have no
 # write bits, so the read-only cases would prove nothing: Wine then runs as
 # the unprivileged user nobody, and the scenario folders belong to it.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The prefixes' architecture (win32 for KORVA32.DLL, win64 for KORVA64.DLL),
@@ -414,7 +414,7 @@ case "${1:-}" in
     echo "drive_tests: removed $2"
     ;;
   -h | --help)
-    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,21p' "$0" | sed 's/^# \{0,1\}//'
     ;;
   *) die "usage: $0 list | template WORK | run WORK BIN SCENARIO | clean WORK (see --help)" ;;
 esac

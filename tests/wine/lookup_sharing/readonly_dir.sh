@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A lookup whose overlay is missing, in a directory without write bits and
 # in a writable one, through KORVA32.DLL under Wine.
 #
@@ -17,7 +18,6 @@
 # cannot reach the build tree the test is skipped (exit status 77), and it
 # checks before the lookup that the Wine user really cannot write the
 # read-only folder.
-# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 # The prefix's architecture, as for the drive tests' template.
