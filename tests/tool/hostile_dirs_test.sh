@@ -36,6 +36,18 @@ hostile() { # name command
 
 # Runs one command under GNU time and a one-minute guard; sets rc, err, kib.
 measure() {
+  measure_once "$@"
+  # korva pack never ends with status 1. Once in a few hundred full test
+  # runs on a loaded machine, Wine has ended a korva.exe pack with status 1
+  # and no message (its debug output is off); such a run is reported and
+  # made again, so that a fault of the tool (any other status, a message,
+  # or the same end twice) still fails.
+  if [ "$kind" = wine ] && [ "$1" = pack ] && [ "$rc" = 1 ] && [ -z "$err" ]; then
+    echo "note: Wine ended korva $* with status 1 and no message ($(tr -d '\r' <"$work/time" | tr '\n' ' ')); run again" >&2
+    measure_once "$@"
+  fi
+}
+measure_once() {
   timeout -s KILL 60 /usr/bin/time -f '%M' -o "$work/time" "${korva[@]}" "$@" \
     >"$work/out" 2>"$work/err" </dev/null
   rc=$?
