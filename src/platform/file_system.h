@@ -3,9 +3,17 @@
 // the programs that publish and replace files (the packer's publisher and
 // the korva tool), not of the library. New files written whole and
 // flushed to the disk, bounded reads, renames over existing names,
-// removals, a directory lock, and the safe replacement of a user's file.
-// Exactly one backend fills the table in each build (posix/ or win32/); a
-// test may install a table of its own with SetFileSystemForTesting.
+// removals, directories, a directory lock, and the safe replacement of a
+// user's file.
+//
+// The table has two halves. The system's primitives (open, read some,
+// write some, flush, close, rename, remove, what a name is) are function
+// pointers that exactly one backend fills in each build (posix/ or
+// win32/). The operations made of them (reading a whole file, writing a
+// new one, copying, comparing, making a directory's parents) are member
+// functions written once, for both systems, in file_reading.cc,
+// file_writing.cc and directories.cc. A test may install a table of its
+// own with SetFileSystemForTesting.
 //
 // Every operation is one attempt. kBusy means another process holds the
 // file (on Windows a lookup opens the data files without sharing, and a
@@ -57,6 +65,13 @@ struct FileIdentity {
 typedef std::intptr_t FileLock;
 const FileLock kNoLock = -1;
 
+// A file opened by one of the primitives below, until CloseFile.
+typedef std::intptr_t OpenedFile;
+const OpenedFile kNotOpened = -1;
+
+// What a name leads to, links followed.
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+
 // Takes the next `size` bytes; false when they could not be written,
 // which stops the writer.
 typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
@@ -65,36 +80,43 @@ typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
 typedef std::function<bool(const ByteSink& sink)> FileWriter;
 
 struct FileSystem {
-  // Creates `path`, which must not exist yet, writes `bytes`, flushes them
-  // to the disk and closes the file. A failure part way removes the file.
-  FileResult (*WriteNewFile)(const std::string& path, const std::string& bytes,
-                             std::string& reason);
+  // ---- The system's primitives: one backend fills these.
 
-  // Reads all of an existing regular file, letting others read it too. A
-  // file of more than `most` bytes is not read: kFailed, and `reason` says
-  // how large it is; so is one that grows past `most` while it is read.
-  FileResult (*ReadWholeFile)(const std::string& path, std::int64_t most, std::string& bytes,
-                              std::string& reason);
+  // Opens an existing regular file to read, letting others read, write
+  // and rename it meanwhile (a FIFO does not block the open); `size` is its
+  // size. Anything but a regular file is kFailed, "not a regular file".
+  FileResult (*OpenFileToRead)(const std::string& path, OpenedFile& file, std::int64_t& size,
+                               std::string& reason);
 
-  // Reads all of what a user names as input, in large pieces and to its
-  // end: a regular file (into room of its size), a pipe or a device.
-  // `reason` stands after the name: "is a directory", "cannot be opened
-  // (...)" or "read failed".
-  FileResult (*ReadInput)(const std::string& path, std::string& bytes, std::string& reason);
+  // Opens what a user names as input to read: a regular file, a pipe (the
+  // open waits for its writer) or a device. `size` is the size of a regular
+  // file, else -1. kAbsent or kFailed, never kBusy.
+  FileResult (*OpenInputToRead)(const std::string& path, OpenedFile& file, std::int64_t& size,
+                                std::string& reason);
 
-  // Reads at most the first `count` bytes of an existing regular file.
-  FileResult (*ReadFileStart)(const std::string& path, std::size_t count, std::string& bytes,
-                              std::string& reason);
+  // Creates `path`, which must not exist yet (a name that exists, a link
+  // among them, is never opened), to write. kAbsent when its directory is
+  // missing, else kFailed; never kBusy.
+  FileResult (*CreateFileToWrite)(const std::string& path, OpenedFile& file,
+                                  std::string& reason);
 
-  // Whether an existing regular file holds exactly `bytes`, read in pieces
-  // (the sizes first), never whole.
-  FileResult (*FileHolds)(const std::string& path, const std::string& bytes, bool& same,
-                          std::string& reason);
+  // Reads up to `count` bytes (at least 1) from the file's position: `got`
+  // is 0 at its end (a pipe whose writer has gone included). False on a
+  // read error.
+  bool (*ReadSome)(OpenedFile file, char* into, std::size_t count, std::size_t& got,
+                   std::string& reason);
 
-  // Copies an existing regular file into `to`, which must not exist yet, in
-  // pieces, flushed to the disk; a failure part way removes `to`.
-  FileResult (*CopyToNewFile)(const std::string& from, const std::string& to,
-                              std::string& reason);
+  // Writes some of the `size` bytes (at least 1) at `data`: `put` is how
+  // many, at least 1. False when none could be written.
+  bool (*WriteSome)(OpenedFile file, const char* data, std::size_t size, std::size_t& put,
+                    std::string& reason);
+
+  // Flushes what was written to the file to the disk.
+  bool (*FlushFile)(OpenedFile file, std::string& reason);
+
+  // Closes the file; false when the system reports that data written
+  // could not be kept.
+  bool (*CloseFile)(OpenedFile file, std::string& reason);
 
   // Whether reading a data file's bytes makes a lookup in another process
   // that opens it at that moment fail (Windows: lookups open the data files
@@ -102,14 +124,24 @@ struct FileSystem {
   // must.
   bool (*ReadsStandInLookupsWay)();
 
-  // Size of an existing regular file, or -1.
-  std::int64_t (*SizeOfFile)(const std::string& path);
-
   // See FileStamp; false when `path` is no regular file.
   bool (*StampOfFile)(const std::string& path, FileStamp& stamp);
 
   // See FileIdentity; false when `path` is no file.
   bool (*IdentityOfFile)(const std::string& path, FileIdentity& identity);
+
+  // Which file or directory `path` leads to, links followed, learnt
+  // without data access: FileIdentity's volume and number (`changed` is
+  // left 0). False when the name leads nowhere.
+  bool (*IdentityOfPath)(const std::string& path, FileIdentity& identity);
+
+  // What `path` leads to, links followed.
+  PathKind (*KindOfPath)(const std::string& path);
+
+  // Makes the directory `path`, whose parent exists. kAbsent when the
+  // parent is missing, else kFailed with `reason` (an existing name
+  // included).
+  FileResult (*MakeDirectory)(const std::string& path, std::string& reason);
 
   // Renames `from` to `to` in one step, replacing `to` when it exists: a
   // process opening `to` by name finds either the old file or the new one.
@@ -168,6 +200,65 @@ struct FileSystem {
 
   // False only when no process with this id runs now on this host.
   bool (*ProcessAlive)(unsigned long process);
+
+  // ---- Made of the primitives, for both systems alike.
+
+  // Reading (file_reading.cc). Files are read in pieces of 64 KiB.
+
+  // Reads all of an existing regular file, letting others read it too. A
+  // file of more than `most` bytes is not read: kFailed, and `reason` says
+  // how large it is; so is one that grows past `most` while it is read.
+  FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
+                           std::string& reason) const;
+
+  // Reads all of what a user names as input, in large pieces and to its
+  // end: a regular file (into room of its size), a pipe or a device.
+  // `reason` stands after the name: "is a directory", "cannot be opened
+  // (...)" or "read failed".
+  FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) const;
+
+  // Reads at most the first `count` bytes of an existing regular file.
+  FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,
+                           std::string& reason) const;
+
+  // Whether an existing regular file holds exactly `bytes`, read in pieces
+  // (the sizes first), never whole.
+  FileResult FileHolds(const std::string& path, const std::string& bytes, bool& same,
+                       std::string& reason) const;
+
+  // Size of an existing regular file (its stamp's), or -1.
+  std::int64_t SizeOfFile(const std::string& path) const;
+
+  // Up to `count` bytes from the file's position into `into`; fewer only
+  // at its end. False on a read error.
+  bool ReadUpTo(OpenedFile file, char* into, std::size_t count, std::size_t& got,
+                std::string& reason) const;
+
+  // Writing (file_writing.cc).
+
+  // Creates `path`, which must not exist yet, writes `bytes`, flushes them
+  // to the disk and closes the file. A failure part way removes the file.
+  FileResult WriteNewFile(const std::string& path, const std::string& bytes,
+                          std::string& reason) const;
+
+  // Copies an existing regular file into `to`, which must not exist yet, in
+  // pieces, flushed to the disk; a failure part way removes `to`.
+  FileResult CopyToNewFile(const std::string& from, const std::string& to,
+                           std::string& reason) const;
+
+  // All `size` bytes at `data` into the file; false when they could not
+  // all be written.
+  bool WriteAll(OpenedFile file, const char* data, std::size_t size, std::string& reason) const;
+
+  // Directories and names (directories.cc).
+
+  // Makes the directory `path` and every missing one in front of it; kDone
+  // also when it is a directory already.
+  FileResult MakeDirectories(const std::string& path, std::string& reason) const;
+
+  // True when `a` and `b` are one name or lead to the same existing file
+  // or directory (through links, or spelled otherwise).
+  bool SameFileOrDirectory(const std::string& a, const std::string& b) const;
 };
 
 // The backend compiled into this build (posix or win32).

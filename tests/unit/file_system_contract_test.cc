@@ -3,10 +3,13 @@
 // this build has (POSIX natively, Win32 under Wine) on real files in a
 // fresh directory: what the publisher and the tool rely on from either.
 // What only one backend does is tested beside it
-// (posix_file_system_test.cc).
+// (posix_file_system_test.cc). The operations made of the primitives are
+// also held against a table whose reads and writes move a few bytes at a
+// time, or fail part way, as a pipe, a full disk or a signal may make them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,234 @@ TEST_F(FileSystemContract, ReplacingRemovesTheTemporariesOfRunsThatAreGone) {
   EXPECT_TRUE(dir_.Exists(looks_alike));
   EXPECT_NE(warning.find("left by a run that was stopped"), std::string::npos) << warning;
   EXPECT_NE(warning.find(gone), std::string::npos) << warning;
+}
+
+TEST_F(FileSystemContract, PrimitivesCreateWriteReadAndClose) {
+  std::string reason;
+  OpenedFile file = kNotOpened;
+  ASSERT_EQ(Backend().CreateFileToWrite(Path("MADE"), file, reason), FileResult::kDone) << reason;
+  ASSERT_NE(file, kNotOpened);
+  const std::string bytes = "made by parts";
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t put = 0;
+    ASSERT_TRUE(Backend().WriteSome(file, bytes.data() + at, bytes.size() - at, put, reason))
+        << reason;
+    ASSERT_GE(put, 1u);
+    at += put;
+  }
+  EXPECT_TRUE(Backend().FlushFile(file, reason)) << reason;
+  EXPECT_TRUE(Backend().CloseFile(file, reason)) << reason;
+  EXPECT_EQ(dir_.Contents("MADE"), bytes);
+
+  // An existing name is never opened to write; a missing directory is told
+  // apart from other refusals, and neither is taken for a busy file.
+  file = kNotOpened;
+  EXPECT_EQ(Backend().CreateFileToWrite(Path("MADE"), file, reason), FileResult::kFailed);
+  EXPECT_EQ(file, kNotOpened);
+  EXPECT_EQ(Backend().CreateFileToWrite(Path("NO-DIR/NEW"), file, reason), FileResult::kAbsent);
+  EXPECT_EQ(dir_.Contents("MADE"), bytes);
+
+  // Read back in small parts to the end, which reads as 0 bytes.
+  std::int64_t size = -1;
+  ASSERT_EQ(Backend().OpenFileToRead(Path("MADE"), file, size, reason), FileResult::kDone)
+      << reason;
+  EXPECT_EQ(size, static_cast<std::int64_t>(bytes.size()));
+  std::string back;
+  for (;;) {
+    char part[4];
+    std::size_t got = 99;
+    ASSERT_TRUE(Backend().ReadSome(file, part, sizeof part, got, reason)) << reason;
+    ASSERT_LE(got, sizeof part);
+    if (got == 0) break;
+    back.append(part, got);
+  }
+  EXPECT_EQ(back, bytes);
+  EXPECT_TRUE(Backend().CloseFile(file, reason));
+  EXPECT_EQ(Backend().OpenFileToRead(Path("MISSING"), file, size, reason), FileResult::kAbsent);
+
+  size = 0;
+  ASSERT_EQ(Backend().OpenInputToRead(Path("MADE"), file, size, reason), FileResult::kDone);
+  EXPECT_EQ(size, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_TRUE(Backend().CloseFile(file, reason));
+  EXPECT_EQ(Backend().OpenInputToRead(Path("MISSING"), file, size, reason), FileResult::kAbsent);
+}
+
+TEST_F(FileSystemContract, NamesAreToldByKindAndByWhatTheyLeadTo) {
+  dir_.MakeFile("FILE", "x");
+  dir_.MakeFile("OTHER", "x");
+  dir_.MakeDirectory("DIR");
+  EXPECT_EQ(Backend().KindOfPath(Path("FILE")), PathKind::kFile);
+  EXPECT_EQ(Backend().KindOfPath(Path("DIR")), PathKind::kDirectory);
+  EXPECT_EQ(Backend().KindOfPath(Path("DIR") + "/"), PathKind::kDirectory);
+  EXPECT_EQ(Backend().KindOfPath(Path("MISSING")), PathKind::kMissing);
+  EXPECT_EQ(Backend().KindOfPath(Path("FILE/BELOW")), PathKind::kMissing);
+
+  FileIdentity identity;
+  EXPECT_TRUE(Backend().IdentityOfPath(Path("FILE"), identity));
+  EXPECT_TRUE(Backend().IdentityOfPath(Path("DIR"), identity));
+  EXPECT_FALSE(Backend().IdentityOfPath(Path("MISSING"), identity));
+  const struct {
+    std::string a, b;
+    bool same;
+  } kCases[] = {
+      {Path("FILE"), Path("FILE"), true},
+      {Path("FILE"), Path("DIR/../FILE"), true},  // spelled otherwise
+      {Path("DIR"), Path("DIR") + "/", true},
+      {Path("DIR"), dir_.SystemPath("DIR"), true},
+      {Path("FILE"), Path("OTHER"), false},       // same bytes, another file
+      {Path("FILE"), Path("DIR"), false},
+      {Path("MISSING"), Path("MISSING"), false},  // leads nowhere
+      {Path("FILE"), Path("MISSING"), false},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(Backend().SameFileOrDirectory(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(FileSystemContract, NamesAreFollowedThroughLinks) {
+  dir_.MakeFile("FILE", "x");
+  dir_.MakeFile("OTHER", "x");
+  dir_.MakeDirectory("DIR");
+  if (!dir_.MakeLink("LINK", "FILE") || !dir_.MakeLink("DIRLINK", "DIR"))
+    GTEST_SKIP() << "no links for this user";
+  EXPECT_EQ(Backend().KindOfPath(Path("LINK")), PathKind::kFile);
+  EXPECT_EQ(Backend().KindOfPath(Path("DIRLINK")), PathKind::kDirectory);
+  EXPECT_TRUE(Backend().SameFileOrDirectory(Path("LINK"), Path("FILE")));
+  EXPECT_TRUE(Backend().SameFileOrDirectory(Path("DIRLINK"), Path("DIR")));
+  EXPECT_FALSE(Backend().SameFileOrDirectory(Path("LINK"), Path("OTHER")));
+}
+
+TEST_F(FileSystemContract, DirectoriesAreMadeWithEveryMissingParent) {
+  std::string reason;
+  dir_.MakeFile("FILE", "x");
+  // One level: the parent must exist, and an existing name is refused.
+  ASSERT_EQ(Backend().MakeDirectory(Path("ONE"), reason), FileResult::kDone) << reason;
+  EXPECT_EQ(Backend().KindOfPath(Path("ONE")), PathKind::kDirectory);
+  EXPECT_EQ(Backend().MakeDirectory(Path("ONE"), reason), FileResult::kFailed);
+  EXPECT_EQ(Backend().MakeDirectory(Path("FILE"), reason), FileResult::kFailed);
+  EXPECT_EQ(Backend().MakeDirectory(Path("NO/TWO"), reason), FileResult::kAbsent);
+  EXPECT_FALSE(dir_.Exists("NO"));
+
+  const struct {
+    std::string path;
+    bool made;
+  } kCases[] = {
+      {Path("A/B/C"), true},
+      {Path("A/B/C"), true},  // there already
+      {Path("A/D/"), true},   // a separator at the end
+      {Path("ONE"), true},
+      {dir_.SystemPath("E") + "/F//G", true},
+      {Path("FILE/SUB"), false},  // a file in the way
+      {Path("FILE"), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    reason.clear();
+    EXPECT_EQ(Backend().MakeDirectories(c.path, reason) == FileResult::kDone, c.made) << reason;
+    EXPECT_EQ(Backend().KindOfPath(c.path) == PathKind::kDirectory, c.made);
+    if (!c.made) {
+      EXPECT_FALSE(reason.empty());
+    }
+  }
+  EXPECT_EQ(dir_.Contents("FILE"), "x");
+}
+
+// The backend's table with reads and writes that move at most
+// `g_part` bytes a call and fail once `g_budget` bytes have moved.
+std::size_t g_part = 3;
+std::size_t g_budget = static_cast<std::size_t>(-1);
+
+bool ReadFewBytes(OpenedFile file, char* into, std::size_t count, std::size_t& got,
+                  std::string& reason) {
+  if (g_budget == 0) {
+    reason = "injected read failure";
+    return false;
+  }
+  const std::size_t most = std::min({count, g_part, g_budget});
+  if (!kNativeFileSystem.ReadSome(file, into, most, got, reason)) return false;
+  g_budget -= got;
+  return true;
+}
+
+bool WriteFewBytes(OpenedFile file, const char* data, std::size_t size, std::size_t& put,
+                   std::string& reason) {
+  if (g_budget == 0) {
+    reason = "injected write failure";
+    return false;
+  }
+  const std::size_t most = std::min({size, g_part, g_budget});
+  if (!kNativeFileSystem.WriteSome(file, data, most, put, reason)) return false;
+  g_budget -= put;
+  return true;
+}
+
+class FileSystemLoops : public FileSystemContract {
+ protected:
+  FileSystemLoops() : files_(kNativeFileSystem) {
+    files_.ReadSome = ReadFewBytes;
+    files_.WriteSome = WriteFewBytes;
+    g_part = 3;
+    g_budget = static_cast<std::size_t>(-1);
+  }
+  FileSystem files_;
+};
+
+// More than one 64 KiB piece, with no two pieces alike.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return bytes;
+}
+
+TEST_F(FileSystemLoops, ShortReadsAndWritesStillMoveEveryByte) {
+  g_part = 4093;  // never a piece's multiple
+  const std::string bytes = Pattern(150000);
+  std::string reason, back;
+  ASSERT_EQ(files_.WriteNewFile(Path("BIG"), bytes, reason), FileResult::kDone) << reason;
+  EXPECT_EQ(dir_.Contents("BIG"), bytes);
+  ASSERT_EQ(files_.ReadWholeFile(Path("BIG"), 1 << 20, back, reason), FileResult::kDone);
+  EXPECT_EQ(back, bytes);
+  ASSERT_EQ(files_.ReadInput(Path("BIG"), back, reason), FileResult::kDone);
+  EXPECT_EQ(back, bytes);
+  ASSERT_EQ(files_.ReadFileStart(Path("BIG"), 70000, back, reason), FileResult::kDone);
+  EXPECT_EQ(back, bytes.substr(0, 70000));
+  bool same = false;
+  ASSERT_EQ(files_.FileHolds(Path("BIG"), bytes, same, reason), FileResult::kDone);
+  EXPECT_TRUE(same);
+  std::string changed = bytes;
+  changed[140000] ^= 1;  // in the third piece
+  ASSERT_EQ(files_.FileHolds(Path("BIG"), changed, same, reason), FileResult::kDone);
+  EXPECT_FALSE(same);
+  ASSERT_EQ(files_.CopyToNewFile(Path("BIG"), Path("COPY"), reason), FileResult::kDone);
+  EXPECT_EQ(dir_.Contents("COPY"), bytes);
+}
+
+TEST_F(FileSystemLoops, AFailurePartWayIsReportedAndLeavesNoNewFile) {
+  const std::string bytes = Pattern(70000);
+  dir_.MakeFile("SOURCE", bytes);
+  std::string reason, back;
+  g_part = 1000;
+  g_budget = 5000;
+  EXPECT_EQ(files_.WriteNewFile(Path("NEW"), bytes, reason), FileResult::kFailed);
+  EXPECT_EQ(reason, "injected write failure");
+  EXPECT_FALSE(dir_.Exists("NEW"));
+
+  g_budget = 66000;  // the copy reads 66000 bytes, writes them, then fails
+  EXPECT_EQ(files_.CopyToNewFile(Path("SOURCE"), Path("COPY"), reason), FileResult::kFailed);
+  EXPECT_NE(reason.find("injected"), std::string::npos) << reason;
+  EXPECT_FALSE(dir_.Exists("COPY"));
+
+  g_budget = 5000;
+  EXPECT_EQ(files_.ReadWholeFile(Path("SOURCE"), 1 << 20, back, reason), FileResult::kFailed);
+  EXPECT_EQ(reason, "injected read failure");
+  g_budget = 5000;
+  EXPECT_EQ(files_.ReadInput(Path("SOURCE"), back, reason), FileResult::kFailed);
+  EXPECT_EQ(reason, "read failed");
+  g_budget = 5000;
+  bool same = true;
+  EXPECT_EQ(files_.FileHolds(Path("SOURCE"), bytes, same, reason), FileResult::kFailed);
+  EXPECT_FALSE(same);
+  EXPECT_EQ(dir_.Contents("SOURCE"), bytes);
 }
 
 }  // namespace

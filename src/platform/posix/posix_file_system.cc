@@ -32,244 +32,101 @@ FileResult FromErrno() {
                                              : FileResult::kFailed;
 }
 
-// All `size` bytes at `data`; false (errno telling why, or 0 for a write
-// that took nothing) when they could not all be written.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  errno = 0;
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-FileResult WriteNewFile(const std::string& path, const std::string& bytes,
-                        std::string& reason) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = SystemReason();
-    return FromErrno();
-  }
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  if (!ok) reason = errno == 0 ? "short write" : SystemReason();
-  if (ok && fsync(fd) != 0) {
-    ok = false;
-    reason = SystemReason();
-  }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    reason = SystemReason();
-  }
-  if (!ok) {
-    unlink(path.c_str());
-    return FileResult::kFailed;
-  }
-  return FileResult::kDone;
-}
-
 // An existing regular file opened for reading (a FIFO does not block the
-// open, a link to a device is refused after it); -1 with `reason` set.
-int OpenRegularForReading(const std::string& path, std::int64_t& size, FileResult& result,
+// open, a link to a device is refused after it).
+FileResult OpenFileToRead(const std::string& path, OpenedFile& file, std::int64_t& size,
                           std::string& reason) {
+  file = kNotOpened;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = SystemReason();
-    result = FromErrno();
-    return -1;
+    return FromErrno();
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     reason = "not a regular file";
-    result = FileResult::kFailed;
-    return -1;
-  }
-  size = st.st_size;
-  return fd;
-}
-
-// Up to `count` bytes from the file's current position; fewer only at
-// its end. False on a read error.
-bool ReadUpTo(int fd, char* into, std::size_t count, std::size_t& got) {
-  got = 0;
-  while (got < count) {
-    ssize_t part = read(fd, into + got, count - got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) return false;
-    if (part == 0) break;
-    got += static_cast<std::size_t>(part);
-  }
-  return true;
-}
-
-const std::size_t kPiece = 1 << 16;
-
-FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
-                         std::string& reason) {
-  bytes.clear();
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  int fd = OpenRegularForReading(path, size, result, reason);
-  if (fd < 0) return result;
-  if (size > most) {
-    close(fd);
-    reason = std::to_string(size) + " bytes, more than the " + std::to_string(most) +
-             " such a file can be";
     return FileResult::kFailed;
   }
-  char chunk[kPiece];
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
-      reason = SystemReason();
-      close(fd);
-      return FileResult::kFailed;
-    }
-    // A file that grows while it is read stops at the bound all the same.
-    if (static_cast<std::int64_t>(bytes.size() + got) > most) {
-      close(fd);
-      reason = "more than the " + std::to_string(most) + " bytes such a file can be";
-      return FileResult::kFailed;
-    }
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  close(fd);
+  size = st.st_size;
+  file = fd;
   return FileResult::kDone;
 }
 
-FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    reason = "is a directory";
-    return FileResult::kFailed;
-  }
+FileResult OpenInputToRead(const std::string& path, OpenedFile& file, std::int64_t& size,
+                           std::string& reason) {
+  file = kNotOpened;
   // Blocking: a named pipe is read as its writer writes.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    reason = "cannot be opened (" + SystemReason() + ")";
+    reason = SystemReason();
     return FromErrno();
   }
-  // Into room of the file's size where it has one, so that a large log is
-  // held once, not grown and copied on the way.
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<std::uint64_t>(st.st_size) < bytes.max_size())
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[kPiece];
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
-      close(fd);
-      reason = "read failed";
-      return FileResult::kFailed;
-    }
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  close(fd);
+  struct stat st;
+  size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+  file = fd;
   return FileResult::kDone;
 }
 
-FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,
-                         std::string& reason) {
-  bytes.assign(count, '\0');
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  int fd = OpenRegularForReading(path, size, result, reason);
+// O_CREAT | O_EXCL never follows a link at the name; O_NOFOLLOW says so.
+FileResult CreateFileToWrite(const std::string& path, OpenedFile& file, std::string& reason) {
+  file = kNotOpened;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    bytes.clear();
-    return result;
-  }
-  std::size_t got = 0;
-  const bool ok = count == 0 || ReadUpTo(fd, &bytes[0], count, got);
-  if (!ok) reason = SystemReason();
-  close(fd);
-  bytes.resize(got);
-  return ok ? FileResult::kDone : FileResult::kFailed;
-}
-
-FileResult FileHolds(const std::string& path, const std::string& bytes, bool& same,
-                     std::string& reason) {
-  same = false;
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  int fd = OpenRegularForReading(path, size, result, reason);
-  if (fd < 0) return result;
-  if (size != static_cast<std::int64_t>(bytes.size())) {
-    close(fd);
-    return FileResult::kDone;
-  }
-  char chunk[kPiece];
-  std::size_t at = 0;
-  bool ok = true;
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(fd, chunk, sizeof chunk, got)) {
-      reason = SystemReason();
-      ok = false;
-      break;
-    }
-    if (got > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, got) != 0) break;
-    at += got;
-    if (got < sizeof chunk) {
-      same = at == bytes.size();
-      break;
-    }
-  }
-  close(fd);
-  return ok ? FileResult::kDone : FileResult::kFailed;
-}
-
-FileResult CopyToNewFile(const std::string& from, const std::string& to,
-                         std::string& reason) {
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  int in = OpenRegularForReading(from, size, result, reason);
-  if (in < 0) return result;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (out < 0) {
     reason = SystemReason();
-    close(in);
-    return FromErrno() == FileResult::kAbsent ? FileResult::kAbsent : FileResult::kFailed;
+    return FromErrno();
   }
-  char chunk[kPiece];
-  bool ok = true;
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, chunk, got)) {
-      ok = false;
-      reason = SystemReason();
-      break;
-    }
-    if (got < sizeof chunk) break;
-  }
-  if (ok && fsync(out) != 0) {
-    ok = false;
-    reason = SystemReason();
-  }
-  if (close(out) != 0 && ok) {
-    ok = false;
-    reason = SystemReason();
-  }
-  close(in);
-  if (!ok) {
-    unlink(to.c_str());
-    return FileResult::kFailed;
-  }
+  file = fd;
   return FileResult::kDone;
+}
+
+bool ReadSome(OpenedFile file, char* into, std::size_t count, std::size_t& got,
+              std::string& reason) {
+  got = 0;
+  for (;;) {
+    const ssize_t part = read(static_cast<int>(file), into, count);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      reason = SystemReason();
+      return false;
+    }
+    got = static_cast<std::size_t>(part);
+    return true;
+  }
+}
+
+// errno stays as the failed write left it, for a caller that reports it.
+bool WriteSome(OpenedFile file, const char* data, std::size_t size, std::size_t& put,
+               std::string& reason) {
+  put = 0;
+  errno = 0;
+  for (;;) {
+    const ssize_t wrote = ::write(static_cast<int>(file), data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const int code = errno;
+      reason = code == 0 ? "short write" : SystemReason();
+      errno = code;
+      return false;
+    }
+    put = static_cast<std::size_t>(wrote);
+    return true;
+  }
+}
+
+bool FlushFile(OpenedFile file, std::string& reason) {
+  if (fsync(static_cast<int>(file)) == 0) return true;
+  reason = SystemReason();
+  return false;
+}
+
+bool CloseFile(OpenedFile file, std::string& reason) {
+  if (close(static_cast<int>(file)) == 0) return true;
+  reason = SystemReason();
+  return false;
 }
 
 bool ReadsStandInLookupsWay() { return false; }
-
-std::int64_t SizeOfFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return st.st_size;
-}
 
 bool StampOfFile(const std::string& path, FileStamp& stamp) {
   struct stat st;
@@ -287,6 +144,28 @@ bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
   identity.changed =
       static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return true;
+}
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  identity.volume = static_cast<std::uint64_t>(st.st_dev);
+  identity.number = static_cast<std::uint64_t>(st.st_ino);
+  identity.changed = 0;
+  return true;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return PathKind::kMissing;
+  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+FileResult MakeDirectory(const std::string& path, std::string& reason) {
+  if (mkdir(path.c_str(), 0777) == 0) return FileResult::kDone;
+  reason = SystemReason();
+  return errno == ENOENT ? FileResult::kAbsent : FileResult::kFailed;
 }
 
 FileResult RenameReplacing(const std::string& from, const std::string& to,
@@ -527,7 +406,10 @@ bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::stri
     return false;
   }
   TemporaryGuard guard(name);
-  auto sink = [fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
+  auto sink = [fd](const char* data, std::size_t size) {
+    std::string ignored;  // errno tells the note below
+    return kNativeFileSystem.WriteAll(fd, data, size, ignored);
+  };
   std::string problem;
   auto note = [&problem](const char* what) {
     if (problem.empty()) problem = std::string(what) + " (" + SystemReason() + ")";
@@ -550,12 +432,14 @@ bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::stri
 
 }  // namespace
 
+// In the order of file_system.h.
 const FileSystem kNativeFileSystem = {
-    WriteNewFile,   ReadWholeFile,  ReadInput,      ReadFileStart,   FileHolds,
-    CopyToNewFile,  ReadsStandInLookupsWay,         SizeOfFile,      StampOfFile,
-    IdentityOfFile, RenameReplacing, RemoveFile,    SyncDirectory,   ListFiles,
-    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceUserFile, TemporaryPrefixFor,
-    ProcessAlive,
+    OpenFileToRead,     OpenInputToRead,    CreateFileToWrite, ReadSome,
+    WriteSome,          FlushFile,          CloseFile,         ReadsStandInLookupsWay,
+    StampOfFile,        IdentityOfFile,     IdentityOfPath,    KindOfPath,
+    MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
+    ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
+    ReplaceUserFile,    TemporaryPrefixFor, ProcessAlive,
 };
 
 }  // namespace korva

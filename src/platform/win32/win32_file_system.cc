@@ -51,242 +51,109 @@ FileResult Fail(std::string& reason) {
   return Classify(code);
 }
 
-// All `size` bytes at `data`; false (GetLastError telling why) when they
-// could not all be written.
-bool WriteAll(HANDLE file, const char* data, std::size_t size) {
-  while (size > 0) {
-    const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD wrote = 0;
-    if (!WriteFile(file, data, part, &wrote, nullptr) || wrote == 0) return false;
-    data += wrote;
-    size -= wrote;
-  }
-  return true;
+HANDLE HandleOf(OpenedFile file) { return reinterpret_cast<HANDLE>(file); }
+OpenedFile Opened(HANDLE file) { return reinterpret_cast<OpenedFile>(file); }
+
+// The system's text for the last error, which stays the last error for a
+// caller that reports it itself.
+std::string LastReason() {
+  const DWORD code = GetLastError();
+  std::string reason = SystemReason(code);
+  SetLastError(code);
+  return reason;
 }
 
-FileResult WriteNewFile(const std::string& path, const std::string& bytes,
-                        std::string& reason) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    FileResult result = Fail(reason);
-    return result == FileResult::kBusy ? FileResult::kFailed : result;
-  }
-  bool ok = WriteAll(file, bytes.data(), bytes.size());
-  if (!ok) reason = SystemReason(GetLastError());
-  if (ok && !FlushFileBuffers(file)) {
-    ok = false;
-    reason = SystemReason(GetLastError());
-  }
-  CloseHandle(file);
-  if (!ok) {
-    DeleteFileA(path.c_str());
-    return FileResult::kFailed;
-  }
-  return FileResult::kDone;
-}
-
-// An existing regular file opened for reading, shared; INVALID_HANDLE_VALUE
-// with `result` and `reason` set.
-HANDLE OpenRegularForReading(const std::string& path, std::int64_t& size, FileResult& result,
-                             std::string& reason) {
+// An existing regular file opened for reading, shared.
+FileResult OpenFileToRead(const std::string& path, OpenedFile& opened, std::int64_t& size,
+                          std::string& reason) {
+  opened = kNotOpened;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    result = Fail(reason);
-    return file;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Fail(reason);
   LARGE_INTEGER length;
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
     CloseHandle(file);
     reason = "not a regular file";
-    result = FileResult::kFailed;
-    return INVALID_HANDLE_VALUE;
-  }
-  size = length.QuadPart;
-  return file;
-}
-
-bool ReadUpTo(HANDLE file, char* into, std::size_t count, std::size_t& got) {
-  got = 0;
-  while (got < count) {
-    DWORD part = 0;
-    if (!ReadFile(file, into + got, static_cast<DWORD>(count - got), &part, nullptr))
-      return false;
-    if (part == 0) break;
-    got += part;
-  }
-  return true;
-}
-
-const std::size_t kPiece = 1 << 16;
-
-FileResult ReadWholeFile(const std::string& path, std::int64_t most, std::string& bytes,
-                         std::string& reason) {
-  bytes.clear();
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  HANDLE file = OpenRegularForReading(path, size, result, reason);
-  if (file == INVALID_HANDLE_VALUE) return result;
-  if (size > most) {
-    CloseHandle(file);
-    reason = std::to_string(size) + " bytes, more than the " + std::to_string(most) +
-             " such a file can be";
     return FileResult::kFailed;
   }
-  char chunk[kPiece];
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(file, chunk, sizeof chunk, got)) {
-      reason = SystemReason(GetLastError());
-      CloseHandle(file);
-      return FileResult::kFailed;
-    }
-    if (static_cast<std::int64_t>(bytes.size() + got) > most) {
-      CloseHandle(file);
-      reason = "more than the " + std::to_string(most) + " bytes such a file can be";
-      return FileResult::kFailed;
-    }
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  CloseHandle(file);
+  size = length.QuadPart;
+  opened = Opened(file);
   return FileResult::kDone;
 }
 
-FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) {
-  bytes.clear();
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    reason = "is a directory";
-    return FileResult::kFailed;
-  }
+FileResult OpenInputToRead(const std::string& path, OpenedFile& opened, std::int64_t& size,
+                           std::string& reason) {
+  opened = kNotOpened;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const FileResult result = Fail(reason);
-    reason = "cannot be opened (" + reason + ")";
     return result == FileResult::kAbsent ? result : FileResult::kFailed;
   }
-  // Into room of the file's size where it has one, so that a large log is
-  // held once, not grown and copied on the way.
   LARGE_INTEGER length;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
-      length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) < bytes.max_size())
-    bytes.reserve(static_cast<std::size_t>(length.QuadPart));
-  char chunk[kPiece];
-  for (;;) {
-    std::size_t got = 0;
-    // A pipe whose writer has gone reports the end as a broken pipe.
-    if (!ReadUpTo(file, chunk, sizeof chunk, got) && GetLastError() != ERROR_BROKEN_PIPE) {
-      CloseHandle(file);
-      reason = "read failed";
-      return FileResult::kFailed;
-    }
-    bytes.append(chunk, got);
-    if (got < sizeof chunk) break;
-  }
-  CloseHandle(file);
+  size = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) ? length.QuadPart
+                                                                             : -1;
+  opened = Opened(file);
   return FileResult::kDone;
 }
 
-FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,
-                         std::string& reason) {
-  bytes.assign(count, '\0');
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  HANDLE file = OpenRegularForReading(path, size, result, reason);
+FileResult CreateFileToWrite(const std::string& path, OpenedFile& opened, std::string& reason) {
+  opened = kNotOpened;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    bytes.clear();
-    return result;
+    const FileResult result = Fail(reason);
+    return result == FileResult::kBusy ? FileResult::kFailed : result;
   }
-  std::size_t got = 0;
-  const bool ok = count == 0 || ReadUpTo(file, &bytes[0], count, got);
-  if (!ok) reason = SystemReason(GetLastError());
-  CloseHandle(file);
-  bytes.resize(got);
-  return ok ? FileResult::kDone : FileResult::kFailed;
-}
-
-FileResult FileHolds(const std::string& path, const std::string& bytes, bool& same,
-                     std::string& reason) {
-  same = false;
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  HANDLE file = OpenRegularForReading(path, size, result, reason);
-  if (file == INVALID_HANDLE_VALUE) return result;
-  if (size != static_cast<std::int64_t>(bytes.size())) {
-    CloseHandle(file);
-    return FileResult::kDone;
-  }
-  char chunk[kPiece];
-  std::size_t at = 0;
-  bool ok = true;
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(file, chunk, sizeof chunk, got)) {
-      reason = SystemReason(GetLastError());
-      ok = false;
-      break;
-    }
-    if (got > bytes.size() - at || std::memcmp(chunk, bytes.data() + at, got) != 0) break;
-    at += got;
-    if (got < sizeof chunk) {
-      same = at == bytes.size();
-      break;
-    }
-  }
-  CloseHandle(file);
-  return ok ? FileResult::kDone : FileResult::kFailed;
-}
-
-FileResult CopyToNewFile(const std::string& from, const std::string& to,
-                         std::string& reason) {
-  std::int64_t size = 0;
-  FileResult result = FileResult::kFailed;
-  HANDLE in = OpenRegularForReading(from, size, result, reason);
-  if (in == INVALID_HANDLE_VALUE) return result;
-  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    FileResult failed = Fail(reason);
-    CloseHandle(in);
-    return failed == FileResult::kBusy ? FileResult::kFailed : failed;
-  }
-  char chunk[kPiece];
-  bool ok = true;
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadUpTo(in, chunk, sizeof chunk, got) || !WriteAll(out, chunk, got)) {
-      ok = false;
-      reason = SystemReason(GetLastError());
-      break;
-    }
-    if (got < sizeof chunk) break;
-  }
-  if (ok && !FlushFileBuffers(out)) {
-    ok = false;
-    reason = SystemReason(GetLastError());
-  }
-  CloseHandle(out);
-  CloseHandle(in);
-  if (!ok) {
-    DeleteFileA(to.c_str());
-    return FileResult::kFailed;
-  }
+  opened = Opened(file);
   return FileResult::kDone;
+}
+
+// At most 1 GiB a call, which a DWORD holds.
+const std::size_t kLargestPart = std::size_t{1} << 30;
+
+bool ReadSome(OpenedFile file, char* into, std::size_t count, std::size_t& got,
+              std::string& reason) {
+  got = 0;
+  DWORD part = 0;
+  const DWORD asked = static_cast<DWORD>(count > kLargestPart ? kLargestPart : count);
+  if (ReadFile(HandleOf(file), into, asked, &part, nullptr)) {
+    got = part;
+    return true;
+  }
+  // A pipe whose writer has gone reports the end as a broken pipe.
+  if (GetLastError() == ERROR_BROKEN_PIPE) return true;
+  reason = LastReason();
+  return false;
+}
+
+bool WriteSome(OpenedFile file, const char* data, std::size_t size, std::size_t& put,
+               std::string& reason) {
+  put = 0;
+  DWORD wrote = 0;
+  const DWORD part = static_cast<DWORD>(size > kLargestPart ? kLargestPart : size);
+  if (!WriteFile(HandleOf(file), data, part, &wrote, nullptr) || wrote == 0) {
+    reason = LastReason();
+    return false;
+  }
+  put = wrote;
+  return true;
+}
+
+bool FlushFile(OpenedFile file, std::string& reason) {
+  if (FlushFileBuffers(HandleOf(file))) return true;
+  reason = LastReason();
+  return false;
+}
+
+bool CloseFile(OpenedFile file, std::string& reason) {
+  if (CloseHandle(HandleOf(file))) return true;
+  reason = LastReason();
+  return false;
 }
 
 bool ReadsStandInLookupsWay() { return true; }
-
-std::int64_t SizeOfFile(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return -1;
-  return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 // GetFileAttributesExA opens no handle.
 bool StampOfFile(const std::string& path, FileStamp& stamp) {
@@ -318,6 +185,36 @@ bool IdentityOfFile(const std::string& path, FileIdentity& identity) {
   identity.changed = (static_cast<std::int64_t>(information.ftCreationTime.dwHighDateTime) << 32) |
                      information.ftCreationTime.dwLowDateTime;
   return true;
+}
+
+// Links followed (no FILE_FLAG_OPEN_REPARSE_POINT); a directory opens with
+// backup semantics. No data access: no lookup's unshared open is disturbed.
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool ok = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!ok) return false;
+  identity.volume = information.dwVolumeSerialNumber;
+  identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow;
+  identity.changed = 0;
+  return true;
+}
+
+PathKind KindOfPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+}
+
+FileResult MakeDirectory(const std::string& path, std::string& reason) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return FileResult::kDone;
+  const FileResult result = Fail(reason);
+  return result == FileResult::kAbsent ? result : FileResult::kFailed;
 }
 
 // The rename is asked of the system directly (ntdll's
@@ -666,7 +563,10 @@ bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::stri
     return false;
   }
   TemporaryGuard guard(name);
-  auto sink = [file](const char* data, std::size_t size) { return WriteAll(file, data, size); };
+  auto sink = [file](const char* data, std::size_t size) {
+    std::string ignored;  // GetLastError tells the note below
+    return kNativeFileSystem.WriteAll(Opened(file), data, size, ignored);
+  };
   std::string problem;
   auto note = [&problem](const char* what) {
     if (problem.empty()) problem = std::string(what) + " (" + SystemReason(GetLastError()) + ")";
@@ -700,12 +600,14 @@ bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::stri
 
 }  // namespace
 
+// In the order of file_system.h.
 const FileSystem kNativeFileSystem = {
-    WriteNewFile,   ReadWholeFile,  ReadInput,      ReadFileStart,   FileHolds,
-    CopyToNewFile,  ReadsStandInLookupsWay,         SizeOfFile,      StampOfFile,
-    IdentityOfFile, RenameReplacing, RemoveFile,    SyncDirectory,   ListFiles,
-    TryLockFile,    UnlockFile,     SleepMilliseconds, ReplaceUserFile, TemporaryPrefixFor,
-    ProcessAlive,
+    OpenFileToRead,     OpenInputToRead,    CreateFileToWrite, ReadSome,
+    WriteSome,          FlushFile,          CloseFile,         ReadsStandInLookupsWay,
+    StampOfFile,        IdentityOfFile,     IdentityOfPath,    KindOfPath,
+    MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
+    ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
+    ReplaceUserFile,    TemporaryPrefixFor, ProcessAlive,
 };
 
 }  // namespace korva
