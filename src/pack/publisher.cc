@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <sstream>
 #include <cstdio>
-#include <system_error>
 
 #include "data/catalogue.h"
 #include "format/field_packing.h"
@@ -255,12 +253,12 @@ class Publisher {
   }
 
   bool PrepareDirectory() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(dir_, ec)) return true;
-    if (fs::exists(dir_, ec)) return Fail(dir_ + ": not a directory");
-    fs::create_directories(dir_, ec);
-    if (ec) return Fail(dir_ + ": cannot be created (" + ec.message() + ")");
+    const PathKind kind = Files().KindOfPath(dir_);
+    if (kind == PathKind::kDirectory) return true;
+    if (kind != PathKind::kMissing) return Fail(dir_ + ": not a directory");
+    std::string reason;
+    if (Files().MakeDirectories(dir_, reason) != FileResult::kDone)
+      return Fail(dir_ + ": cannot be created (" + reason + ")");
     return true;
   }
 

@@ -2,8 +2,6 @@
 #include "tools/korva/support/atomic_file.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -33,9 +31,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes,
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
+  return a == b || Files().SameFileOrDirectory(a, b);
 }
 
 }  // namespace tool

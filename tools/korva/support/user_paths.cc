@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/user_paths.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "format/catalogue_grammar.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "inspect/bounded_catalogue.h"
 
 namespace korva {
 namespace tool {
-namespace fs = std::filesystem;
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -38,11 +35,6 @@ void SplitLast(const std::string& path, std::string& directory, std::string& nam
   name = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool SameDirectory(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
-}
-
 }  // namespace
 
 std::string AbsoluteUserPath(const std::string& path) {
@@ -61,15 +53,14 @@ bool IsDataFileInUse(const std::string& output, const std::string& data_dir) {
     overlay = OverlayFileName(catalogue.values.IssueNumber);
   std::string output_dir, name;
   SplitLast(output, output_dir, name);
-  if (SameDirectory(output_dir, dir.empty() ? "." : dir) &&
+  if (Files().SameFileOrDirectory(output_dir, dir.empty() ? "." : dir) &&
       (SameNameIgnoringCase(name, kCatalogueName) ||
        (!overlay.empty() && SameNameIgnoringCase(name, overlay))))
     return true;
   // Another name of the same file: a link, or a path spelled otherwise.
-  std::error_code ec;
   for (const std::string& data_file : {std::string(kCatalogueName), overlay}) {
     if (data_file.empty()) continue;
-    if (fs::equivalent(fs::path(output), fs::path(dir + data_file), ec) && !ec) return true;
+    if (Files().SameFileOrDirectory(output, dir + data_file)) return true;
   }
   return false;
 }
