@@ -18,6 +18,8 @@
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
 #      them; an exception that no longer occurs fails the
 #      test, so that the list only shrinks.
+#   6. Nothing outside src/platform includes <filesystem>: files and
+#      directories are reached through the seam (platform/file_system.h).
 #
 # Usage: include_rules_test.sh SOURCE_ROOT    checks the tree
 #        include_rules_test.sh --self-test    checks that planted breaks fail
@@ -105,6 +107,9 @@ is_exception() {  # is_exception FILE INCLUDE
 check_include() {  # check_include FILE ROOM LINE TARGET QUOTED
   local file=$1 room=$2 line=$3 target=$4 quoted=$5 where="$1:$3"
   if [[ $quoted == no ]]; then
+    if [[ $target == filesystem && $room != platform && $room != backend ]]; then
+      fail "$where" "includes <filesystem> outside src/platform; use platform/file_system.h"
+    fi
     if [[ $room == format ]] && ! has_word "$FORMAT_HEADERS" "$target"; then
       fail "$where" "src/format includes <$target>, which is not pure computation"
     elif is_core "$room" && ! has_word "$STANDARD_HEADERS" "$target"; then
@@ -185,9 +190,9 @@ self_test() {
   printf '#include "lookup/callsign_search.h"\n' >"$tree/src/data/a.cc"
   printf '#include "data/catalogue.h"\n#include <fstream>\n' >"$tree/src/format/b.cc"
   printf '#include <unistd.h>\n#ifdef _WIN32\n#endif\n' >"$tree/src/lookup/c.cc"
-  printf '#include <unistd.h>\n#ifdef _WIN32\n#endif\n' >"$tree/src/platform/posix/ok.cc"
-  printf '#include "api/korva.h"\n' >"$tree/src/pack/d.cc"
-  printf '#include "data/overlay_reader.h"\n' >"$tree/tools/korva/e.cc"
+  printf '#include <unistd.h>\n#ifdef _WIN32\n#endif\n#include <filesystem>\n' >"$tree/src/platform/posix/ok.cc"
+  printf '#include "api/korva.h"\n#include <filesystem>\n' >"$tree/src/pack/d.cc"
+  printf '#include "data/overlay_reader.h"\n#include <filesystem>\n' >"$tree/tools/korva/e.cc"
   printf '#ifndef KORVA_FORMAT_F_H_\n#include <cstdint>\n#include "format/g.h"\n' >"$tree/src/format/f.h"
   local output status
   output=$(check_tree "$tree" 2>&1)
@@ -199,7 +204,9 @@ self_test() {
     'src/lookup/c.cc:1: the core includes <unistd.h>'
     'src/lookup/c.cc:2: the core has a conditional: #ifdef _WIN32'
     'src/pack/d.cc:1: src/pack includes "api/korva.h"'
+    'src/pack/d.cc:2: includes <filesystem> outside src/platform'
     'tools/korva/e.cc:1: tools/ includes "data/overlay_reader.h", below the library'
+    'tools/korva/e.cc:2: includes <filesystem> outside src/platform'
     'tools/korva/gone.cc: no longer includes "data/catalogue.h"'
   )
   local ok=0 want
@@ -217,7 +224,7 @@ self_test() {
 case "${1:-}" in
   --self-test) self_test ;;
   "" | -h | --help)
-    sed -n '3,20p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,25p' "$0" | sed 's/^# \{0,1\}//'
     [[ -n "${1:-}" ]] ;;
   *) check_tree "$1" && echo "every include keeps to its room" ;;
 esac
