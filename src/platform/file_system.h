@@ -256,8 +256,9 @@ struct FileSystem {
   // also when it is a directory already.
   FileResult MakeDirectories(const std::string& path, std::string& reason) const;
 
-  // True when `a` and `b` are one name or lead to the same existing file
-  // or directory (through links, or spelled otherwise).
+  // True when `a` and `b` lead to the same existing file or directory
+  // (by one name, through links, or spelled otherwise); false when either
+  // leads nowhere.
   bool SameFileOrDirectory(const std::string& a, const std::string& b) const;
 };
 
