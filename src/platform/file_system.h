@@ -72,6 +72,18 @@ const OpenedFile kNotOpened = -1;
 // What a name leads to, links followed.
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
+// What ReplaceUserFile learns of the file it replaces.
+struct ReplacedFile {
+  std::string path;       // the name the user gave
+  std::string target;     // the file it finally names: links resolved
+  std::string directory;  // where `target` is, or is to be
+  bool exists = false;
+  std::uint64_t names = 1;  // its names (hard links); 0 when they cannot be told
+  // Its owner, group and permission bits where the system has them.
+  std::int64_t owner = -1, group = -1;
+  std::uint32_t mode = 0;
+};
+
 // Takes the next `size` bytes; false when they could not be written,
 // which stops the writer.
 typedef std::function<bool(const char* data, std::size_t size)> ByteSink;
@@ -172,25 +184,29 @@ struct FileSystem {
 
   void (*SleepMilliseconds)(int milliseconds);
 
-  // Replaces the file `path` names with what `write` writes, so that
-  // readers see either the old file or the whole new one, and a failure or
-  // a power cut at any point leaves the old one:
-  // - the new file is made beside the old one, exclusively and under a name
-  //   no one can guess (an existing name, a planted link among them, is
-  //   never opened), named after TemporaryPrefixFor(path) and removed on
-  //   every failure and on Ctrl+C; those left by runs that were killed are
-  //   removed first (RemoveAbandonedTemporaries);
-  // - its data is flushed before the rename, and the directory after it;
-  // - a symbolic link stays a link: the file it points to is replaced;
-  // - the old file's permission bits, owner and group (on Windows its
-  //   attributes and access rights) are kept as far as the system lets the
-  //   user (`warning` then says what could not be kept);
-  // - a file with more than one name (hard links) is refused, as replacing
-  //   it would part it from its other names; so is anything but a regular
-  //   file.
-  // On failure `error` names the file and the reason, and nothing changed.
-  bool (*ReplaceUserFile)(const std::string& path, const FileWriter& write, std::string& error,
-                      std::string& warning);
+  // What ReplaceUserFile is made of (file_replacing.cc has the steps).
+  // Learns what `path` finally names (see ReplacedFile). False, with
+  // `error` naming `path`, for a link that leads nowhere or a name that is
+  // no regular file.
+  bool (*LookAtReplaced)(const std::string& path, ReplacedFile& file, std::string& error);
+  // Creates a new, empty file in `file.directory` under a name after
+  // `prefix` and this process's id that no one can guess, exclusively (an
+  // existing name, a planted link among them, is never opened); `name` is
+  // its name.
+  bool (*CreateTemporaryBeside)(const ReplacedFile& file, const std::string& prefix,
+                                std::string& name, OpenedFile& temporary, std::string& reason);
+  // From now on removes the file `name` should the run be stopped (Ctrl+C,
+  // a signal, the console closing); "" ends that.
+  void (*WatchTemporary)(const std::string& name);
+  // Gives the new file what the old one had that the system lets this
+  // user keep (POSIX: owner, group, permission bits; a new file the mode a
+  // created file gets); `warning` says what could not be kept.
+  void (*KeepAttributes)(OpenedFile temporary, const ReplacedFile& file, std::string& warning);
+  // Puts the temporary in the place of `file.target` in one step (Windows:
+  // keeping the old file's attributes and access rights where it can,
+  // else saying so on `warning`).
+  bool (*PutInPlace)(const std::string& temporary, const ReplacedFile& file,
+                     std::string& warning, std::string& reason);
 
   // The start of the names of ReplaceUserFile's temporaries beside the file
   // `target` (a name with no link left in it): TemporaryPrefix of the
@@ -249,6 +265,28 @@ struct FileSystem {
   // All `size` bytes at `data` into the file; false when they could not
   // all be written.
   bool WriteAll(OpenedFile file, const char* data, std::size_t size, std::string& reason) const;
+
+  // Replacing (file_replacing.cc).
+
+  // Replaces the file `path` names with what `write` writes, so that
+  // readers see either the old file or the whole new one, and a failure or
+  // a power cut at any point leaves the old one:
+  // - the new file is made beside the old one, exclusively and under a name
+  //   no one can guess (an existing name, a planted link among them, is
+  //   never opened), named after TemporaryPrefixFor(path) and removed on
+  //   every failure and on Ctrl+C; those left by runs that were killed are
+  //   removed first (RemoveAbandonedTemporaries);
+  // - its data is flushed before the rename, and the directory after it;
+  // - a symbolic link stays a link: the file it points to is replaced;
+  // - the old file's permission bits, owner and group (on Windows its
+  //   attributes and access rights) are kept as far as the system lets the
+  //   user (`warning` then says what could not be kept);
+  // - a file with more than one name (hard links) is refused, as replacing
+  //   it would part it from its other names; so is anything but a regular
+  //   file.
+  // On failure `error` names the file and the reason, and nothing changed.
+  bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
+                       std::string& warning) const;
 
   // Directories and names (directories.cc).
 

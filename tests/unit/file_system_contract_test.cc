@@ -512,5 +512,43 @@ TEST_F(FileSystemLoops, AFailurePartWayIsReportedAndLeavesNoNewFile) {
   EXPECT_EQ(dir_.Contents("SOURCE"), bytes);
 }
 
+bool RefuseToPutInPlace(const std::string&, const ReplacedFile&, std::string&,
+                        std::string& reason) {
+  reason = "injected rename failure";
+  return false;
+}
+
+// Whatever step fails, the user's file is as it was (or still absent), no
+// temporary is left, and the message names the file, the step and why.
+TEST_F(FileSystemLoops, AReplacementThatFailsAtAnyStepLeavesTheOldFile) {
+  const struct {
+    const char* what;
+    bool exists;
+    bool rename_fails;
+    const char* error;  // after "<dir>/log.adi: "
+  } kCases[] = {
+      {"a write", true, false, "write failed (injected write failure); the file is as it was"},
+      {"a write, no file", false, false, "write failed (injected write failure); nothing written"},
+      {"the rename", true, true, "rename failed (injected rename failure); the file is as it was"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    if (c.exists) dir.MakeFile("log.adi", "old bytes");
+    FileSystem files = files_;
+    if (c.rename_fails) files.PutInPlace = RefuseToPutInPlace;
+    g_part = 2;
+    g_budget = c.rename_fails ? static_cast<std::size_t>(-1) : 4;
+    std::string error, warning;
+    EXPECT_FALSE(files.ReplaceUserFile(dir.path() + "/log.adi", Writing("new bytes"), error,
+                                       warning));
+    EXPECT_EQ(error, dir.path() + "/log.adi: " + c.error);
+    EXPECT_EQ(dir.Contents("log.adi"), c.exists ? "old bytes" : "<none>");
+    std::vector<std::string> names;
+    ASSERT_TRUE(files.ListFiles(dir.path(), names));
+    EXPECT_EQ(names.size(), c.exists ? 1u : 0u);  // no temporary left
+  }
+}
+
 }  // namespace
 }  // namespace korva

@@ -281,26 +281,24 @@ void RemoveTemporaryAndStop(int signal_number) {
 
 // The handlers for the signals a user stops a run with, while a temporary
 // file exists; the previous ones come back when it is gone.
-class TemporaryGuard {
- public:
-  explicit TemporaryGuard(const std::string& name) {
-    std::strncpy(g_temporary, name.c_str(), sizeof g_temporary - 1);
-    for (int i = 0; i < kSignals; ++i)
-      previous_[i] = ::signal(kSignal[i], RemoveTemporaryAndStop);
-  }
-  ~TemporaryGuard() {
-    if (!renamed_) unlink(g_temporary);
-    g_temporary[0] = '\0';
-    for (int i = 0; i < kSignals; ++i) ::signal(kSignal[i], previous_[i]);
-  }
-  void Renamed() { renamed_ = true; }
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+void (*g_previous_handlers[3])(int);
+bool g_watching = false;
 
- private:
-  static const int kSignals = 3;
-  const int kSignal[kSignals] = {SIGINT, SIGTERM, SIGHUP};
-  void (*previous_[kSignals])(int);
-  bool renamed_ = false;
-};
+void WatchTemporary(const std::string& name) {
+  if (name.empty()) {
+    g_temporary[0] = '\0';
+    if (g_watching)
+      for (int i = 0; i < 3; ++i) ::signal(kStopSignals[i], g_previous_handlers[i]);
+    g_watching = false;
+    return;
+  }
+  std::strncpy(g_temporary, name.c_str(), sizeof g_temporary - 1);
+  if (!g_watching)
+    for (int i = 0; i < 3; ++i)
+      g_previous_handlers[i] = ::signal(kStopSignals[i], RemoveTemporaryAndStop);
+  g_watching = true;
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -335,28 +333,30 @@ bool FileToReplace(const std::string& path, std::string& target, std::string& er
 // Gives the new file the old one's owner, group and permission bits, as
 // far as the system lets this user; says on `warning` what could not be
 // kept. A new file gets the mode a newly created file would get.
-void KeepOwnerAndMode(int fd, const std::string& target, const struct stat* old,
-                      std::string& warning) {
-  if (old == nullptr) {
+void KeepAttributes(OpenedFile temporary, const ReplacedFile& old, std::string& warning) {
+  const int fd = static_cast<int>(temporary);
+  if (!old.exists) {
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     return;
   }
+  const uid_t owner = static_cast<uid_t>(old.owner);
+  const gid_t group = static_cast<gid_t>(old.group);
   struct stat now;
-  if (fstat(fd, &now) == 0 && (now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
-      fchown(fd, old->st_uid, old->st_gid) != 0) {
+  if (fstat(fd, &now) == 0 && (now.st_uid != owner || now.st_gid != group) &&
+      fchown(fd, owner, group) != 0) {
     // Not the owner's right to give away: keep the group at least.
-    const bool group_kept = now.st_gid == old->st_gid || fchown(fd, -1, old->st_gid) == 0;
-    warning = target + ": the new file belongs to user " + std::to_string(now.st_uid) +
+    const bool group_kept = now.st_gid == group || fchown(fd, -1, group) == 0;
+    warning = old.target + ": the new file belongs to user " + std::to_string(now.st_uid) +
               (group_kept ? "" : ", group " + std::to_string(now.st_gid)) +
-              " instead of user " + std::to_string(old->st_uid) +
-              (group_kept ? "" : ", group " + std::to_string(old->st_gid)) + " (" +
+              " instead of user " + std::to_string(owner) +
+              (group_kept ? "" : ", group " + std::to_string(group)) + " (" +
               SystemReason() + ")";
   }
   // After the owner: a change of owner may clear the set-id bits.
-  if (fchmod(fd, old->st_mode & 07777) != 0 && warning.empty())
-    warning = target + ": the permission bits could not be kept (" + SystemReason() + ")";
+  if (fchmod(fd, static_cast<mode_t>(old.mode) & 07777) != 0 && warning.empty())
+    warning = old.target + ": the permission bits could not be kept (" + SystemReason() + ")";
 }
 
 bool ProcessAlive(unsigned long process) {
@@ -374,60 +374,48 @@ std::string TemporaryPrefixFor(const std::string& target) {
   return TemporaryPrefix("." + BaseOf(target), HostName());
 }
 
-bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
-                 std::string& warning) {
-  std::string target;
-  if (!FileToReplace(path, target, error)) return false;
+bool LookAtReplaced(const std::string& path, ReplacedFile& file, std::string& error) {
+  file = ReplacedFile();
+  file.path = path;
+  if (!FileToReplace(path, file.target, error)) return false;
   struct stat old;
-  const bool exists = lstat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
+  file.exists = lstat(file.target.c_str(), &old) == 0;
+  if (file.exists && !S_ISREG(old.st_mode)) {
     error = path + ": is not a regular file; nothing written (write to standard "
                    "output and redirect it instead)";
     return false;
   }
-  if (exists && old.st_nlink > 1) {
-    error = path + ": has " + std::to_string(old.st_nlink) +
-            " names (hard links); replacing it would part it from the others, "
-            "so nothing was written (write the log elsewhere with -o)";
-    return false;
+  if (file.exists) {
+    file.names = static_cast<std::uint64_t>(old.st_nlink);
+    file.owner = static_cast<std::int64_t>(old.st_uid);
+    file.group = static_cast<std::int64_t>(old.st_gid);
+    file.mode = static_cast<std::uint32_t>(old.st_mode);
   }
-  const std::string directory = DirectoryOf(target);
-  const std::string prefix = TemporaryPrefixFor(target);
-  std::string removed;
-  RemoveAbandonedTemporaries(directory, prefix, ProcessAlive, removed);
-  std::string name =
-      directory + "/" + prefix + std::to_string(static_cast<unsigned long>(getpid())) + "-XXXXXX";
-  // mkstemp: O_CREAT | O_EXCL, so an existing name, a link among them, is
-  // never opened; mode 0600 until the old mode is set.
+  file.directory = DirectoryOf(file.target);
+  return true;
+}
+
+// mkstemp: O_CREAT | O_EXCL, so an existing name, a link among them, is
+// never opened; mode 0600 until KeepAttributes sets the old mode.
+bool CreateTemporaryBeside(const ReplacedFile& file, const std::string& prefix,
+                           std::string& name, OpenedFile& temporary, std::string& reason) {
+  temporary = kNotOpened;
+  name = file.directory + "/" + prefix +
+         std::to_string(static_cast<unsigned long>(getpid())) + "-XXXXXX";
   const int fd = mkostemp(&name[0], O_CLOEXEC);
   if (fd < 0) {
-    error = path + ": no temporary file can be made in " + directory + " (" + SystemReason() +
-            "); nothing written";
+    reason = SystemReason();
     return false;
   }
-  TemporaryGuard guard(name);
-  auto sink = [fd](const char* data, std::size_t size) {
-    std::string ignored;  // errno tells the note below
-    return kNativeFileSystem.WriteAll(fd, data, size, ignored);
-  };
-  std::string problem;
-  auto note = [&problem](const char* what) {
-    if (problem.empty()) problem = std::string(what) + " (" + SystemReason() + ")";
-  };
-  errno = 0;
-  if (!write(sink)) note("write failed");
-  if (problem.empty()) KeepOwnerAndMode(fd, target, exists ? &old : nullptr, warning);
-  if (problem.empty() && fsync(fd) != 0) note("flush failed");
-  if (close(fd) != 0) note("write failed");
-  if (problem.empty() && rename(name.c_str(), target.c_str()) != 0) note("rename failed");
-  if (!problem.empty()) {
-    error = path + ": " + problem + (exists ? "; the file is as it was" : "; nothing written");
-    return false;
-  }
-  guard.Renamed();
-  SyncDirectory(directory);
-  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
+  temporary = fd;
   return true;
+}
+
+bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::string&,
+                std::string& reason) {
+  if (rename(temporary.c_str(), file.target.c_str()) == 0) return true;
+  reason = SystemReason();
+  return false;
 }
 
 }  // namespace
@@ -439,7 +427,8 @@ const FileSystem kNativeFileSystem = {
     StampOfFile,        IdentityOfFile,     IdentityOfPath,    KindOfPath,
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
-    ReplaceUserFile,    TemporaryPrefixFor, ProcessAlive,
+    LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
 };
 
 }  // namespace korva

@@ -429,22 +429,18 @@ BOOL WINAPI RemoveTemporaryOnStop(DWORD) {
   return FALSE;  // and the process stops as it would have
 }
 
-class TemporaryGuard {
- public:
-  explicit TemporaryGuard(const std::string& name) {
-    lstrcpynA(g_temporary, name.c_str(), sizeof g_temporary);
-    SetConsoleCtrlHandler(RemoveTemporaryOnStop, TRUE);
-  }
-  ~TemporaryGuard() {
-    if (!renamed_) DeleteFileA(g_temporary);
+void WatchTemporary(const std::string& name) {
+  static bool watching = false;
+  if (name.empty()) {
     g_temporary[0] = '\0';
-    SetConsoleCtrlHandler(RemoveTemporaryOnStop, FALSE);
+    if (watching) SetConsoleCtrlHandler(RemoveTemporaryOnStop, FALSE);
+    watching = false;
+    return;
   }
-  void Renamed() { renamed_ = true; }
-
- private:
-  bool renamed_ = false;
-};
+  lstrcpynA(g_temporary, name.c_str(), sizeof g_temporary);
+  if (!watching) SetConsoleCtrlHandler(RemoveTemporaryOnStop, TRUE);
+  watching = true;
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/");
@@ -526,75 +522,56 @@ std::string TemporaryPrefixFor(const std::string& target) {
   return TemporaryPrefix(BaseOf(target), HostName());
 }
 
-bool ReplaceUserFile(const std::string& path, const FileWriter& write, std::string& error,
-                 std::string& warning) {
-  warning.clear();
-  std::string target = path;
+// Every existing name is resolved, not only those marked as links: Wine
+// shows a POSIX symbolic link as a plain file, and replacing the name
+// would put a file in the link's place and remove the file it points to.
+bool LookAtReplaced(const std::string& path, ReplacedFile& file, std::string& error) {
+  file = ReplacedFile();
+  file.path = path;
+  file.target = path;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  // Every existing name is resolved, not only those marked as links:
-  // Wine shows a POSIX symbolic link as a plain file, and replacing the
-  // name would put a file in the link's place and remove the file it
-  // points to.
-  if (exists) {
-    if (!FinalName(path, target, error)) return false;
-    attributes = GetFileAttributesA(target.c_str());
+  file.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (file.exists) {
+    if (!FinalName(path, file.target, error)) return false;
+    attributes = GetFileAttributesA(file.target.c_str());
   }
-  if (exists && (attributes == INVALID_FILE_ATTRIBUTES ||
-                 (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+  if (file.exists && (attributes == INVALID_FILE_ATTRIBUTES ||
+                      (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
     error = path + ": is not a regular file; nothing written";
     return false;
   }
-  const DWORD names = exists ? NamesOf(target) : 1;
-  if (names > 1) {
-    error = path + ": has " + std::to_string(names) +
-            " names (hard links); replacing it would part it from the others, "
-            "so nothing was written (write the log elsewhere with -o)";
+  file.names = file.exists ? NamesOf(file.target) : 1;
+  file.directory = DirectoryOf(file.target);
+  return true;
+}
+
+bool CreateTemporaryBeside(const ReplacedFile& file, const std::string& prefix,
+                           std::string& name, OpenedFile& temporary, std::string& reason) {
+  HANDLE created = CreateTemporary(file.target, prefix, name);
+  temporary = Opened(created);
+  if (created != INVALID_HANDLE_VALUE) return true;
+  reason = SystemReason(GetLastError());
+  return false;
+}
+
+// ReplaceFileA keeps the old file's attributes and access rights.
+void KeepAttributes(OpenedFile, const ReplacedFile&, std::string&) {}
+
+// ReplaceFileA keeps the old file's attributes and access rights; where it
+// cannot be used (some file systems), a plain replacing move.
+bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::string& warning,
+                std::string& reason) {
+  const bool replaced =
+      file.exists && ReplaceFileA(file.target.c_str(), temporary.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced && !MoveFileExA(temporary.c_str(), file.target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    reason = SystemReason(GetLastError());
     return false;
   }
-  const std::string prefix = TemporaryPrefixFor(target);
-  std::string removed;
-  RemoveAbandonedTemporaries(DirectoryOf(target), prefix, ProcessAlive, removed);
-  std::string name;
-  HANDLE file = CreateTemporary(target, prefix, name);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = path + ": no temporary file can be made in " + DirectoryOf(target) + " (" +
-            SystemReason(GetLastError()) + "); nothing written";
-    return false;
-  }
-  TemporaryGuard guard(name);
-  auto sink = [file](const char* data, std::size_t size) {
-    std::string ignored;  // GetLastError tells the note below
-    return kNativeFileSystem.WriteAll(Opened(file), data, size, ignored);
-  };
-  std::string problem;
-  auto note = [&problem](const char* what) {
-    if (problem.empty()) problem = std::string(what) + " (" + SystemReason(GetLastError()) + ")";
-  };
-  SetLastError(0);
-  if (!write(sink)) note("write failed");
-  if (problem.empty() && !FlushFileBuffers(file)) note("flush failed");
-  if (!CloseHandle(file)) note("write failed");
-  if (problem.empty()) {
-    // ReplaceFileA keeps the old file's attributes and access rights; where
-    // it cannot be used (some file systems), a plain replacing move.
-    const bool replaced =
-        exists && ReplaceFileA(target.c_str(), name.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced &&
-        !MoveFileExA(name.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      note("rename failed");
-    else if (!replaced && exists)
-      warning = path + ": replaced by a move; its attributes and access rights may not "
-                       "have been kept";
-  }
-  if (!problem.empty()) {
-    error = path + ": " + problem + (exists ? "; the file is as it was" : "; nothing written");
-    return false;
-  }
-  guard.Renamed();
-  if (!removed.empty()) warning += (warning.empty() ? "" : "; ") + removed;
+  if (!replaced && file.exists)
+    warning = file.path + ": replaced by a move; its attributes and access rights may not "
+                          "have been kept";
   return true;
 }
 
@@ -607,7 +584,8 @@ const FileSystem kNativeFileSystem = {
     StampOfFile,        IdentityOfFile,     IdentityOfPath,    KindOfPath,
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
-    ReplaceUserFile,    TemporaryPrefixFor, ProcessAlive,
+    LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
 };
 
 }  // namespace korva
