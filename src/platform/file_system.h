@@ -10,10 +10,11 @@
 // write some, flush, close, rename, remove, what a name is) are function
 // pointers that exactly one backend fills in each build (posix/ or
 // win32/). The operations made of them (reading a whole file, writing a
-// new one, copying, comparing, making a directory's parents) are member
-// functions written once, for both systems, in file_reading.cc,
-// file_writing.cc and directories.cc. A test may install a table of its
-// own with SetFileSystemForTesting.
+// new one, copying, comparing, replacing a user's file, making a
+// directory's parents) are member functions written once, for both
+// systems, in file_reading.cc, file_writing.cc, file_replacing.cc and
+// directories.cc. A test may install a table of its own with
+// SetFileSystemForTesting.
 //
 // Every operation is one attempt. kBusy means another process holds the
 // file (on Windows a lookup opens the data files without sharing, and a
