@@ -414,6 +414,47 @@ TEST_F(FileSystemContract, DirectoriesAreMadeWithEveryMissingParent) {
   EXPECT_EQ(dir_.Contents("FILE"), "x");
 }
 
+// The steps ReplaceUserFile is made of, one by one.
+TEST_F(FileSystemContract, AReplacementsStepsEachDoTheirPart) {
+  dir_.MakeFile("log.adi", "old");
+  dir_.MakeDirectory("DIR");
+  std::string error, warning, reason;
+  ReplacedFile missing, directory;
+  ASSERT_TRUE(Backend().LookAtReplaced(Path("new.adi"), missing, error)) << error;
+  EXPECT_FALSE(missing.exists);
+  EXPECT_EQ(missing.path, Path("new.adi"));
+  EXPECT_FALSE(Backend().LookAtReplaced(Path("DIR"), directory, error));
+  EXPECT_EQ(error.rfind(Path("DIR") + ": is not a regular file; nothing written", 0), 0u)
+      << error;
+
+  ReplacedFile old;
+  ASSERT_TRUE(Backend().LookAtReplaced(Path("log.adi"), old, error)) << error;
+  EXPECT_TRUE(old.exists);
+  EXPECT_EQ(old.names, 1u);
+  EXPECT_TRUE(Backend().SameFileOrDirectory(old.target, Path("log.adi"))) << old.target;
+  EXPECT_TRUE(Backend().SameFileOrDirectory(old.directory, dir_.path())) << old.directory;
+
+  // The temporary is new, beside the file, named for this run.
+  const std::string prefix = Backend().TemporaryPrefixFor(old.target);
+  std::string name;
+  OpenedFile file = kNotOpened;
+  ASSERT_TRUE(Backend().CreateTemporaryBeside(old, prefix, name, file, reason)) << reason;
+  Backend().WatchTemporary(name);
+  const std::string leaf = name.substr(name.find_last_of("/\\") + 1);
+  unsigned long process = 0;
+  EXPECT_TRUE(ProcessOfTemporary(leaf, prefix, process)) << leaf;
+  EXPECT_TRUE(Backend().ProcessAlive(process));
+  EXPECT_TRUE(dir_.Exists(leaf));
+  ASSERT_TRUE(Backend().WriteAll(file, "new", 3, reason)) << reason;
+  Backend().KeepAttributes(file, old, warning);
+  EXPECT_EQ(warning, "");  // the user's own file: everything kept
+  ASSERT_TRUE(Backend().CloseFile(file, reason)) << reason;
+  ASSERT_TRUE(Backend().PutInPlace(name, old, warning, reason)) << reason;
+  Backend().WatchTemporary("");
+  EXPECT_EQ(dir_.Contents("log.adi"), "new");
+  EXPECT_FALSE(dir_.Exists(leaf));
+}
+
 // The backend's table with reads and writes that move at most
 // `g_part` bytes a call and fail once `g_budget` bytes have moved.
 std::size_t g_part = 3;
