@@ -41,7 +41,7 @@ struct Measured {
 bool WriteListFile(std::size_t n, const std::string& list_file) {
   std::error_code error;
   if (std::filesystem::exists(list_file, error)) return true;
-  pack::RouteList list = testing::GenerateRouteList(n, static_cast<std::uint32_t>(n));
+  pack::RouteTable list = testing::GenerateRouteList(n, static_cast<std::uint32_t>(n));
   list.issue = 42;
   list.label = "Bench list";
   const std::string partial = list_file + ".partial";

@@ -5,7 +5,8 @@
 #   lib/libkorva.so.2.0.0, libkorva.so.2 (the SONAME), libkorva.so
 #   include/  the public headers (KORVA_PUBLIC_HEADERS)
 #   lib/pkgconfig/korva.pc, lib/cmake/Korva/ (find_package(Korva), Korva::korva)
-#   bin/korva, share/man/man1/korva.1, share/man/man3/ (korva.3, korva_list.3
+#   bin/korva (needs no library to start; loads lib/libkorva.so.2 for the
+#   five exports), share/man/man1/korva.1, share/man/man3/ (korva.3, korva_list.3
 #   and a link page per function), share/bash-completion/completions/korva,
 #   share/doc/korva/, share/korva/sample/, share/korva/bindings/ (the Free
 #   Pascal unit and C# class of the handle interface)
@@ -59,10 +60,12 @@ set_target_properties(${KORVA_LIBRARY_TARGET} PROPERTIES
 target_include_directories(${KORVA_LIBRARY_TARGET} INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-# The installed tool finds the installed library beside it, in any prefix;
-# in a system directory the loader finds it anyway (the compiler's list
-# holds the multiarch one, /usr/lib/x86_64-linux-gnu, which the platform's
-# does not).
+# The installed tool links the core and needs no library to start; it
+# loads the installed library (dlopen, for `lookup --exports`, `find` and
+# `--version`) from its own prefix through this RUNPATH, in any prefix; in
+# a system directory the loader finds it anyway (the compiler's list holds
+# the multiarch one, /usr/lib/x86_64-linux-gnu, which the platform's does
+# not), and the tool carries no RUNPATH.
 list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
      "${CMAKE_INSTALL_FULL_LIBDIR}" korva_libdir_is_system)
 if(korva_libdir_is_system LESS 0)

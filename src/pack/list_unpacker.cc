@@ -13,6 +13,7 @@
 #include "lookup/callsign_search.h"
 #include "lookup/lookup_driver.h"
 #include "pack/overlay_builder.h"
+#include "pack/route_list.h"
 #include "pack/route_table.h"
 #include "pack/list_rules.h"
 
@@ -56,6 +57,13 @@ const std::string kNotInRoutes = [] {
   return bytes;
 }();
 
+// One route as its answer shows it, before it is added to the list.
+struct ShownRoute {
+  std::string callsign;
+  std::string text;  // trimmed
+  bool not_via = false;
+};
+
 // A key with one trailing ":" dropped, as the composer compares keys.
 std::string CallOfKey(const std::string& key) {
   return !key.empty() && key.back() == ':' ? key.substr(0, key.size() - 1) : key;
@@ -69,7 +77,7 @@ std::string EntryName(std::int64_t n, const std::string& key) {
 // search finds, each entry whose key is the callsign or the callsign and
 // ":". Marks the entries shown.
 void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std::string& call, std::int64_t last,
-                  std::vector<bool>& shown, RouteList& list, UnpackReport& report) {
+                  std::vector<bool>& shown, RouteTable& list, UnpackReport& report) {
   std::int32_t found = 0;
   std::string key;
   FindIndexEntry(overlay, buffers, call, found, key);
@@ -81,7 +89,7 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
     std::string text;
     ReadEntryText(overlay, buffers, entry.full, entry.marker, entry.marker_pos, text);
     shown[static_cast<std::size_t>(n - kFirstIndexEntry)] = true;
-    Route route;
+    ShownRoute route;
     route.callsign = call;
     route.not_via = MarkerIs(entry.marker, kMarkerNotVia);
     route.text = TrimBlanks(text);
@@ -98,8 +106,12 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
       report.losses.push_back(EntryName(n, entry.key) + ": route " + ShownText(route.text) +
                               " begins with '@', which a route list reads as NOT via; not "
                               "written");
+    else if (std::uint64_t{list.Bytes().size()} + route.callsign.size() + route.text.size() + 1 >
+             RouteTable::kMaxBytes)
+      report.losses.push_back(EntryName(n, entry.key) +
+                              ": past the 4 GiB of text korva pack reads; not written");
     else
-      list.routes.push_back(route), any = true;
+      list.AddCopy(route.callsign, route.text, route.not_via, 0), any = true;
     if (++n > last) break;
     key = CallOfKey(ReadEntry(overlay, buffers, n).key);
   }
@@ -110,7 +122,7 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
 // itself was reported).
 void MarkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std::string& call, std::int64_t last,
                   std::vector<bool>& shown) {
-  RouteList ignored;
+  RouteTable ignored;
   UnpackReport quiet;
   WalkCallsign(overlay, buffers, call, last, shown, ignored, quiet);
 }
@@ -118,8 +130,8 @@ void MarkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
 }  // namespace
 
 void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const CatalogueValues& values,
-                     std::int64_t entries, RouteList& list, UnpackReport& report) {
-  list = RouteList();
+                     std::int64_t entries, RouteTable& list, UnpackReport& report) {
+  list = RouteTable();
   list.issue = values.IssueNumber;
   list.label = values.IssueLabel;
   list.char_base = overlay.CharBase;
@@ -176,7 +188,7 @@ void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const C
 }
 
 bool ProveRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const CatalogueValues& values,
-                    const RouteList& written, UnpackReport& report,
+                    const RouteTable& written, UnpackReport& report,
                     const PackProgress& progress) {
   // What the file says, read back as korva pack will read it.
   RouteTable list;
@@ -201,8 +213,10 @@ bool ProveRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const Ca
 
   std::vector<std::string> calls;
   std::unordered_set<std::string> seen;
-  for (const Route& route : written.routes)
-    if (seen.insert(route.callsign).second) calls.push_back(route.callsign);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    std::string call(written.Callsign(i));
+    if (seen.insert(call).second) calls.push_back(std::move(call));
+  }
   calls.push_back("KORVA/NOT/IN/LIST");  // the not-found answer and the title line
 
   const std::string old_issue = IssueTextOf(values.IssueNumber);

@@ -21,7 +21,7 @@
 #include "data/overlay_reader.h"
 #include "pack/build_report.h"
 #include "pack/packed_files.h"
-#include "pack/route_list.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace pack {
@@ -43,10 +43,11 @@ struct UnpackReport {
 // the catalogue's, `entries` the number of index entries to read (the
 // catalogue's count, or fewer when the file ends before). `buffers` are
 // the reads' buffers, as the open left them; the proof goes on from what
-// the unpacking leaves in them.
+// the unpacking leaves in them. Each route's callsign and text are
+// appended to the table's bytes, in answer order; its line is 0.
 void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers,
                      const CatalogueValues& values,
-                     std::int64_t entries, RouteList& list, UnpackReport& report);
+                     std::int64_t entries, RouteTable& list, UnpackReport& report);
 
 // Writes `list` as a route list, reads that back as korva pack does,
 // packs it in memory and compares, for every callsign of it and for
@@ -58,7 +59,7 @@ void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers,
 // have got.
 bool ProveRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers,
                     const CatalogueValues& values,
-                    const RouteList& list, UnpackReport& report,
+                    const RouteTable& list, UnpackReport& report,
                     const PackProgress& progress = PackProgress());
 
 }  // namespace pack

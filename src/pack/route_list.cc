@@ -289,15 +289,19 @@ bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& 
   return errors.size() == errors_before;
 }
 
-std::string FormatRouteList(const RouteList& list) {
+std::string FormatRouteList(const RouteTable& list) {
   std::string text = "# Korva route list\n";
   text += "issue: " + std::to_string(list.issue) + "\n";
   text += "label: " + list.label + "\n";
   if (list.char_base != kDefaultCharBase)
     text += "charbase: " + std::to_string(list.char_base) + "\n";
   text += "\n";
-  for (const Route& route : list.routes)
-    text += route.callsign + (route.not_via ? " @ " : " ") + route.text + "\n";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    text += list.Callsign(i);
+    text += list.NotVia(i) ? " @ " : " ";
+    text += list.Text(i);
+    text += '\n';
+  }
   return text;
 }
 

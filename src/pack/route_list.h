@@ -1,42 +1,27 @@
 // SPDX-License-Identifier: MIT
 // A route list: the plain-text source of one issue of the QSL-manager list,
-// as docs/route-list.md describes it, and its form in memory.
+// as docs/route-list.md describes it, written from its form in memory
+// (pack/route_table.h: what the parser and the unpacker give and the
+// packer takes).
 #ifndef KORVA_PACK_ROUTE_LIST_H_
 #define KORVA_PACK_ROUTE_LIST_H_
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace korva {
 namespace pack {
 
-// One route of one callsign. Several routes of a callsign are shown in the
-// order they were given.
-struct Route {
-  std::string callsign;
-  std::string text;      // trimmed
-  bool not_via = false;  // "the station is NOT via `text`"
-  int line = 0;          // where it was given, for messages; 0 if made in memory
-};
-
-struct RouteList {
-  std::int32_t issue = -1;  // -1 until given
-  std::string label;
-  std::int32_t char_base = 32;
-  std::vector<Route> routes;
-  // What the parser changed on the way, for the user, each as
-  // "source:line: what": routes given twice, kept once.
-  std::vector<std::string> warnings;
-};
+class RouteTable;
 
 // The character base used when a list gives none.
 const std::int32_t kDefaultCharBase = 32;
 
-// The text of `list` in the route list format; ParseRouteTable
+// The text of `list` in the route list format: its settings, then each
+// route on a line of its own, in the table's order; ParseRouteTable
 // (pack/route_table.h) reads it back to the same routes (line numbers
 // aside).
-std::string FormatRouteList(const RouteList& list);
+std::string FormatRouteList(const RouteTable& list);
 
 }  // namespace pack
 }  // namespace korva

@@ -71,6 +71,41 @@ fi
 out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" lookup --dir "$sample" QA5HH 2>&1)
 check "installed korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
 check "installed korva --help" "(cd '$elsewhere' && '$prefix/bin/korva' --help | grep -q '^Usage: korva COMMAND')"
+# The tool links the core and needs no library to start (no NEEDED
+# libkorva); it loads the installed library of its own prefix, through its
+# RUNPATH, for the five exports as a host sees them, and exports none of
+# the library's names, so that the loaded library's calls stay its own.
+dynamic=$(readelf -d "$prefix/bin/korva" 2>&1)
+check "installed korva needs no libkorva at start" "! printf '%s' \"\$dynamic\" | grep -q 'NEEDED.*libkorva'"
+check "installed korva's RUNPATH is \$ORIGIN/../lib" "printf '%s' \"\$dynamic\" | grep -qF 'Library runpath: [\$ORIGIN/../lib]'"
+exported=$(nm -D --defined-only "$prefix/bin/korva" | awk '{print $3}' | grep -E '^(Kv|korva_|LIBMAIN)' | tr '\n' ' ')
+check "installed korva exports none of the library's names (got '$exported')" "[ -z '$exported' ]"
+out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" lookup --exports --dir "$sample" QA5HH 2>&1)
+check "installed korva lookup --exports loads the installed library (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$prefix/bin/korva" --version 2>&1)
+check "installed korva --version names the installed library (got '$out')" \
+  "[ \"\$out\" = \"\$(printf 'korva 2.0.0\nlibrary: %s, file version 2.0.0' '$prefix/lib/libkorva.so.2.0.0')\" ]"
+# The tool alone, its prefix holding no library: everything but the five
+# exports works; those name the library and why it was not loaded. (A
+# libkorva.so.2 in the loader's cache would be loaded instead: then this
+# is not tried.)
+alone=$work/alone
+mkdir -p "$alone/bin" && cp "$prefix/bin/korva" "$alone/bin/"
+if ldconfig -p 2>/dev/null | grep -q 'libkorva\.so\.2 '; then
+  echo "note: libkorva.so.2 is in the loader's cache; the tool without its library is not tried"
+else
+  out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$alone/bin/korva" lookup --dir "$sample" QA5HH 2>&1)
+  check "korva without its library: lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+  status=0
+  out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$alone/bin/korva" --version 2>&1) || status=$?
+  check "korva without its library: --version exits 0 (got $status)" "[ $status -eq 0 ]"
+  check "korva without its library: --version names the library and what needs it (got '$out')" \
+    "[ \"\$out\" = \"\$(printf 'korva 2.0.0\nlibrary: libkorva.so.2: cannot be loaded (cannot open shared object file: No such file or directory); only lookup --exports, adif --exports and find need it')\" ]"
+  status=0
+  out=$(cd "$elsewhere" && env -u LD_LIBRARY_PATH "$alone/bin/korva" lookup --exports --dir "$sample" QA5HH 2>&1) || status=$?
+  check "korva without its library: lookup --exports exits 2 naming it (got $status, '$out')" \
+    "[ $status -eq 2 ] && [ \"\$out\" = 'korva lookup: libkorva.so.2: cannot be loaded (cannot open shared object file: No such file or directory)' ]"
+fi
 # With no list in any place it searches, the installed tool names the
 # installed sample; with KORVA_DIR it answers from / without --dir.
 no_lists=(env -u KORVA_DIR -u LD_LIBRARY_PATH XDG_DATA_HOME="$work/none" XDG_DATA_DIRS="$work/none")

@@ -70,7 +70,7 @@ while IFS='|' read -r pkg multi depends files roots; do
 done <<PACKAGES
 libkorva2|same|libc6;libstdc++6|/usr/lib/$ma/libkorva.so.2 /usr/lib/$ma/libkorva.so.$version|/usr/lib/$ma/libkorva.so.2
 libkorva-dev|same|libkorva2 (= $debversion)|/usr/include/korva.h /usr/include/korva_list.h /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/KorvaConfig.cmake /usr/lib/$ma/cmake/Korva/KorvaConfigVersion.cmake /usr/lib/$ma/cmake/Korva/KorvaTargets.cmake /usr/share/man/man3/korva.3.gz /usr/share/man/man3/korva_list.3.gz /usr/share/man/man3/KvFindMgr.3.gz /usr/share/man/man3/korva_open.3.gz /usr/share/doc/libkorva-dev/hosting.md.gz /usr/share/korva/bindings/korvalist.pas /usr/share/korva/bindings/KorvaList.cs|/usr/include/korva /usr/lib/$ma/libkorva.so /usr/lib/$ma/pkgconfig/korva.pc /usr/lib/$ma/cmake/Korva/ /usr/share/man/man3/ /usr/share/korva/bindings/
-korva|foreign|libkorva2 (>= $version);libc6|/usr/bin/korva /usr/share/man/man1/korva.1.gz /usr/share/bash-completion/completions/korva /usr/share/korva/sample/routes.txt /usr/share/korva/sample/KORMAN.REC /usr/share/korva/sample/KV1.OVL /usr/share/doc/korva/README.md.gz|/usr/bin/korva /usr/share/man/man1/korva. /usr/share/bash-completion/completions/korva /usr/share/korva/sample/
+korva|foreign|libkorva2 (= $debversion);libc6|/usr/bin/korva /usr/share/man/man1/korva.1.gz /usr/share/bash-completion/completions/korva /usr/share/korva/sample/routes.txt /usr/share/korva/sample/KORMAN.REC /usr/share/korva/sample/KV1.OVL /usr/share/doc/korva/README.md.gz|/usr/bin/korva /usr/share/man/man1/korva. /usr/share/bash-completion/completions/korva /usr/share/korva/sample/
 python3-korva|no|libkorva2 (>= $debversion);python3|/usr/lib/python3/dist-packages/korva/__init__.py|/usr/lib/python3/dist-packages/korva/
 PACKAGES
 for pkg in libkorva2 korva; do
@@ -91,6 +91,9 @@ check "libkorva2's symbols file is of libkorva.so.2" "head -1 '$control/symbols'
 check "libkorva2 triggers ldconfig" "grep -q 'activate-noawait ldconfig' '$control/triggers'"
 dynamic=$(readelf -d "$unpacked/usr/bin/korva" 2>&1)
 check "korva has no RPATH or RUNPATH" "! printf '%s' \"\$dynamic\" | grep -q 'R[UN]*PATH'"
+# The tool links the core; it loads libkorva.so.2 only for the five
+# exports, so the library is no NEEDED entry and korva's Depends names it.
+check "korva needs no libkorva at start" "! printf '%s' \"\$dynamic\" | grep -q 'NEEDED.*libkorva'"
 check "korva is PIE, bound now" "printf '%s' \"\$dynamic\" | grep -q 'FLAGS_1.*NOW.*PIE'"
 check "libkorva.so.2 is bound now" "readelf -d '$library' | grep -q 'BIND_NOW'"
 
@@ -118,6 +121,12 @@ fi
 out=$(cd "$work" && LD_LIBRARY_PATH=$unpacked/usr/lib/$ma \
       "$unpacked/usr/bin/korva" lookup --dir "$unpacked/usr/share/korva/sample" QA5HH 2>&1)
 check "unpacked packages: korva lookup (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+out=$(cd "$work" && LD_LIBRARY_PATH=$unpacked/usr/lib/$ma \
+      "$unpacked/usr/bin/korva" lookup --exports --dir "$unpacked/usr/share/korva/sample" QA5HH 2>&1)
+check "unpacked packages: korva lookup --exports loads their library (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+out=$(cd "$work" && LD_LIBRARY_PATH=$unpacked/usr/lib/$ma "$unpacked/usr/bin/korva" --version 2>&1)
+check "unpacked packages: korva --version names their library (got '$out')" \
+  "printf '%s' \"\$out\" | grep -qxF 'library: $library, file version $version'"
 # A host built against the unpacked packages through their own pkg-config
 # file (the sysroot puts the unpacked /usr in front of its paths).
 if out=$(PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$unpacked/usr/lib/$ma/pkgconfig \
@@ -143,6 +152,8 @@ if [ "$system" = --system ]; then
     pass
     out=$(cd "$work" && korva lookup --dir /usr/share/korva/sample QA5HH 2>&1)
     check "installed korva on PATH answers (got '$out')" "[ \"\$out\" = \"\$want\" ]"
+    out=$(cd "$work" && korva lookup --exports --dir /usr/share/korva/sample QA5HH 2>&1)
+    check "installed korva lookup --exports loads the installed library (got '$out')" "[ \"\$out\" = \"\$want\" ]"
     for page in "1 korva" "3 korva" "3 korva_list"; do
       check "man $page" "man -w $page >/dev/null 2>&1"
     done

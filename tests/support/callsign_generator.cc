@@ -9,11 +9,16 @@
 namespace korva {
 namespace testing {
 
-using pack::Route;
-using pack::RouteList;
+using pack::RouteTable;
 using pack::kDefaultCharBase;
 
 namespace {
+
+// One route drawn for a callsign.
+struct DrawnRoute {
+  std::string text;
+  bool not_via = false;
+};
 
 const char* const kPrefixes[] = {
     "K",  "W",  "N",  "AA", "AB", "AC", "AD", "AE", "AF", "AG", "AI", "AJ", "AK",
@@ -79,8 +84,8 @@ class Generator {
     return managers_[Below(managers_.size())];
   }
 
-  Route MakeRoute() {
-    Route route;
+  DrawnRoute MakeRoute() {
+    DrawnRoute route;
     unsigned kind = static_cast<unsigned>(Below(100));
     if (kind < 45) {
       route.text = Manager();
@@ -109,30 +114,28 @@ class Generator {
 
 }  // namespace
 
-RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed) {
-  RouteList list;
+RouteTable GenerateRouteList(std::size_t callsigns, std::uint32_t seed) {
+  RouteTable list;
   list.issue = 1;
   list.label = "generated list of " + std::to_string(callsigns) + " callsigns";
   list.char_base = kDefaultCharBase;
   Generator generator(seed);
   std::unordered_set<std::string> seen;
   seen.reserve(callsigns * 2);
-  list.routes.reserve(callsigns + callsigns / 4);
+  list.Reserve(callsigns + callsigns / 4);
   while (seen.size() < callsigns) {
     std::string call = generator.Callsign();
     if (!seen.insert(call).second) continue;
     std::size_t routes = generator.Chance(85) ? 1 : generator.Chance(70) ? 2 : 3;
-    const std::size_t first = list.routes.size();
+    const std::size_t first = list.size();
     for (std::size_t k = 0; k < routes; ++k) {
-      Route route = generator.MakeRoute();
-      route.callsign = call;
+      const DrawnRoute route = generator.MakeRoute();
       // A route drawn twice for one callsign is given once, as a list
       // must (the parser merges repeats).
       bool repeated = false;
-      for (std::size_t i = first; i < list.routes.size(); ++i)
-        if (list.routes[i].not_via == route.not_via && list.routes[i].text == route.text)
-          repeated = true;
-      if (!repeated) list.routes.push_back(route);
+      for (std::size_t i = first; i < list.size(); ++i)
+        if (list.NotVia(i) == route.not_via && list.Text(i) == route.text) repeated = true;
+      if (!repeated) list.AddCopy(call, route.text, route.not_via, 0);
     }
   }
   return list;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pack/route_list.h"
+#include "pack/route_table.h"
 
 namespace korva {
 namespace testing {
@@ -18,8 +18,9 @@ namespace testing {
 // that need text blocks, and a few NOT-via routes. The same seed gives the
 // same list. Every list it makes packs: its routes fit their entries and
 // use far fewer than the 262144 blocks each pool can address, up to many
-// millions of callsigns.
-pack::RouteList GenerateRouteList(std::size_t callsigns, std::uint32_t seed);
+// millions of callsigns. Each route's callsign and text are appended to
+// the table's bytes; its line is 0.
+pack::RouteTable GenerateRouteList(std::size_t callsigns, std::uint32_t seed);
 
 }  // namespace testing
 }  // namespace korva

@@ -15,7 +15,7 @@
 #include "tests/support/memory_platform.h"
 #include "tests/support/hand_packed_overlay.h"
 #include "tests/unit/open_overlay_fixture.h"
-#include "tests/support/route_list_forms.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
@@ -282,7 +282,7 @@ namespace {
 // found within floor(log2 N) + 1 entry reads, and a callsign that is not
 // there within floor(log2 N) + 3.
 TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
-  const pack::RouteList list = testing::GenerateRouteList(1000000, 7);
+  const pack::RouteTable list = testing::GenerateRouteList(1000000, 7);
   pack::PackedFiles files;
   std::vector<std::string> errors;
   ASSERT_TRUE(testing::BuildDataFilesOf(list, "generated", files, errors));
@@ -294,8 +294,8 @@ TEST_F(SearchTest, PackedMillionCallsignListReadBound) {
 
   std::size_t log2 = 0;
   while ((std::int64_t{2} << log2) <= files.values.EntryCount) ++log2;
-  for (std::size_t i = 0; i < list.routes.size(); i += 997) {
-    std::string call = list.routes[i].callsign;
+  for (std::size_t i = 0; i < list.size(); i += 997) {
+    std::string call(list.Callsign(i));
     for (char& c : call)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     // The callsign itself, and one that is (almost always) not in the list.

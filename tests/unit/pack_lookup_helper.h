@@ -4,6 +4,7 @@
 #ifndef KORVA_TESTS_UNIT_PACK_LOOKUP_HELPER_H_
 #define KORVA_TESTS_UNIT_PACK_LOOKUP_HELPER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "api/library_instance.h"
 #include "lookup/lookup_driver.h"
 #include "pack/packed_files.h"
-#include "pack/route_list.h"
+#include "pack/route_table.h"
 #include "tests/support/memory_platform.h"
 
 namespace korva {
@@ -47,14 +48,16 @@ class PackedLookup {
   MemoryPlatform platform_;
 };
 
-// The lines the composer shows for the routes of one callsign, in order,
-// for routes without the composer's rewrites.
-inline std::string ExpectedLines(const std::string& call,
-                                 const std::vector<pack::Route>& routes) {
+// The lines the composer shows for the routes of one callsign, in order
+// (the routes of `list` at the places `routes` names), for routes without
+// the composer's rewrites.
+inline std::string ExpectedLines(const std::string& call, const pack::RouteTable& list,
+                                 const std::vector<std::size_t>& routes) {
   std::string lines;
-  for (const pack::Route& route : routes)
-    lines += route.not_via ? " " + call + " is NOT via " + route.text + ".\r\n"
-                           : route.text + "\r\n";
+  for (std::size_t route : routes) {
+    const std::string text(list.Text(route));
+    lines += list.NotVia(route) ? " " + call + " is NOT via " + text + ".\r\n" : text + "\r\n";
+  }
   return lines;
 }
 

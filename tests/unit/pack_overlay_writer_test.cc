@@ -13,22 +13,22 @@
 
 #include "pack/overlay_builder.h"
 #include "pack/packer.h"
-#include "pack/route_list.h"
+#include "pack/route_table.h"
 #include "tests/unit/pack_lookup_helper.h"
-#include "tests/support/route_list_forms.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
 
 namespace fs = std::filesystem;
 using pack::PackedFiles;
-using pack::RouteList;
+using pack::RouteTable;
 
 PackedFiles Pack(const std::string& text) {
-  RouteList list;
+  RouteTable list;
   std::vector<std::string> errors;
   PackedFiles files;
-  EXPECT_TRUE(testing::ParseRouteList(text, "t", list, errors) &&
+  EXPECT_TRUE(pack::ParseRouteTable(std::string(text), "t", list, errors) &&
               testing::BuildDataFilesOf(list, "t", files, errors))
       << (errors.empty() ? "" : errors[0]);
   return files;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -21,31 +22,31 @@
 #include "pack/route_table.h"
 #include "tests/support/library_binding.h"
 #include "tests/unit/pack_lookup_helper.h"
-#include "tests/support/route_list_forms.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
 
 using pack::PackedFiles;
-using pack::Route;
-using pack::RouteList;
+using pack::RouteTable;
 
-std::map<std::string, std::vector<Route>> ByCallsign(const RouteList& list) {
-  std::map<std::string, std::vector<Route>> routes;
-  for (const Route& route : list.routes) routes[route.callsign].push_back(route);
+// Each callsign's routes: their places in the list, in list order.
+std::map<std::string, std::vector<std::size_t>> ByCallsign(const RouteTable& list) {
+  std::map<std::string, std::vector<std::size_t>> routes;
+  for (std::size_t i = 0; i < list.size(); ++i) routes[std::string(list.Callsign(i))].push_back(i);
   return routes;
 }
 
 // Looks every callsign of `list` up and compares the lines; also asks for
 // near misses that are not in the list.
-void ExpectEveryRouteShown(const RouteList& list, const PackedFiles& files,
+void ExpectEveryRouteShown(const RouteTable& list, const PackedFiles& files,
                            const std::string& what) {
   testing::PackedLookup lookup(files);
   auto routes = ByCallsign(list);
   for (const auto& call : routes) {
     std::int32_t result = 0;
     std::string lines = lookup.Lines(call.first, result);
-    ASSERT_EQ(lines, testing::ExpectedLines(call.first, call.second))
+    ASSERT_EQ(lines, testing::ExpectedLines(call.first, list, call.second))
         << what << ": callsign " << call.first;
     std::int32_t count = static_cast<std::int32_t>(call.second.size());
     ASSERT_EQ(count == 1 ? (result == 1 || result == -1) : result == count, true)
@@ -85,6 +86,11 @@ class RandomRoutes {
     }
   }
 
+  struct Route {
+    std::string text;
+    bool not_via = false;
+  };
+
   // Texts of every kind the packer chooses, none of which the composer
   // rewrites (no "H", "PIRATE", "CB)", " - " or leading "- ").
   Route MakeRoute() {
@@ -119,9 +125,9 @@ class RandomRoutes {
 // A list of random callsigns with portable and digit variants of some
 // (which sort between a callsign and its continuation key), one to four
 // routes each, in shuffled order.
-RouteList RandomList(std::uint32_t seed) {
+RouteTable RandomList(std::uint32_t seed) {
   RandomRoutes random(seed);
-  RouteList list;
+  RouteTable list;
   list.issue = static_cast<std::int32_t>(seed);
   list.label = "seed " + std::to_string(seed);
   std::vector<std::string> calls;
@@ -134,18 +140,20 @@ RouteList RandomList(std::uint32_t seed) {
   for (const std::string& call : calls) {
     std::size_t routes = random.Between(1, 4);
     for (std::size_t r = 0; r < routes; ++r) {
-      Route route = random.MakeRoute();
-      route.callsign = call;
-      list.routes.push_back(route);
+      const RandomRoutes::Route route = random.MakeRoute();
+      list.AddCopy(call, route.text, route.not_via, 0);
     }
   }
-  std::shuffle(list.routes.begin(), list.routes.end(), std::mt19937(seed));
+  std::vector<std::uint32_t> order(list.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  list.Reorder(std::move(order));
   return list;
 }
 
 TEST(PackRoundTrip, RandomListsThroughTheLookupDriver) {
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-    const RouteList list = RandomList(seed);
+    const RouteTable list = RandomList(seed);
     PackedFiles files;
     std::vector<std::string> errors;
     ASSERT_TRUE(testing::BuildDataFilesOf(list, "random.txt", files, errors))
@@ -161,21 +169,29 @@ TEST(PackRoundTrip, AParsedListGivenUpPacksToTheSameBytesAsOneKept) {
   // packed as it stands, for lists with repeated routes and callsigns in
   // lower case too.
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-    RouteList list = RandomList(seed);
-    for (std::size_t k = 0; k < list.routes.size(); k += 3) {
-      if (k % 2) list.routes.push_back(list.routes[k]);
-      for (char& c : list.routes[k].callsign)
-        if (c >= 'A' && c <= 'Z' && (k + c) % 2) c = static_cast<char>(c - 'A' + 'a');
+    RouteTable list = RandomList(seed);
+    for (std::size_t k = 0; k < list.size(); k += 3) {
+      if (k % 2) {
+        const std::string call(list.Callsign(k)), route(list.Text(k));
+        list.AddCopy(call, route, list.NotVia(k), list.Line(k));
+      }
+      char* call = list.CallsignBytes(k);
+      for (std::size_t i = 0; i < list.Callsign(k).size(); ++i)
+        if (call[i] >= 'A' && call[i] <= 'Z' && (k + call[i]) % 2)
+          call[i] = static_cast<char>(call[i] - 'A' + 'a');
     }
     const std::string text = pack::FormatRouteList(list);
-    RouteList parsed;
+    RouteTable parsed;
     pack::RouteTable table;
     std::vector<std::string> errors;
-    ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", parsed, errors)) << errors[0];
+    ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", parsed, errors)) << errors[0];
     ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
     EXPECT_EQ(table.warnings, parsed.warnings) << "seed " << seed;
     PackedFiles kept, given_up;
-    ASSERT_TRUE(testing::BuildDataFilesOf(parsed, "l.txt", kept, errors)) << errors[0];
+    // Kept: the routes copied out of the text, each callsign beside its
+    // route, as a list made in memory holds them.
+    ASSERT_TRUE(testing::BuildDataFilesOf(testing::AppendedCopy(parsed), "l.txt", kept, errors))
+        << errors[0];
     ASSERT_TRUE(pack::BuildDataFiles(std::move(table), "l.txt", given_up, errors))
         << errors[0];
     EXPECT_EQ(given_up.catalogue, kept.catalogue) << "seed " << seed;
@@ -208,20 +224,20 @@ TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuatio
   for (int mix = 0; mix < 1024; ++mix) {
     for (bool not_via : {false, true}) {
       for (const auto& padding : paddings) {
-        RouteList list;
+        RouteTable list;
         list.issue = 5;
         list.label = "mix";
         for (int k = 0; k < padding.first; ++k)
-          list.routes.push_back({"A" + std::to_string(k), "BEFORE", false, 0});
+          list.AddCopy("A" + std::to_string(k), "BEFORE", false, 0);
         for (std::size_t c = 0; c < universe.size(); ++c) {
           int routes = (mix >> (2 * c)) & 3;
           for (int r = 0; r < routes; ++r)
-            list.routes.push_back({universe[c], "R" + std::to_string(c) + std::to_string(r),
-                                   not_via && r == 1, 0});
+            list.AddCopy(universe[c], "R" + std::to_string(c) + std::to_string(r),
+                         not_via && r == 1, 0);
         }
         for (int k = 0; k < padding.second; ++k)
-          list.routes.push_back({"W" + std::to_string(k), "AFTER", false, 0});
-        if (list.routes.empty()) continue;
+          list.AddCopy("W" + std::to_string(k), "AFTER", false, 0);
+        if (list.empty()) continue;
         PackedFiles files;
         std::vector<std::string> errors;
         ASSERT_TRUE(testing::BuildDataFilesOf(list, "mix", files, errors)) << errors[0];
@@ -234,20 +250,22 @@ TEST(PackRoundTrip, EveryMixOfCallsignsThatSortBetweenACallsignAndItsContinuatio
 }
 
 TEST(PackRoundTrip, GeneratedListParsesPacksAndLooksUp) {
-  RouteList generated = testing::GenerateRouteList(3000, 42);
+  RouteTable generated = testing::GenerateRouteList(3000, 42);
   EXPECT_EQ(ByCallsign(generated).size(), 3000u);
-  RouteList again = testing::GenerateRouteList(3000, 42);
-  ASSERT_EQ(again.routes.size(), generated.routes.size());
-  for (std::size_t k = 0; k < generated.routes.size(); ++k)
-    ASSERT_EQ(again.routes[k].callsign + again.routes[k].text,
-              generated.routes[k].callsign + generated.routes[k].text);
+  RouteTable again = testing::GenerateRouteList(3000, 42);
+  ASSERT_EQ(again.size(), generated.size());
+  for (std::size_t k = 0; k < generated.size(); ++k) {
+    ASSERT_EQ(again.Callsign(k), generated.Callsign(k)) << k;
+    ASSERT_EQ(again.Text(k), generated.Text(k)) << k;
+    ASSERT_EQ(again.NotVia(k), generated.NotVia(k)) << k;
+  }
 
   // Through the text format and back.
-  RouteList parsed;
+  RouteTable parsed;
   std::vector<std::string> errors;
-  ASSERT_TRUE(testing::ParseRouteList(pack::FormatRouteList(generated), "gen.txt", parsed, errors))
+  ASSERT_TRUE(pack::ParseRouteTable(pack::FormatRouteList(generated), "gen.txt", parsed, errors))
       << errors[0];
-  ASSERT_EQ(parsed.routes.size(), generated.routes.size());
+  ASSERT_EQ(parsed.size(), generated.size());
 
   PackedFiles files;
   ASSERT_TRUE(testing::BuildDataFilesOf(parsed, "gen.txt", files, errors)) << errors[0];
@@ -256,9 +274,11 @@ TEST(PackRoundTrip, GeneratedListParsesPacksAndLooksUp) {
     std::int32_t result = 0;
     std::string lines = lookup.Lines(call.first, result);
     std::string want;
-    for (const Route& route : call.second) {
-      std::string text = route.text == "H" ? "Home Call" : route.text;
-      want += route.not_via ? " " + call.first + " is NOT via " + text + ".\r\n" : text + "\r\n";
+    for (std::size_t route : call.second) {
+      const std::string text = generated.Text(route) == "H" ? "Home Call"
+                                                             : std::string(generated.Text(route));
+      want += generated.NotVia(route) ? " " + call.first + " is NOT via " + text + ".\r\n"
+                                      : text + "\r\n";
     }
     ASSERT_EQ(lines, want) << call.first;
   }

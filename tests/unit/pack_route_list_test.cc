@@ -13,12 +13,12 @@
 #include "pack/packer.h"
 #include "pack/route_list.h"
 #include "pack/route_table.h"
-#include "tests/support/route_list_forms.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
 
-using pack::RouteList;
+using pack::RouteTable;
 
 TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
   const std::string text =
@@ -32,9 +32,9 @@ TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
       "K1ABC   @   BUREAU\n"
       "DL1ABC #1 manager\n"
       "K1ABC @BUREAU2";  // no line end at the end
-  RouteList list;
+  RouteTable list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(testing::ParseRouteList(text, "list.txt", list, errors)) << errors[0];
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "list.txt", list, errors)) << errors[0];
   EXPECT_EQ(list.issue, 123);
   EXPECT_EQ(list.label, "March 2024, second edition");
   EXPECT_EQ(list.char_base, 31);
@@ -49,20 +49,20 @@ TEST(PackRouteList, SettingsRoutesCommentsAndLineEnds) {
       {"DL1ABC", "#1 manager", false, 9},
       {"K1ABC", "BUREAU2", true, 10},
   };
-  ASSERT_EQ(list.routes.size(), 4u);
+  ASSERT_EQ(list.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(list.routes[k].callsign, want[k].callsign);
-    EXPECT_EQ(list.routes[k].text, want[k].text);
-    EXPECT_EQ(list.routes[k].not_via, want[k].not_via);
-    EXPECT_EQ(list.routes[k].line, want[k].line);
+    EXPECT_EQ(list.Callsign(k), want[k].callsign);
+    EXPECT_EQ(list.Text(k), want[k].text);
+    EXPECT_EQ(list.NotVia(k), want[k].not_via);
+    EXPECT_EQ(list.Line(k), want[k].line);
   }
 
   // Defaults and an empty label.
-  ASSERT_TRUE(testing::ParseRouteList("issue: 0\nlabel:\n", "l", list, errors));
+  ASSERT_TRUE(pack::ParseRouteTable(std::string("issue: 0\nlabel:\n"), "l", list, errors));
   EXPECT_EQ(list.issue, 0);
   EXPECT_EQ(list.label, "");
   EXPECT_EQ(list.char_base, 32);
-  EXPECT_TRUE(list.routes.empty());
+  EXPECT_TRUE(list.empty());
 }
 
 TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
@@ -118,10 +118,10 @@ TEST(PackRouteList, RefusedListsNameTheLineAndTheReason) {
       {head + "charbase: 48\nK10A W1XYZ\n", "list.txt:4:", "lowest character"},
   };
   for (const Case& c : cases) {
-    RouteList list;
+    RouteTable list;
     std::vector<std::string> errors;
     pack::PackedFiles files;
-    bool ok = testing::ParseRouteList(c.text, "list.txt", list, errors) &&
+    bool ok = pack::ParseRouteTable(std::string(c.text), "list.txt", list, errors) &&
               testing::BuildDataFilesOf(list, "list.txt", files, errors);
     EXPECT_FALSE(ok) << c.text;
     ASSERT_FALSE(errors.empty()) << c.text;
@@ -142,9 +142,9 @@ TEST(PackRouteList, EveryProblemIsReportedNotJustTheFirst) {
       "K1ABC " + std::string(70, 'x') + "\n"
       "G4X ok\n"
       "K1ABC @ BUREAU/DIRECT/LOTW\n";
-  RouteList list;
+  RouteTable list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors));
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", list, errors));
   pack::PackedFiles files;
   EXPECT_FALSE(testing::BuildDataFilesOf(list, "l.txt", files, errors));
   ASSERT_EQ(errors.size(), 3u);
@@ -160,63 +160,76 @@ TEST(PackRouteList, WhatAPublisherWritesIsRead) {
   const std::string text =
       "\xEF\xBB\xBFissue: 5\rlabel: x\r"
       "K1ABC @ bureau\rK1ABC @ LoTW\rK1ABC direct only\rk1abc @ direct\r";
-  RouteList list;
+  RouteTable list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", list, errors)) << errors[0];
   EXPECT_EQ(list.issue, 5);
   EXPECT_EQ(list.label, "x");
-  ASSERT_EQ(list.routes.size(), 4u);
+  ASSERT_EQ(list.size(), 4u);
   const char* const want[] = {"BUREAU", "LOTW", "direct only", "DIRECT"};
   for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(list.routes[k].text, want[k]);
-    EXPECT_EQ(list.routes[k].line, static_cast<int>(k) + 3);
+    EXPECT_EQ(list.Text(k), want[k]);
+    EXPECT_EQ(list.Line(k), static_cast<int>(k) + 3);
   }
   pack::PackedFiles files;
   EXPECT_TRUE(testing::BuildDataFilesOf(list, "l.txt", files, errors)) << errors[0];
 
   // A mark anywhere else is not skipped; CR LF is one line end.
-  ASSERT_TRUE(testing::ParseRouteList("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n", "l", list, errors));
-  EXPECT_EQ(list.routes[0].line, 4);
-  EXPECT_FALSE(testing::ParseRouteList("issue: 5\n\xEF\xBB\xBFlabel: x\n", "l", list, errors));
+  ASSERT_TRUE(pack::ParseRouteTable(std::string("issue: 5\r\nlabel: x\r\n\r\nK1A W1X\r\n"),
+                                    "l", list, errors));
+  EXPECT_EQ(list.Line(0), 4);
+  EXPECT_FALSE(
+      pack::ParseRouteTable(std::string("issue: 5\n\xEF\xBB\xBFlabel: x\n"), "l", list, errors));
 }
 
 TEST(PackRouteList, TheCompactFormKeepsEveryRouteWhateverItsSizes) {
   // Sizes past the small fields (a callsign of 255 bytes or more, a text of
   // 65535 or more) are kept aside; kept, reordered and dropped routes keep
   // their own parts.
-  RouteList list;
-  list.issue = 3;
-  list.label = "sizes";
-  list.routes = {{"K1A", "W1X", false, 3},
-                 {std::string(255, 'C'), "SHORT", true, 4},
-                 {"K2B", std::string(65535, 't'), false, 5},
-                 {std::string(300, 'D'), std::string(70000, 'u'), true, 6},
-                 {"", "", false, 0},
-                 {"K3C", std::string(65534, 'v'), false, 8}};
-  pack::RouteTable table;
-  testing::TableOfList(list, table);
-  RouteList back;
-  testing::ListOfTable(table, back);
-  ASSERT_EQ(back.routes.size(), list.routes.size());
-  for (std::size_t k = 0; k < list.routes.size(); ++k) {
-    EXPECT_EQ(back.routes[k].callsign, list.routes[k].callsign) << k;
-    EXPECT_EQ(back.routes[k].text, list.routes[k].text) << k;
-    EXPECT_EQ(back.routes[k].not_via, list.routes[k].not_via) << k;
-    EXPECT_EQ(back.routes[k].line, list.routes[k].line) << k;
+  const struct {
+    std::string callsign, text;
+    bool not_via;
+    int line;
+  } rows[] = {{"K1A", "W1X", false, 3},
+              {std::string(255, 'C'), "SHORT", true, 4},
+              {"K2B", std::string(65535, 't'), false, 5},
+              {std::string(300, 'D'), std::string(70000, 'u'), true, 6},
+              {"", "", false, 0},
+              {"K3C", std::string(65534, 'v'), false, 8}};
+  const std::size_t count = sizeof rows / sizeof rows[0];
+  RouteTable table;
+  table.issue = 3;
+  table.label = "sizes";
+  for (const auto& row : rows) table.AddCopy(row.callsign, row.text, row.not_via, row.line);
+  ASSERT_EQ(table.size(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPECT_EQ(std::string(table.Callsign(k)), rows[k].callsign) << k;
+    EXPECT_EQ(std::string(table.Text(k)), rows[k].text) << k;
+    EXPECT_EQ(table.NotVia(k), rows[k].not_via) << k;
+    EXPECT_EQ(table.Line(k), rows[k].line) << k;
   }
-  EXPECT_EQ(back.issue, 3);
-  EXPECT_EQ(back.label, "sizes");
+  // Laid out anew as a list made in memory holds them, the same routes.
+  const RouteTable copy = testing::AppendedCopy(table);
+  ASSERT_EQ(copy.size(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPECT_EQ(std::string(copy.Callsign(k)), rows[k].callsign) << k;
+    EXPECT_EQ(std::string(copy.Text(k)), rows[k].text) << k;
+    EXPECT_EQ(copy.NotVia(k), rows[k].not_via) << k;
+    EXPECT_EQ(copy.Line(k), rows[k].line) << k;
+  }
+  EXPECT_EQ(copy.issue, 3);
+  EXPECT_EQ(copy.label, "sizes");
 
   table.Reorder({3, 0, 5, 1, 4, 2});
   table.KeepOnly({true, false, true, true, false, true});
   const std::size_t want[] = {3, 5, 1, 2};
   ASSERT_EQ(table.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
-    const pack::Route& route = list.routes[want[k]];
-    EXPECT_EQ(std::string(table.Callsign(k)), route.callsign) << k;
-    EXPECT_EQ(std::string(table.Text(k)), route.text) << k;
-    EXPECT_EQ(table.NotVia(k), route.not_via) << k;
-    EXPECT_EQ(table.Line(k), route.line) << k;
+    const auto& row = rows[want[k]];
+    EXPECT_EQ(std::string(table.Callsign(k)), row.callsign) << k;
+    EXPECT_EQ(std::string(table.Text(k)), row.text) << k;
+    EXPECT_EQ(table.NotVia(k), row.not_via) << k;
+    EXPECT_EQ(table.Line(k), row.line) << k;
   }
 }
 
@@ -259,11 +272,13 @@ TEST(PackRouteList, ARouteIsFoundAfterAnyRunOfBlanksBetweenItsCallsignAndText) {
     if (!reordered) table.Reorder(order);
   }
 
-  // Packed, the list gives the same files as its in-memory form.
-  RouteList list;
-  ASSERT_TRUE(testing::ParseRouteList(text, "l.txt", list, errors)) << errors[0];
+  // Packed, the list gives the same files as its in-memory form (each
+  // route's parts appended anew).
+  RouteTable list;
+  ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", list, errors)) << errors[0];
   pack::PackedFiles kept, given_up;
-  ASSERT_TRUE(testing::BuildDataFilesOf(list, "l.txt", kept, errors)) << errors[0];
+  ASSERT_TRUE(testing::BuildDataFilesOf(testing::AppendedCopy(list), "l.txt", kept, errors))
+      << errors[0];
   ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "l.txt", table, errors)) << errors[0];
   // The same routes where they lie in the text, without lines: packed in
   // place, their bytes laid out anew since blanks part each callsign from
@@ -287,12 +302,12 @@ TEST(PackRouteList, ARouteIsFoundAfterAnyRunOfBlanksBetweenItsCallsignAndText) {
 }
 
 TEST(PackRouteList, ARouteGivenTwiceIsKeptOnceWithAWarning) {
-  RouteList list;
+  RouteTable list;
   std::vector<std::string> errors;
-  ASSERT_TRUE(testing::ParseRouteList(
+  ASSERT_TRUE(pack::ParseRouteTable(
       "issue: 5\nlabel: x\nK1ABC W1X\nK1ABC @ BUREAU\nk1abc W1X\nK1ABC @ bureau\nK1ABC w1x\n",
       "l.txt", list, errors));
-  ASSERT_EQ(list.routes.size(), 3u);  // "w1x" differs from "W1X": route texts keep their case
+  ASSERT_EQ(list.size(), 3u);  // "w1x" differs from "W1X": route texts keep their case
   ASSERT_EQ(list.warnings.size(), 2u);
   EXPECT_EQ(list.warnings[0], "l.txt:5: route 'W1X' of 'k1abc' repeats line 3; kept once");
   EXPECT_EQ(list.warnings[1], "l.txt:6: route '@ BUREAU' of 'K1ABC' repeats line 4; kept once");
@@ -345,7 +360,7 @@ TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
   // Distinct 12-character routes after a 6-character callsign go to short
   // blocks; 262144 of them fit, one more does not.
   auto list_of = [](int count) {
-    RouteList list;
+    RouteTable list;
     list.issue = 1;
     list.label = "many";
     const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -355,16 +370,16 @@ TEST(PackRouteList, BlockNumbersReachExactlyThreeBase64Digits) {
       // 64 routes a callsign, within the limit of one answer.
       std::string call = "KA";
       for (int n = k / 64, d = 0; d < 4; ++d, n /= 36) call += digits[n % 36];
-      list.routes.push_back({call, route, false, 0});
+      list.AddCopy(call, route, false, 0);
     }
     return list;
   };
   pack::PackedFiles files;
   std::vector<std::string> errors;
-  EXPECT_TRUE(testing::BuildDataFilesOf(list_of(262144), "many", files, errors));
+  EXPECT_TRUE(pack::BuildDataFiles(list_of(262144), "many", files, errors));
   EXPECT_EQ(files.short_blocks, 262144);
   errors.clear();
-  EXPECT_FALSE(testing::BuildDataFilesOf(list_of(262145), "many", files, errors));
+  EXPECT_FALSE(pack::BuildDataFiles(list_of(262145), "many", files, errors));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("262145 different short blocks"), std::string::npos) << errors[0];
 }

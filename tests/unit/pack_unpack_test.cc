@@ -16,21 +16,21 @@
 #include "pack/overlay_builder.h"
 #include "pack/list_rules.h"
 #include "pack/list_unpacker.h"
-#include "pack/route_list.h"
-#include "tests/support/route_list_forms.h"
+#include "pack/route_table.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
 
 using pack::PackedFiles;
-using pack::RouteList;
+using pack::RouteTable;
 
 // Per callsign (upper-cased), its routes in order: "@TEXT" for NOT via.
-std::map<std::string, std::vector<std::string>> ByCallsign(const RouteList& list) {
+std::map<std::string, std::vector<std::string>> ByCallsign(const RouteTable& list) {
   std::map<std::string, std::vector<std::string>> routes;
-  for (const pack::Route& route : list.routes)
-    routes[pack::UpperCaseCallsign(route.callsign)].push_back((route.not_via ? "@" : "") +
-                                                              route.text);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    routes[pack::UpperCaseCallsign(std::string(list.Callsign(i)))].push_back(
+        (list.NotVia(i) ? "@" : "") + std::string(list.Text(i)));
   return routes;
 }
 
@@ -43,13 +43,13 @@ struct OpenedPair {
   }
 };
 
-void ExpectUnpackedAsPacked(const RouteList& original, const std::string& what) {
+void ExpectUnpackedAsPacked(const RouteTable& original, const std::string& what) {
   SCOPED_TRACE(what);
   PackedFiles files;
   std::vector<std::string> errors;
   ASSERT_TRUE(testing::BuildDataFilesOf(original, what, files, errors)) << errors[0];
   OpenedPair pair(files);
-  RouteList unpacked;
+  RouteTable unpacked;
   pack::UnpackReport report;
   pack::UnpackRouteList(pair.overlay, pair.buffers, files.values, files.values.EntryCount, unpacked, report);
   EXPECT_TRUE(report.losses.empty()) << report.losses[0];
@@ -82,9 +82,9 @@ TEST(PackUnpack, EveryKindOfEntryComesBack) {
         "K1ABC - only direct\nK2A @ LOTW\nK2A H\nK3B PIRATE\nK4C XYZ(95CB)\n"
         "K5D " + std::string(62, 'x') + "1\nK6E #1 manager\nVP2E/W1AW VIA K1ABCDE\n"
         "DL1ABC H\nDL1ABC @ DIRECT\nDL1ABC W9XYZ\n";
-    RouteList list;
+    RouteTable list;
     std::vector<std::string> errors;
-    ASSERT_TRUE(testing::ParseRouteList(text, "every.txt", list, errors)) << errors[0];
+    ASSERT_TRUE(pack::ParseRouteTable(std::string(text), "every.txt", list, errors)) << errors[0];
     ExpectUnpackedAsPacked(list, base);
   }
 }

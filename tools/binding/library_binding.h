@@ -2,12 +2,16 @@
 // The five exports as a host program reaches them, for the korva tool, the
 // tests and the benchmark alike.
 //
-// Natively they are the functions of the linked shared library, taken as
-// they are. In a Windows build the binding loads KORVA32.DLL (KORVA64.DLL in
-// a 64-bit build) from the program's own directory with LoadLibraryA and
-// resolves every export by name with GetProcAddress, calling through stdcall
-// pointers: exactly what a logging program does, so whatever runs through
-// this binding exercises the DLL a host gets.
+// The loaded binding (library_binding_loaded.cc) loads the library at run
+// time and resolves every export by name: KORVA32.DLL (KORVA64.DLL in a
+// 64-bit build) from the program's own directory with LoadLibraryA and
+// GetProcAddress, calling through stdcall pointers, or natively
+// libkorva.so.2 with dlopen and dlsym: exactly what a logging program does,
+// so whatever runs through it exercises the library a host gets. The tool
+// uses it in every build, the tests and the benchmark in the Windows
+// builds. Natively the tests and the benchmark link the shared library
+// instead (library_binding_native.cc), as a Linux host links it, and take
+// its functions as they are.
 #ifndef KORVA_TOOLS_BINDING_LIBRARY_BINDING_H_
 #define KORVA_TOOLS_BINDING_LIBRARY_BINDING_H_
 

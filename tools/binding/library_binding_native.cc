@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The native binding: the exports of the linked shared library, called
-// directly as a host on Linux does.
+// The linked binding: the exports of the linked shared library, called
+// directly as a host on Linux does (the native tests and benchmark).
 #include "tools/binding/library_binding.h"
 
 namespace korva {

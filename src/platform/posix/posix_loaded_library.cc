@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The library's file and its version, natively: the shared library found
-// through the address of one of its exports.
+// The library loaded at run time, natively: dlopen and dlsym, and the
+// shared library's file and version found through the address of one of
+// its exports.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -10,6 +11,24 @@
 #include "platform/loaded_library.h"
 
 namespace korva {
+
+void* LoadLibraryFile(const char* name, std::string& reason) {
+  // Bound at once, as the loader binds a linked library: a missing symbol
+  // is reported here, not at the first call.
+  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (library) return library;
+  const char* said = dlerror();
+  reason = said ? said : "the loader gives no reason";
+  // The loader's words begin with the name, which the caller's message
+  // names already.
+  const std::string prefix = std::string(name) + ": ";
+  if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+  return nullptr;
+}
+
+void* LibraryExport(void* library, const char* name) {
+  return library ? dlsym(library, name) : nullptr;
+}
 
 bool LoadedLibraryVersion(const void* inside, std::string& file, std::string& version) {
   Dl_info info;

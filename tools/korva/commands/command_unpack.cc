@@ -10,6 +10,7 @@
 #include "format/overlay_layout.h"
 #include "pack/list_unpacker.h"
 #include "pack/route_list.h"
+#include "pack/route_table.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tools/korva/support/atomic_file.h"
@@ -111,7 +112,7 @@ int RunUnpack(const std::vector<std::string>& args) {
   inspect::ReadablePair pair;
   if (!OpenPair(directory, pair, error)) return DataError("unpack", error);
   const CatalogueValues& values = pair.catalogue.values;
-  pack::RouteList list;
+  pack::RouteTable list;
   pack::UnpackReport report;
   pack::UnpackRouteList(pair.overlay, pair.buffers, values, pair.entries, list, report);
   {
@@ -144,7 +145,7 @@ int RunUnpack(const std::vector<std::string>& args) {
   std::fprintf(stderr,
                "korva unpack: %s: %lld routes of %lld callsigns from %lld index entries "
                "(%lld fillers left out); %s\n",
-               parsed.operands[0].c_str(), static_cast<long long>(list.routes.size()),
+               parsed.operands[0].c_str(), static_cast<long long>(list.size()),
                static_cast<long long>(report.callsigns), static_cast<long long>(report.entries),
                static_cast<long long>(report.fillers),
                report.losses.empty()

@@ -47,14 +47,18 @@ void PrintUsage(std::FILE* out) {
                "Exit status: 0 found or done, 1 not found, 2 usage or data error.\n");
 }
 
-// "korva 2.0.0" and the library's file and file version.
+// "korva 2.0.0" and the library's file and file version. The tool answers
+// from the core it links; the library is loaded here as a host loads it,
+// and one that cannot be loaded is named with the reason and what needs
+// it, the tool's version answered all the same.
 int PrintVersion() {
   std::printf("korva %s\n", KORVA_TOOL_VERSION);
   std::string error, file, version;
   const korva::LibraryBinding* library = korva::BindLibrary(error);
   if (!library) {
-    std::printf("library: %s\n", error.c_str());
-    return korva::tool::kExitDataError;
+    std::printf("library: %s; only lookup --exports, adif --exports and find need it\n",
+                error.c_str());
+    return korva::tool::kExitOk;
   }
   if (korva::LoadedLibraryVersion(reinterpret_cast<const void*>(library->KvFindMgr), file,
                                   version))
