@@ -13,14 +13,15 @@
 #include "pack/list_unpacker.h"
 #include "pack/packed_files.h"
 #include "pack/route_list.h"
-#include "tests/support/route_list_forms.h"
+#include "pack/route_table.h"
+#include "tests/support/route_tables.h"
 
 namespace korva {
 namespace {
 
 bool Pack(const std::string& text, pack::PackedFiles& files, std::vector<std::string>& errors) {
-  pack::RouteList list;
-  return testing::ParseRouteList(text, "dated.txt", list, errors) &&
+  pack::RouteTable list;
+  return pack::ParseRouteTable(std::string(text), "dated.txt", list, errors) &&
          testing::BuildDataFilesOf(list, "dated.txt", files, errors);
 }
 
@@ -30,7 +31,7 @@ std::string Unpack(const pack::PackedFiles& files) {
   ReadBuffers buffers;
   EXPECT_EQ(OpenOverlayOfPair(files.values, BytesSource(files.overlay), overlay, buffers),
             OverlayOpening::kOpened);
-  pack::RouteList list;
+  pack::RouteTable list;
   pack::UnpackReport report;
   pack::UnpackRouteList(overlay, buffers, files.values, files.values.EntryCount, list, report);
   EXPECT_TRUE(report.losses.empty()) << report.losses[0];
@@ -98,10 +99,10 @@ TEST(PackDatedRoute, PackUnpackPackGivesTheSameBytes) {
 // writes them as they are, and says the list now packs into another
 // answer rather than claiming the same.
 TEST(PackDatedRoute, BracketsStoredAsTextAreReportedOnTheWayBack) {
-  pack::RouteList list;
+  pack::RouteTable list;
   list.issue = 7;
   list.label = "D";
-  list.routes.push_back({"VP2ETN", "JN1RVS [from 2009-05-23]", false, 0});
+  list.AddCopy("VP2ETN", "JN1RVS [from 2009-05-23]", false, 0);
   pack::PackedFiles files;
   std::vector<std::string> errors;
   ASSERT_TRUE(testing::BuildDataFilesOf(list, "memory", files, errors)) << errors[0];
@@ -109,12 +110,12 @@ TEST(PackDatedRoute, BracketsStoredAsTextAreReportedOnTheWayBack) {
   ReadBuffers buffers;
   ASSERT_EQ(OpenOverlayOfPair(files.values, BytesSource(files.overlay), overlay, buffers),
             OverlayOpening::kOpened);
-  pack::RouteList unpacked;
+  pack::RouteTable unpacked;
   pack::UnpackReport report;
   pack::UnpackRouteList(overlay, buffers, files.values, files.values.EntryCount, unpacked,
                         report);
-  ASSERT_EQ(unpacked.routes.size(), 1u);
-  EXPECT_EQ(unpacked.routes[0].text, "JN1RVS [from 2009-05-23]");
+  ASSERT_EQ(unpacked.size(), 1u);
+  EXPECT_EQ(unpacked.Text(0), "JN1RVS [from 2009-05-23]");
   EXPECT_FALSE(pack::ProveRouteList(overlay, buffers, files.values, unpacked, report));
   EXPECT_FALSE(report.losses.empty());
 }
