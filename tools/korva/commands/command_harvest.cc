@@ -1,0 +1,488 @@
+// SPDX-License-Identifier: MIT
+// korva harvest: a route list from the QSL_VIA fields of ADIF logs and the
+// comments of DX-cluster spots, alone or merged into a base list.
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "format/catalogue_grammar.h"
+#include "inspect/pair_reading.h"
+#include "pack/list_rules.h"
+#include "pack/list_unpacker.h"
+#include "pack/route_list.h"
+#include "platform/file_system.h"
+#include "tools/korva/commands/tool_commands.h"
+#include "tools/korva/support/adif_stream.h"
+#include "tools/korva/support/atomic_file.h"
+#include "tools/korva/support/command_line.h"
+#include "tools/korva/support/harvest_dates.h"
+#include "tools/korva/support/harvest_routes.h"
+#include "tools/korva/support/harvest_table.h"
+#include "tools/korva/support/input_pieces.h"
+#include "tools/korva/support/line_diff.h"
+#include "tools/korva/support/list_merge.h"
+#include "tools/korva/support/manager_phrases.h"
+#include "tools/korva/support/progress_meter.h"
+#include "tools/korva/support/spot_line.h"
+#include "tools/korva/support/user_paths.h"
+
+namespace korva {
+namespace tool {
+namespace {
+
+const char kHarvestHelp[] =
+    "Usage: korva harvest LOG.adi... [--spots FILE...] -o LIST\n"
+    "                     [--issue N] [--label TEXT] [--min-count N]\n"
+    "                     [--base LIST|DIR] [--diff]\n"
+    "\n"
+    "Makes a route list for korva pack from what stations report: the\n"
+    "QSL_VIA fields of ADIF logs (with CALL and QSO_DATE; a QSL received,\n"
+    "QSL_RCVD Y or a QSLRDATE, not electronically, counts as confirmed) and\n"
+    "the comments of DX-cluster spot lines (\"QSL via X\", \"via X\", \"QSL: X\",\n"
+    "\"mgr X\" and the other forms of docs/harvest.md). Every route line\n"
+    "follows a comment with its evidence: '# 14 QSOs, 3 logs, 2019-03-02..\n"
+    "2024-11-20'. A station with several managers gets the one seen last\n"
+    "first; when the managers' periods follow one another, each is a dated\n"
+    "route ('[from 2009-05-23]', '[2001-01-01..2009-05-22]'), else the others\n"
+    "are '# also via' comments. Managers must be callsigns; nothing is\n"
+    "guessed. Callsigns the packer refuses and managers that are the station\n"
+    "itself are reported and counted, never written.\n"
+    "\n"
+    "  -o, --output LIST   write the route list to LIST (replaced safely)\n"
+    "  --spots FILE...     the files after it, up to the next option, are\n"
+    "                      DX-cluster spot lines (- for standard input)\n"
+    "  --issue N           the list's issue (default 1, or the base's + 1)\n"
+    "  --label TEXT        the list's label (default 'harvest', or the base's)\n"
+    "  --min-count N       keep only routes seen N times or more (QSOs and\n"
+    "                      spots; default 1)\n"
+    "  --base LIST|DIR     merge into this route list or published data\n"
+    "                      directory and write the base with the harvest in\n"
+    "  --diff              print the changes to the base as a unified diff of\n"
+    "                      list lines on standard output (with --base; -o may\n"
+    "                      then be left out)\n"
+    "  -h, --help          this text\n"
+    "\n"
+    "Inputs are read as streams, in one pass each. A record, a field or a\n"
+    "line that cannot be read is named by file and line on standard error,\n"
+    "skipped and counted; a log that cannot be opened or read, or holds no\n"
+    "ADIF tag, stops the run with nothing written. The summary goes to\n"
+    "standard error.\n"
+    "\n"
+    "Exit status: 0 done, 2 usage error, an input that cannot be read\n"
+    "(nothing written), or input skipped as malformed (the list is written).\n";
+
+// Messages of one kind beyond this many are counted, not shown.
+const std::size_t kShown = 25;
+
+struct Tally {
+  long long qsos = 0, with_via = 0, spot_lines = 0, spots = 0, other_lines = 0;
+  long long malformed = 0, refused = 0, self = 0, no_manager = 0, ambiguous = 0;
+  std::map<std::string, std::size_t> shown;  // messages shown, by kind
+};
+
+void Note(Tally& tally, const char* kind, const std::string& where, const std::string& what) {
+  std::size_t& shown = tally.shown[kind];
+  if (++shown <= kShown) std::fprintf(stderr, "korva harvest: %s: %s\n", where.c_str(), what.c_str());
+}
+
+std::string Where(const std::string& name, std::size_t line) {
+  return name + ":" + std::to_string(line);
+}
+
+bool ValidStation(const std::string& call) {
+  if (call.empty() || call.size() > 12) return false;
+  for (unsigned char c : call)
+    if (!pack::IsCallsignCharacter(c)) return false;
+  return true;
+}
+
+std::string TrimmedCall(const std::string& text) {
+  std::size_t start = 0, end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return pack::UpperCaseCallsign(text.substr(start, end - start));
+}
+
+// One report of a station and its manager: checked, then counted.
+void Harvest(HarvestTable& table, Tally& tally, const std::string& where,
+             const std::string& written_call, const std::string& manager, std::int32_t date,
+             SourceKind kind, std::uint32_t source, bool confirmed) {
+  const std::string call = TrimmedCall(written_call);
+  if (!ValidStation(call)) {
+    ++tally.refused;
+    Note(tally, "refused", where,
+         "callsign " + pack::ShownText(written_call) +
+             " is not one the packer takes (A-Z, 0-9, '/', at most 12); skipped");
+    return;
+  }
+  if (manager == call) {
+    ++tally.self;
+    Note(tally, "self", where, "manager " + manager + " is the station itself; skipped");
+    return;
+  }
+  table.Add(call, manager, date, kind, source, confirmed);
+}
+
+bool Confirmed(const AdifQso& qso) {
+  std::string received = TrimmedCall(qso.qsl_rcvd), via = TrimmedCall(qso.qsl_rcvd_via);
+  const bool came = received == "Y" || received == "V" || AdifDate(qso.qslrdate) != 0;
+  return came && via != "E";
+}
+
+bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t source,
+                HarvestTable& table, Tally& tally, std::string& error) {
+  InputPieces input;
+  if (!input.Open(path, error)) return false;
+  AdifStream stream(input.Source());
+  ProgressMeter progress("korva harvest: " + name, "QSOs", 0);
+  AdifQso qso;
+  long long records = 0;
+  while (stream.Next(qso)) {
+    progress.Tick(++records);
+    const std::string where = Where(name, qso.line);
+    if (!qso.terminated) {
+      ++tally.malformed;
+      Note(tally, "malformed", where, qso.problem + "; record skipped");
+      continue;
+    }
+    ++tally.qsos;
+    if (!qso.long_field.empty()) {
+      ++tally.malformed;
+      Note(tally, "malformed", where, "field " + pack::ShownText(qso.long_field) +
+                                          " is too long to be a callsign or date; QSO skipped");
+      continue;
+    }
+    if (!qso.has_via || TrimmedCall(qso.qsl_via).empty()) continue;
+    ++tally.with_via;
+    if (!qso.has_call) {
+      ++tally.malformed;
+      Note(tally, "malformed", where, "QSO with QSL_VIA but no CALL; skipped");
+      continue;
+    }
+    const std::int32_t date = AdifDate(qso.qso_date);
+    if (date == 0) {
+      ++tally.malformed;
+      Note(tally, "malformed", where,
+           (qso.has_date ? "QSO_DATE " + pack::ShownText(qso.qso_date) + " is no date YYYYMMDD"
+                         : std::string("QSO without QSO_DATE")) + "; skipped");
+      continue;
+    }
+    std::string manager;
+    const ManagerFound found = ManagerInQslVia(qso.qsl_via, manager);
+    if (found == ManagerFound::kAmbiguous) {
+      ++tally.ambiguous;
+      Note(tally, "ambiguous", where,
+           "QSL_VIA " + pack::ShownText(qso.qsl_via) + " names two managers; skipped");
+      continue;
+    }
+    if (found != ManagerFound::kManager) {
+      ++tally.no_manager;
+      continue;
+    }
+    Harvest(table, tally, where, qso.call, manager, date, SourceKind::kLog, source,
+            Confirmed(qso));
+  }
+  progress.Finish();
+  if (!stream.error().empty()) {
+    error = stream.error();
+    return false;
+  }
+  if (!stream.saw_tag()) {
+    error = name + ": holds no ADIF tag; not an ADIF log";
+    return false;
+  }
+  return true;
+}
+
+const std::size_t kMostSpotLine = 4096;
+
+void HarvestSpotLine(const std::string& line, const std::string& where, std::uint32_t source,
+                     HarvestTable& table, Tally& tally) {
+  ++tally.spot_lines;
+  Spot spot;
+  std::string problem;
+  const SpotRead read = ReadSpotLine(line, spot, problem);
+  if (read == SpotRead::kNotSpot) {
+    ++tally.other_lines;
+    return;
+  }
+  if (read == SpotRead::kBad) {
+    ++tally.malformed;
+    Note(tally, "malformed", where, "spot line not read: " + problem + "; skipped");
+    return;
+  }
+  ++tally.spots;
+  std::string manager;
+  const ManagerFound found = ManagerInComment(spot.comment, manager);
+  if (found == ManagerFound::kAmbiguous) {
+    ++tally.ambiguous;
+    Note(tally, "ambiguous", where,
+         "comment " + pack::ShownText(spot.comment) + " names two managers; skipped");
+    return;
+  }
+  if (found != ManagerFound::kManager) {
+    if (found == ManagerFound::kNotCallsign) ++tally.no_manager;
+    return;
+  }
+  Harvest(table, tally, where, spot.spotted, manager, spot.date, SourceKind::kSpots, source,
+          false);
+}
+
+bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_t source,
+                  HarvestTable& table, Tally& tally, std::string& error) {
+  InputPieces input;
+  if (!input.Open(path, error)) return false;
+  PieceSource read = input.Source();
+  ProgressMeter progress("korva harvest: " + name, "lines", 0);
+  std::string buffer, line;
+  std::size_t at = 0, number = 0;
+  bool end = false, last_cr = false;
+  for (;;) {
+    std::size_t stop = at;
+    while (stop < buffer.size() && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
+    if (stop == buffer.size() && !end) {
+      buffer.erase(0, at);
+      at = 0;
+      std::size_t got = 0;
+      if (!read(buffer, 1 << 20, got, error)) return false;
+      end = got == 0;
+      continue;
+    }
+    if (stop == buffer.size() && at == stop) break;
+    // A CR LF split across two pieces is one line end.
+    if (last_cr && at < buffer.size() && buffer[at] == '\n' && stop == at) {
+      last_cr = false;
+      ++at;
+      continue;
+    }
+    ++number;
+    progress.Tick(static_cast<std::int64_t>(number));
+    const std::string where = Where(name, number);
+    if (stop - at > kMostSpotLine) {
+      ++tally.spot_lines;
+      ++tally.malformed;
+      Note(tally, "malformed", where,
+           "line of " + std::to_string(stop - at) + " bytes, longer than a spot; skipped");
+    } else {
+      line.assign(buffer, at, stop - at);
+      HarvestSpotLine(line, where, source, table, tally);
+    }
+    last_cr = false;
+    if (stop < buffer.size() && buffer[stop] == '\r') {
+      if (stop + 1 < buffer.size()) {
+        if (buffer[stop + 1] == '\n') ++stop;
+      } else {
+        last_cr = true;
+      }
+    }
+    at = stop + 1;
+    if (at > buffer.size()) at = buffer.size();
+  }
+  progress.Finish();
+  return true;
+}
+
+// Words after "--spots", up to the next option, are spot files.
+void SplitSpotFiles(const std::vector<std::string>& args, std::vector<std::string>& rest,
+                    std::vector<std::string>& spots) {
+  bool in_spots = false, after_dashes = false;
+  for (const std::string& arg : args) {
+    if (!after_dashes && arg == "--") after_dashes = true;
+    if (!after_dashes && arg == "--spots") {
+      in_spots = true;
+      continue;
+    }
+    if (!after_dashes && arg.compare(0, 8, "--spots=") == 0) {
+      spots.push_back(arg.substr(8));
+      in_spots = true;
+      continue;
+    }
+    if (!after_dashes && arg.size() > 1 && arg[0] == '-') in_spots = false;
+    if (in_spots) {
+      spots.push_back(arg);
+    } else {
+      rest.push_back(arg);
+    }
+  }
+}
+
+bool WholeNumber(const std::string& text, long long most, long long& number) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  number = std::atoll(text.c_str());
+  return number <= most;
+}
+
+// The base's text: a route list, or the list unpacked from a data directory.
+bool ReadBase(const std::string& path, const std::string& name, std::string& text,
+              std::string& error) {
+  std::string dir = path;
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  if (Files().SizeOfFile(dir + kCatalogueName) < 0) return ReadWholeFile(path, text, error);
+  inspect::ReadablePair pair;
+  if (inspect::OpenPairToRead(dir, pair) != inspect::PairReading::kOpened) {
+    error = name + ": no data directory a lookup could answer from (korva check says why)";
+    return false;
+  }
+  pack::RouteList list;
+  pack::UnpackReport report;
+  pack::UnpackRouteList(pair.overlay, pair.buffers, pair.catalogue.values, pair.entries, list,
+                        report);
+  inspect::ClosePair(pair);
+  for (const std::string& loss : report.losses)
+    std::fprintf(stderr, "korva harvest: %s: not in the base list: %s\n", name.c_str(),
+                 loss.c_str());
+  text = pack::FormatRouteList(list);
+  return true;
+}
+
+std::string HarvestListText(std::int32_t issue, const std::string& label,
+                            const std::vector<HarvestedStation>& stations) {
+  std::string text = "# Route list made by korva harvest\nissue: " + std::to_string(issue) +
+                     "\nlabel: " + label + "\n";
+  for (const HarvestedStation& station : stations) {
+    text += "\n";
+    for (const std::string& line : StationLines(station)) text += line + "\n";
+  }
+  return text;
+}
+
+void PrintSummary(std::size_t logs, std::size_t spot_files, const Tally& t,
+                  std::size_t stations, std::size_t routes, const DecisionCounts& d) {
+  std::fprintf(stderr,
+               "korva harvest: %zu logs: %lld QSOs, %lld with QSL_VIA; %zu spot files: %lld "
+               "lines, %lld spots\n",
+               logs, t.qsos, t.with_via, spot_files, t.spot_lines, t.spots);
+  std::fprintf(stderr,
+               "korva harvest: %zu callsigns, %zu routes; %zu with dated routes, %zu with "
+               "conflicting managers\n",
+               stations, routes, d.dated, d.conflicts);
+  std::fprintf(stderr,
+               "korva harvest: skipped: %lld malformed, %lld callsigns the packer refuses, "
+               "%lld managers equal to the station, %lld naming two managers, %lld naming no "
+               "manager's callsign, %zu routes below --min-count; %lld other lines\n",
+               t.malformed, t.refused, t.self, t.ambiguous, t.no_manager, d.below_min_count,
+               t.other_lines);
+}
+
+}  // namespace
+
+int RunHarvest(const std::vector<std::string>& all_args) {
+  static const std::vector<OptionSpec> kSpecs = {
+      {"output", 'o', true}, {"issue", 0, true}, {"label", 0, true}, {"min-count", 0, true},
+      {"base", 0, true},     {"diff", 0, false}, {"help", 'h', false}};
+  std::vector<std::string> args, spot_names;
+  SplitSpotFiles(all_args, args, spot_names);
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("harvest", error);
+  if (parsed.Has("help")) return PrintHelp(kHarvestHelp);
+  const std::vector<std::string>& log_names = parsed.operands;
+  if (log_names.empty() && spot_names.empty())
+    return UsageError("harvest", "no log or spot file given");
+  const bool diff = parsed.Has("diff");
+  if (diff && !parsed.Has("base")) return UsageError("harvest", "--diff needs --base");
+  if (!parsed.Has("output") && !diff) return UsageError("harvest", "no output list given (-o)");
+  long long min_count = 1, issue_number = 0;
+  if (parsed.Has("min-count") &&
+      (!WholeNumber(parsed.Value("min-count"), 0xFFFFFFFFll, min_count) || min_count == 0))
+    return UsageError("harvest", "--min-count takes a whole number from 1");
+  if (parsed.Has("issue") && !WholeNumber(parsed.Value("issue"), 2147483647ll, issue_number))
+    return UsageError("harvest", "--issue takes a whole number from 0 to 2147483647");
+  if (parsed.Has("label")) {
+    const std::string problem = pack::LabelProblem(parsed.Value("label"));
+    if (!problem.empty()) return UsageError("harvest", "--label: " + problem);
+  }
+  const std::string output = parsed.Has("output") ? AbsoluteUserPath(parsed.Value("output")) : "";
+  std::vector<std::string> inputs;
+  for (const std::string& name : log_names) inputs.push_back(AbsoluteUserPath(name));
+  for (const std::string& name : spot_names) inputs.push_back(AbsoluteUserPath(name));
+  const std::string base_path = parsed.Has("base") ? AbsoluteUserPath(parsed.Value("base")) : "";
+  if (!base_path.empty()) inputs.push_back(base_path);
+  int stdin_inputs = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i] == "-") ++stdin_inputs;
+    if (!output.empty() && inputs[i] != "-" && SameFile(inputs[i], output))
+      return UsageError("harvest", parsed.Value("output") + ": is an input; nothing written");
+    for (std::size_t k = 0; k < i; ++k)
+      if (inputs[i] != "-" && SameFile(inputs[i], inputs[k]))
+        return UsageError("harvest", inputs[i] + ": given twice (its evidence would count twice)");
+  }
+  if (stdin_inputs > 1) return UsageError("harvest", "standard input can be read once only");
+
+  HarvestTable table;
+  Tally tally;
+  for (std::size_t i = 0; i < log_names.size(); ++i) {
+    const std::string name = log_names[i] == "-" ? "(standard input)" : log_names[i];
+    if (!HarvestLog(inputs[i], name, static_cast<std::uint32_t>(i), table, tally, error))
+      return DataError("harvest", error + "; nothing written");
+  }
+  for (std::size_t i = 0; i < spot_names.size(); ++i) {
+    const std::string name = spot_names[i] == "-" ? "(standard input)" : spot_names[i];
+    if (!HarvestSpots(inputs[log_names.size() + i], name, static_cast<std::uint32_t>(i), table,
+                      tally, error))
+      return DataError("harvest", error + "; nothing written");
+  }
+  DecisionCounts decision;
+  const std::vector<HarvestedStation> stations =
+      DecideRoutes(table, static_cast<std::uint32_t>(min_count), decision);
+  std::size_t routes = 0;
+  for (const HarvestedStation& station : stations) routes += station.routes.size();
+
+  std::string text;
+  MergeSummary merge;
+  if (base_path.empty()) {
+    text = HarvestListText(parsed.Has("issue") ? static_cast<std::int32_t>(issue_number) : 1,
+                           parsed.Has("label") ? parsed.Value("label") : "harvest", stations);
+  } else {
+    std::string base_text;
+    if (!ReadBase(base_path, parsed.Value("base"), base_text, error))
+      return DataError("harvest", error + "; nothing written");
+    const BaseList base = ReadBaseList(base_text);
+    std::int32_t issue = static_cast<std::int32_t>(issue_number);
+    if (!parsed.Has("issue")) {
+      if (base.issue < 0 || base.issue == 2147483647)
+        return UsageError("harvest", parsed.Value("base") +
+                                         ": no issue the next can follow; give --issue");
+      issue = base.issue + 1;
+    }
+    const std::string label = parsed.Has("label") ? parsed.Value("label") : base.label;
+    const std::vector<LineEdit> edits =
+        MergeIntoBase(base, stations, issue, parsed.Has("label"), label, merge);
+    for (const std::string& line : NewLines(edits)) text += line + "\n";
+    if (diff) {
+      const std::string shown = UnifiedDiff(edits, parsed.Value("base"),
+                                            parsed.Has("output") ? parsed.Value("output")
+                                                                 : "(harvest)");
+      if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
+          std::fflush(stdout) != 0)
+        return StdoutWriteFailed("harvest");
+    }
+  }
+  if (!output.empty()) {
+    std::string warning;
+    const FileWriter write = [&text](const ByteSink& sink) {
+      return sink(text.data(), text.size());
+    };
+    if (!Files().ReplaceUserFile(output, write, error, warning))
+      return DataError("harvest", error);
+    if (!warning.empty()) std::fprintf(stderr, "korva harvest: warning: %s\n", warning.c_str());
+  }
+  for (const std::string& note : merge.conflict_notes)
+    std::fprintf(stderr, "korva harvest: conflict with the base: %s\n", note.c_str());
+  PrintSummary(log_names.size(), spot_names.size(), tally, stations.size(), routes, decision);
+  if (!base_path.empty())
+    std::fprintf(stderr,
+                 "korva harvest: base %s: %zu new callsigns, %zu changed routes, %zu confirmed "
+                 "routes, %zu conflicts with the base\n",
+                 parsed.Value("base").c_str(), merge.new_callsigns, merge.changed,
+                 merge.confirmed, merge.conflicts);
+  return tally.malformed > 0 ? kExitDataError : kExitOk;
+}
+
+}  // namespace tool
+}  // namespace korva
