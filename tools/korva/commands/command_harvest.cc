@@ -191,7 +191,7 @@ bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t 
     return false;
   }
   if (!stream.saw_tag()) {
-    error = name + ": holds no ADIF tag; not an ADIF log";
+    error = name + ": holds no ADIF field, <EOH> or <EOR>; not an ADIF log";
     return false;
   }
   return true;

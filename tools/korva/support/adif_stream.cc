@@ -122,7 +122,7 @@ bool AdifStream::NextTag(Tag& tag) {
       ++at_;
       continue;
     }
-    saw_tag_ = true;
+    if (tag.has_length || NameIs(tag, "EOH") || NameIs(tag, "EOR")) saw_tag_ = true;
     at_ = tag.end;
     return true;
   }

@@ -42,7 +42,8 @@ class AdifStream {
   // with terminated false and `problem` set.
   bool Next(AdifQso& qso);
   const std::string& error() const { return error_; }
-  // Whether any tag was met: a file without one is no ADIF log.
+  // Whether a field, <EOH> or <EOR> was met: a file without any is no ADIF
+  // log (a "<18>" in a cluster feed is no such tag).
   bool saw_tag() const { return saw_tag_; }
   // Bytes read so far.
   long long bytes_read() const { return bytes_read_; }

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# korva harvest on hand-written logs and spot lines (fixtures/harvest):
+# the list and the summary worked out by hand (expected/harvest), the merge
+# into a base list and its diff, --min-count, the inputs that stop a run
+# with nothing written, and the round trip harvest -> pack -> korva adif.
+#
+# Usage: harvest_test.sh KIND SOURCE_DIR WORK_DIR --fixture CMD... --korva CMD...
+set -u
+. "$(dirname "$0")/tool_test_prelude.sh"
+fx=$src/fixtures/harvest exp=$src/expected/harvest
+cp "$fx"/* "$work"/ && cd "$work" || exit 1
+
+# Runs korva in the work folder with relative names (as korva.exe sees
+# them too); out.n and err.n are its outputs without CRs.
+run() {
+  "${korva[@]}" "$@" >out.raw 2>err.raw
+  rc=$?
+  tr -d '\r' <out.raw >out.n
+  tr -d '\r' <err.raw >err.n
+}
+same() { # name expected-file actual-file
+  if cmp -s "$2" "$3"; then pass; else fail "$1" "$(diff "$2" "$3")"; fi
+}
+
+# The whole harvest: malformed input skipped and named, status 2, list written.
+run harvest log1.adi log2.adi truncated.adi --spots spots.txt -o list.txt --issue 5 --label Test
+[ "$rc" -eq 2 ] && pass || fail "harvest: status $rc, not 2"
+same "harvest: the list" "$exp/list.txt" list.txt
+same "harvest: the summary" "$exp/summary.txt" err.n
+
+# Merged into a base list: the diff on standard output, the merged list.
+run harvest log1.adi log2.adi --spots spots.txt --base base.txt --diff -o merged.txt
+same "merge: the diff" "$exp/diff.txt" out.n
+if tail -n 1 err.n | grep -qx "korva harvest: base base.txt: 4 new callsigns, 1 changed routes, 1 confirmed routes, 1 conflicts with the base"; then
+  pass
+else
+  fail "merge: the base summary" "$(tail -n 2 err.n)"
+fi
+grep -qx "korva harvest: conflict with the base: T32AB: base 'LOTW' (line 7), harvest N7XYZ (2 QSOs, 1 log, 2020-01-01..2022-02-02)" err.n &&
+  pass || fail "merge: the conflict named" "$(cat err.n)"
+# The merged list is the diff's new side.
+{ sed -n '/^[ +]/s/^.//p' "$exp/diff.txt" | tail -n +2; } >merged.expected
+same "merge: the merged list" merged.expected merged.txt
+# Its data directory as the base: what the harvest adds again is confirmed.
+"${korva[@]}" pack merged.txt -o merged-dir >/dev/null 2>&1 || fail "merge: pack of the merged list"
+run harvest log2.adi --base merged-dir -o again.txt
+grep -q "base merged-dir: 0 new callsigns, 0 changed routes, 2 confirmed routes, 1 conflicts" err.n &&
+  pass || fail "merge: a data directory as the base" "$(cat err.n)"
+
+# --min-count 2: only the routes seen twice or more.
+run harvest log1.adi log2.adi --spots spots.txt -o min.txt --min-count 2
+printf 'T32AB        N7XYZ\nVP2ETN       JN1RVS\n' >min.expected
+grep -v '^#' min.txt | grep -v '^$' | grep -v ':' >min.routes
+same "--min-count 2" min.expected min.routes
+grep -q "7 routes below --min-count" err.n && pass || fail "--min-count: counted" "$(cat err.n)"
+
+# Inputs that stop the run: nothing written, an old output left as it was.
+echo "old" >kept.txt
+for bad in "no-such.adi" "spots.txt" ; do
+  run harvest log1.adi "$bad" -o kept.txt
+  if [ "$rc" -eq 2 ] && [ "$(cat kept.txt)" = old ] && grep -q "nothing written" err.n; then
+    pass
+  else
+    fail "unreadable log $bad: status $rc" "$(cat err.n)"
+  fi
+done
+run harvest log1.adi -o log1.adi
+[ "$rc" -eq 2 ] && cmp -s log1.adi "$fx/log1.adi" && pass || fail "-o over an input refused"
+run harvest log1.adi log1.adi -o twice.txt
+[ "$rc" -eq 2 ] && [ ! -e twice.txt ] && pass || fail "one log given twice refused"
+run harvest --diff log1.adi
+[ "$rc" -eq 2 ] && pass || fail "--diff without --base refused"
+
+# The round trip: the list packed, korva adif fills every QSO whose
+# QSL_VIA the harvest took with the station's first manager. The logs'
+# own QSL_VIA fields are renamed first (same length), so that what adif
+# writes comes from the list alone.
+run harvest log1.adi log2.adi -o trip.txt
+"${korva[@]}" pack trip.txt -o trip-dir >/dev/null 2>&1 || fail "round trip: pack"
+for log in log1 log2; do
+  sed 's/<QSL_VIA:/<OLD_VIA:/g; s/<qsl_via:/<old_via:/g' "$log.adi" >"$log.bare.adi"
+  "${korva[@]}" adif --dir "$(path_for "$work/trip-dir")" "$log.bare.adi" -o "$log.filled.adi" \
+    2>/dev/null || fail "round trip: adif of $log"
+  if python3 - "$log.filled.adi" trip.txt <<'PY'
+import re, sys
+log = open(sys.argv[1], 'rb').read().decode('latin-1')
+first = {}
+for line in open(sys.argv[2]):
+    if line.startswith('#') or ':' in line.split(' ')[0] or not line.strip():
+        continue
+    call, route = line.split(None, 1)
+    first.setdefault(call, route.split()[0])
+bad = 0
+for record in re.split(r'(?i)<eor>', log)[:-1]:
+    fields = {}
+    pos = 0
+    for m in re.finditer(r'<([A-Za-z_]+):(\d+)(?::[^>]*)?>', record):
+        name = m.group(1).upper()
+        fields.setdefault(name, record[m.end():m.end() + int(m.group(2))])
+    call = fields.get('CALL', '').strip().upper()
+    old = fields.get('OLD_VIA')
+    if call in first and old is not None:
+        via = fields.get('QSL_VIA')
+        if via is None or via.split()[0] != first[call]:
+            print('%s: QSL_VIA %r, expected %s' % (call, via, first[call]))
+            bad += 1
+    elif call not in first and 'QSL_VIA' in fields:
+        print('%s: QSL_VIA %r set, but not harvested' % (call, fields['QSL_VIA']))
+        bad += 1
+sys.exit(1 if bad else 0)
+PY
+  then pass; else fail "round trip: $log"; fi
+done
+
+echo "harvest: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
