@@ -23,9 +23,10 @@ AdifStream::AdifStream(PieceSource source, std::size_t piece)
 bool AdifStream::Fill() {
   if (at_end_ || failed_) return false;
   CountLinesTo(at_);
-  buffer_.erase(0, at_);
-  counted_ -= at_;
-  at_ = 0;
+  const std::size_t drop = counted_;  // a CR not yet counted stays
+  buffer_.erase(0, drop);
+  at_ -= drop;
+  counted_ = 0;
   std::size_t got = 0;
   if (!source_(buffer_, piece_, got, error_)) {
     failed_ = true;
@@ -40,14 +41,15 @@ bool AdifStream::Fill() {
 }
 
 // LF, CR LF and a lone CR each end a line. A CR is only ever counted with
-// the byte after it in the buffer: counting stops before an offset that
-// always has bytes after it.
+// the byte after it in the buffer, or at the end of the input: a CR last
+// in the buffer waits (and stays in it) for the next piece.
 void AdifStream::CountLinesTo(std::size_t offset) {
   const std::size_t size = buffer_.size();
   if (offset > size) offset = size;
   const char* const text = buffer_.data();
   for (; counted_ < offset; ++counted_) {
     const char c = text[counted_];
+    if (c == '\r' && counted_ + 1 >= size && !at_end_) return;
     if (c == '\n' || (c == '\r' && (counted_ + 1 >= size || text[counted_ + 1] != '\n')))
       ++line_;
   }
