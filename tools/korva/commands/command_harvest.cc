@@ -83,13 +83,17 @@ struct Tally {
   std::map<std::string, std::size_t> shown;  // messages shown, by kind
 };
 
-void Note(Tally& tally, const char* kind, const std::string& where, const std::string& what) {
-  std::size_t& shown = tally.shown[kind];
-  if (++shown <= kShown) std::fprintf(stderr, "korva harvest: %s: %s\n", where.c_str(), what.c_str());
-}
+// Where an input was read: "log.adi:12", made only for a message.
+struct Where {
+  const std::string& name;
+  std::size_t line;
+  std::string Text() const { return name + ":" + std::to_string(line); }
+};
 
-std::string Where(const std::string& name, std::size_t line) {
-  return name + ":" + std::to_string(line);
+void Note(Tally& tally, const char* kind, const Where& where, const std::string& what) {
+  std::size_t& shown = tally.shown[kind];
+  if (++shown <= kShown)
+    std::fprintf(stderr, "korva harvest: %s: %s\n", where.Text().c_str(), what.c_str());
 }
 
 bool ValidStation(const std::string& call) {
@@ -107,7 +111,7 @@ std::string TrimmedCall(const std::string& text) {
 }
 
 // One report of a station and its manager: checked, then counted.
-void Harvest(HarvestTable& table, Tally& tally, const std::string& where,
+void Harvest(HarvestTable& table, Tally& tally, const Where& where,
              const std::string& written_call, const std::string& manager, std::int32_t date,
              SourceKind kind, std::uint32_t source, bool confirmed) {
   const std::string call = TrimmedCall(written_call);
@@ -142,7 +146,7 @@ bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t 
   long long records = 0;
   while (stream.Next(qso)) {
     progress.Tick(++records);
-    const std::string where = Where(name, qso.line);
+    const Where where{name, qso.line};
     if (!qso.terminated) {
       ++tally.malformed;
       Note(tally, "malformed", where, qso.problem + "; record skipped");
@@ -199,7 +203,7 @@ bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t 
 
 const std::size_t kMostSpotLine = 4096;
 
-void HarvestSpotLine(const std::string& line, const std::string& where, std::uint32_t source,
+void HarvestSpotLine(const std::string& line, const Where& where, std::uint32_t source,
                      HarvestTable& table, Tally& tally) {
   ++tally.spot_lines;
   Spot spot;
@@ -260,7 +264,7 @@ bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_
     }
     ++number;
     progress.Tick(static_cast<std::int64_t>(number));
-    const std::string where = Where(name, number);
+    const Where where{name, number};
     if (stop - at > kMostSpotLine) {
       ++tally.spot_lines;
       ++tally.malformed;

@@ -190,9 +190,11 @@ bool AdifStream::Next(AdifQso& qso) {
     } else if (NameIs(tag, "QSLRDATE")) {
       kept = qso.qslrdate.empty() ? &qso.qslrdate : nullptr;
     }
-    const std::string written(buffer_, tag.start, tag.end - tag.start);
-    CountLinesTo(tag.start);
-    const std::size_t tag_line = line_;
+    // The tag as written, for a message: kept only where one may follow.
+    std::string written;
+    if ((kept && tag.length > kMostKeptField) || buffer_.size() - tag.end < tag.length)
+      written.assign(buffer_, tag.start, tag.end - tag.start);
+    const std::size_t tag_start = tag.start;
     bool read;
     if (kept && tag.length > kMostKeptField) {
       if (qso.long_field.empty()) qso.long_field = written;
@@ -205,6 +207,8 @@ bool AdifStream::Next(AdifQso& qso) {
     }
     if (!read) {
       if (failed_) return false;
+      CountLinesTo(tag_start);
+      const std::size_t tag_line = line_;
       truncation_ = "field " + written + " runs past the end of the file";
       truncation_line_ = tag_line;
       qso.terminated = false;

@@ -6,12 +6,18 @@ namespace tool {
 
 void HarvestTable::Add(const std::string& call, const std::string& manager, std::int32_t date,
                        SourceKind kind, std::uint32_t source, bool confirmed) {
-  auto station = station_of_.emplace(call, static_cast<std::uint32_t>(stations_.size()));
-  if (station.second) stations_.push_back(Station{call, {}});
-  auto known = manager_of_.emplace(manager, static_cast<std::uint32_t>(managers_.size()));
-  if (known.second) managers_.push_back(manager);
-  const std::uint32_t number = known.first->second;
-  std::vector<Evidence>& seen = stations_[station.first->second].seen;
+  auto station = station_of_.find(call);
+  if (station == station_of_.end()) {
+    station = station_of_.emplace(call, static_cast<std::uint32_t>(stations_.size())).first;
+    stations_.push_back(Station{call, {}});
+  }
+  auto known = manager_of_.find(manager);
+  if (known == manager_of_.end()) {
+    known = manager_of_.emplace(manager, static_cast<std::uint32_t>(managers_.size())).first;
+    managers_.push_back(manager);
+  }
+  const std::uint32_t number = known->second;
+  std::vector<Evidence>& seen = stations_[station->second].seen;
   Evidence* evidence = nullptr;
   for (Evidence& e : seen)
     if (e.manager == number) evidence = &e;

@@ -161,6 +161,11 @@ ManagerFound ManagerInComment(const std::string& comment, std::string& manager) 
 }
 
 ManagerFound ManagerInQslVia(const std::string& qsl_via, std::string& manager) {
+  // Most fields are a callsign alone: no words to split.
+  manager.assign(qsl_via);
+  for (char& c : manager)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  if (IsManagerCallsign(manager)) return ManagerFound::kManager;
   const std::vector<std::string> words = WordsOf(Upper(qsl_via));
   // "JN1RVS", and "JN1RVS direct", "JN1RVS (OQRS)": a callsign and ways
   // of sending only.
