@@ -66,7 +66,9 @@ TEST(HarvestForms, EveryCommentFormOfTheTable) {
   for (const FormCase& c : cases) {
     std::string manager = "?";
     EXPECT_EQ(ManagerInComment(c.text, manager), c.found) << c.text;
-    if (c.found == ManagerFound::kManager) EXPECT_EQ(manager, c.manager) << c.text;
+    if (c.found == ManagerFound::kManager) {
+      EXPECT_EQ(manager, c.manager) << c.text;
+    }
   }
 }
 
@@ -87,7 +89,9 @@ TEST(HarvestForms, QslViaFields) {
   for (const FormCase& c : cases) {
     std::string manager;
     EXPECT_EQ(ManagerInQslVia(c.text, manager), c.found) << c.text;
-    if (c.found == ManagerFound::kManager) EXPECT_EQ(manager, c.manager) << c.text;
+    if (c.found == ManagerFound::kManager) {
+      EXPECT_EQ(manager, c.manager) << c.text;
+    }
   }
 }
 
@@ -139,7 +143,9 @@ TEST(HarvestSpots, LinesAsClusterProgramsPrintAndLogThem) {
     Spot spot;
     std::string problem;
     EXPECT_EQ(ReadSpotLine(c.line, spot, problem), c.read) << c.line;
-    if (c.read == SpotRead::kBad) EXPECT_FALSE(problem.empty()) << c.line;
+    if (c.read == SpotRead::kBad) {
+      EXPECT_FALSE(problem.empty()) << c.line;
+    }
     if (c.read != SpotRead::kSpot) continue;
     EXPECT_EQ(spot.spotted, c.spotted) << c.line;
     EXPECT_EQ(spot.comment, c.comment) << c.line;

@@ -194,7 +194,8 @@ bool AdifStream::Next(AdifQso& qso) {
     std::string written;
     if ((kept && tag.length > kMostKeptField) || buffer_.size() - tag.end < tag.length)
       written.assign(buffer_, tag.start, tag.end - tag.start);
-    const std::size_t tag_start = tag.start;
+    CountLinesTo(tag.start);  // before the data's reading moves the buffer
+    const std::size_t tag_line = line_;
     bool read;
     if (kept && tag.length > kMostKeptField) {
       if (qso.long_field.empty()) qso.long_field = written;
@@ -207,8 +208,6 @@ bool AdifStream::Next(AdifQso& qso) {
     }
     if (!read) {
       if (failed_) return false;
-      CountLinesTo(tag_start);
-      const std::size_t tag_line = line_;
       truncation_ = "field " + written + " runs past the end of the file";
       truncation_line_ = tag_line;
       qso.terminated = false;
