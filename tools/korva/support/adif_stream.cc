@@ -55,8 +55,8 @@ void AdifStream::CountLinesTo(std::size_t offset) {
   }
 }
 
-bool AdifStream::NameIs(const Tag& tag, const char* upper) const {
-  if (tag.name_length != std::strlen(upper)) return false;
+// Whether the tag's name, of the length of `upper`, is `upper` in any case.
+bool AdifStream::NameMatches(const Tag& tag, const char* upper) const {
   for (std::size_t i = 0; i < tag.name_length; ++i)
     if (Folded(buffer_[tag.name_start + i]) != upper[i]) return false;
   return true;

@@ -58,7 +58,11 @@ class AdifStream {
   bool Fill();
   TagRead ReadTagAt(std::size_t at, Tag& tag) const;
   bool NextTag(Tag& tag);
-  bool NameIs(const Tag& tag, const char* upper) const;
+  template <std::size_t N>
+  bool NameIs(const Tag& tag, const char (&upper)[N]) const {
+    return tag.name_length == N - 1 && NameMatches(tag, upper);
+  }
+  bool NameMatches(const Tag& tag, const char* upper) const;
   void CountLinesTo(std::size_t offset);
   bool SkipData(std::size_t length);
   bool TakeData(std::size_t length, std::string& data);

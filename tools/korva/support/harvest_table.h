@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -31,6 +30,35 @@ struct Station {
   std::vector<Evidence> seen;
 };
 
+// Numbers of strings kept elsewhere, found by an open-addressed table of
+// (hash, number) pairs: no node or copy of the string per entry, and one
+// look at the table for most finds.
+class StringNumbers {
+ public:
+  // The number `name(number)` equals `text` under, or kNone.
+  template <typename NameOf>
+  std::uint32_t Find(const std::string& text, std::uint32_t hash, const NameOf& name) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.number == 0) return kNone;
+      if (slot.hash == hash && name(slot.number - 1) == text) return slot.number - 1;
+    }
+  }
+  void Insert(std::uint32_t hash, std::uint32_t number);
+  static std::uint32_t Hash(const std::string& text);
+  static const std::uint32_t kNone = 0xFFFFFFFFu;
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t number = 0;  // 0: free, else the number + 1
+  };
+  void Grow();
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 class HarvestTable {
  public:
   // One QSO or spot of `call` through `manager` (both upper-cased and
@@ -42,9 +70,10 @@ class HarvestTable {
   const std::string& Manager(std::uint32_t number) const { return managers_[number]; }
 
  private:
-  std::unordered_map<std::string, std::uint32_t> station_of_;
+  std::uint32_t ManagerNumber(const std::string& manager);
+  StringNumbers station_of_;
   std::vector<Station> stations_;
-  std::unordered_map<std::string, std::uint32_t> manager_of_;
+  StringNumbers manager_of_;
   std::vector<std::string> managers_;
 };
 
