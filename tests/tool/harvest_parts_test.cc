@@ -222,15 +222,22 @@ TEST(HarvestDecision, NewestFirstDatedWhenPeriodsFollowOneAnother) {
   table.Add("T32AB", "N7XYZ", 20200101, SourceKind::kLog, 0, false);
   table.Add("T32AB", "KH6ABC", 20210101, SourceKind::kLog, 0, false);
   table.Add("T32AB", "N7XYZ", 20220101, SourceKind::kLog, 0, false);
+  table.Add("E51ABC", "ZL1AMO", 0, SourceKind::kSpots, 0, false);
+  table.Add("E51ABC", "ZL1XYZ", 20200101, SourceKind::kLog, 0, false);
   DecisionCounts counts;
   const std::vector<HarvestedStation> stations = DecideRoutes(table, 1, counts);
-  ASSERT_EQ(stations.size(), 2u);
-  const std::vector<std::string> t32 = StationLines(stations[0]);
+  ASSERT_EQ(stations.size(), 3u);
+  const std::vector<std::string> e51 = StationLines(stations[0]);
+  const std::vector<std::string> expected_e51 = {
+      "# 1 QSO, 1 log, 2020-01-01", "E51ABC       ZL1XYZ",
+      "# also via ZL1AMO (not dated apart): 1 spot, 1 spot file, undated"};
+  EXPECT_EQ(e51, expected_e51);
+  const std::vector<std::string> t32 = StationLines(stations[1]);
   const std::vector<std::string> expected_t32 = {
       "# 2 QSOs, 1 log, 2020-01-01..2022-01-01", "T32AB        N7XYZ",
       "# also via KH6ABC (periods overlap): 1 QSO, 1 log, 2021-01-01"};
   EXPECT_EQ(t32, expected_t32);
-  const std::vector<std::string> vp2 = StationLines(stations[1]);
+  const std::vector<std::string> vp2 = StationLines(stations[2]);
   const std::vector<std::string> expected_vp2 = {
       "# 1 QSO, 1 log, 1 spot, 1 spot file, 1 confirmed, 2009-05-23..2024-11-20",
       "VP2ETN       JN1RVS  [from 2009-05-23]",
@@ -238,12 +245,15 @@ TEST(HarvestDecision, NewestFirstDatedWhenPeriodsFollowOneAnother) {
       "VP2ETN       W2ABC  [2001-01-01..2005-01-01]"};
   EXPECT_EQ(vp2, expected_vp2);
   EXPECT_EQ(counts.dated, 1u);
-  EXPECT_EQ(counts.conflicts, 1u);
+  EXPECT_EQ(counts.conflicts, 2u);
+  // At two: E51ABC has none left, T32AB only N7XYZ, VP2ETN both.
   DecisionCounts at_two;
   const std::vector<HarvestedStation> two = DecideRoutes(table, 2, at_two);
   ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].call, "T32AB");
   EXPECT_EQ(two[0].others.size(), 0u);
-  EXPECT_EQ(at_two.below_min_count, 1u);
+  EXPECT_EQ(two[1].routes.size(), 2u);
+  EXPECT_EQ(at_two.below_min_count, 3u);
 }
 
 TEST(HarvestDiff, HunksWorkedOutByHand) {

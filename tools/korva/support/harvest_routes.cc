@@ -97,8 +97,11 @@ std::vector<std::string> StationLines(const HarvestedStation& station) {
     lines.push_back("# " + EvidenceText(route.evidence));
     lines.push_back(RouteLine(station.call, route.Text()));
   }
+  const bool newest_dated = !station.routes.empty() && station.routes[0].evidence.first != 0;
   for (const HarvestedRoute& other : station.others)
-    lines.push_back("# also via " + other.manager + " (periods overlap): " +
+    lines.push_back("# also via " + other.manager +
+                    (newest_dated && other.evidence.first != 0 ? " (periods overlap): "
+                                                               : " (not dated apart): ") +
                     EvidenceText(other.evidence));
   return lines;
 }

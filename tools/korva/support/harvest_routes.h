@@ -8,8 +8,9 @@
 // evidence is dated and their periods follow one another without
 // overlapping, each is a dated route: the newest "[from FIRST]", the
 // others "[FIRST..LAST]". Otherwise the newest is the one route, and the
-// others are comment lines ("# also via ...") and the station counts as a
-// conflict. Every route line follows a comment with its evidence.
+// others are comment lines ("# also via X (periods overlap)", or "(not
+// dated apart)" where undated evidence is involved) and the station counts
+// as a conflict. Every route line follows a comment with its evidence.
 #ifndef KORVA_TOOLS_KORVA_SUPPORT_HARVEST_ROUTES_H_
 #define KORVA_TOOLS_KORVA_SUPPORT_HARVEST_ROUTES_H_
 
