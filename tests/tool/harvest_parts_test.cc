@@ -13,6 +13,7 @@
 #include "tools/korva/support/harvest_routes.h"
 #include "tools/korva/support/harvest_table.h"
 #include "tools/korva/support/line_diff.h"
+#include "tools/korva/support/line_stream.h"
 #include "tools/korva/support/manager_phrases.h"
 #include "tools/korva/support/spot_line.h"
 
@@ -211,6 +212,23 @@ TEST(HarvestAdifStream, FreeTextIsNoLogAndHeaderFieldsAreNoQso) {
   ASSERT_TRUE(header.Next(qso));
   EXPECT_EQ(qso.call, "K2AB");
   EXPECT_FALSE(header.Next(qso));
+}
+
+TEST(HarvestLineStream, LineEndsAndLongLinesWhateverThePieces) {
+  const std::string text = "one\r\ntwo\rthree\n\r\n0123456789ABCDEF\nlast";
+  for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+    LineStream lines(TextPieces(text, piece), 8, piece);
+    std::vector<std::string> got;
+    std::string line;
+    bool too_long = false;
+    std::size_t length = 0;
+    while (lines.Next(line, too_long, length))
+      got.push_back(too_long ? "long " + std::to_string(length) : line);
+    const std::vector<std::string> expected = {"one", "two", "three", "", "long 16", "last"};
+    EXPECT_EQ(got, expected) << piece;
+    EXPECT_EQ(lines.number(), 6u);
+    EXPECT_TRUE(lines.error().empty());
+  }
 }
 
 TEST(HarvestDecision, NewestFirstDatedWhenPeriodsFollowOneAnother) {

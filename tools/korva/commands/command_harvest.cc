@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,21 +11,19 @@
 #include "inspect/pair_reading.h"
 #include "pack/list_rules.h"
 #include "pack/list_unpacker.h"
+#include "pack/overlay_builder.h"
+#include "pack/packed_files.h"
+#include "pack/route_table.h"
 #include "pack/route_list.h"
 #include "platform/file_system.h"
 #include "tools/korva/commands/tool_commands.h"
-#include "tools/korva/support/adif_stream.h"
 #include "tools/korva/support/atomic_file.h"
 #include "tools/korva/support/command_line.h"
-#include "tools/korva/support/harvest_dates.h"
+#include "tools/korva/support/harvest_inputs.h"
 #include "tools/korva/support/harvest_routes.h"
 #include "tools/korva/support/harvest_table.h"
-#include "tools/korva/support/input_pieces.h"
 #include "tools/korva/support/line_diff.h"
 #include "tools/korva/support/list_merge.h"
-#include "tools/korva/support/manager_phrases.h"
-#include "tools/korva/support/progress_meter.h"
-#include "tools/korva/support/spot_line.h"
 #include "tools/korva/support/user_paths.h"
 
 namespace korva {
@@ -73,221 +70,6 @@ const char kHarvestHelp[] =
     "\n"
     "Exit status: 0 done, 2 usage error, an input that cannot be read\n"
     "(nothing written), or input skipped as malformed (the list is written).\n";
-
-// Messages of one kind beyond this many are counted, not shown.
-const std::size_t kShown = 25;
-
-struct Tally {
-  long long qsos = 0, with_via = 0, spot_lines = 0, spots = 0, other_lines = 0;
-  long long malformed = 0, refused = 0, self = 0, no_manager = 0, ambiguous = 0;
-  std::map<std::string, std::size_t> shown;  // messages shown, by kind
-};
-
-// Where an input was read: "log.adi:12", made only for a message.
-struct Where {
-  const std::string& name;
-  std::size_t line;
-  std::string Text() const { return name + ":" + std::to_string(line); }
-};
-
-void Note(Tally& tally, const char* kind, const Where& where, const std::string& what) {
-  std::size_t& shown = tally.shown[kind];
-  if (++shown <= kShown)
-    std::fprintf(stderr, "korva harvest: %s: %s\n", where.Text().c_str(), what.c_str());
-}
-
-bool ValidStation(const std::string& call) {
-  if (call.empty() || call.size() > 12) return false;
-  for (unsigned char c : call)
-    if (!pack::IsCallsignCharacter(c)) return false;
-  return true;
-}
-
-std::string TrimmedCall(const std::string& text) {
-  std::size_t start = 0, end = text.size();
-  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return pack::UpperCaseCallsign(text.substr(start, end - start));
-}
-
-// One report of a station and its manager: checked, then counted.
-void Harvest(HarvestTable& table, Tally& tally, const Where& where,
-             const std::string& written_call, const std::string& manager, std::int32_t date,
-             SourceKind kind, std::uint32_t source, bool confirmed) {
-  const std::string call = TrimmedCall(written_call);
-  if (!ValidStation(call)) {
-    ++tally.refused;
-    Note(tally, "refused", where,
-         "callsign " + pack::ShownText(written_call) +
-             " is not one the packer takes (A-Z, 0-9, '/', at most 12); skipped");
-    return;
-  }
-  if (manager == call) {
-    ++tally.self;
-    Note(tally, "self", where, "manager " + manager + " is the station itself; skipped");
-    return;
-  }
-  table.Add(call, manager, date, kind, source, confirmed);
-}
-
-bool Confirmed(const AdifQso& qso) {
-  std::string received = TrimmedCall(qso.qsl_rcvd), via = TrimmedCall(qso.qsl_rcvd_via);
-  const bool came = received == "Y" || received == "V" || AdifDate(qso.qslrdate) != 0;
-  return came && via != "E";
-}
-
-bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t source,
-                HarvestTable& table, Tally& tally, std::string& error) {
-  InputPieces input;
-  if (!input.Open(path, error)) return false;
-  AdifStream stream(input.Source());
-  ProgressMeter progress("korva harvest: " + name, "QSOs", 0);
-  AdifQso qso;
-  long long records = 0;
-  while (stream.Next(qso)) {
-    progress.Tick(++records);
-    const Where where{name, qso.line};
-    if (!qso.terminated) {
-      ++tally.malformed;
-      Note(tally, "malformed", where, qso.problem + "; record skipped");
-      continue;
-    }
-    ++tally.qsos;
-    if (!qso.long_field.empty()) {
-      ++tally.malformed;
-      Note(tally, "malformed", where, "field " + pack::ShownText(qso.long_field) +
-                                          " is too long to be a callsign or date; QSO skipped");
-      continue;
-    }
-    if (!qso.has_via || TrimmedCall(qso.qsl_via).empty()) continue;
-    ++tally.with_via;
-    if (!qso.has_call) {
-      ++tally.malformed;
-      Note(tally, "malformed", where, "QSO with QSL_VIA but no CALL; skipped");
-      continue;
-    }
-    const std::int32_t date = AdifDate(qso.qso_date);
-    if (date == 0) {
-      ++tally.malformed;
-      Note(tally, "malformed", where,
-           (qso.has_date ? "QSO_DATE " + pack::ShownText(qso.qso_date) + " is no date YYYYMMDD"
-                         : std::string("QSO without QSO_DATE")) + "; skipped");
-      continue;
-    }
-    std::string manager;
-    const ManagerFound found = ManagerInQslVia(qso.qsl_via, manager);
-    if (found == ManagerFound::kAmbiguous) {
-      ++tally.ambiguous;
-      Note(tally, "ambiguous", where,
-           "QSL_VIA " + pack::ShownText(qso.qsl_via) + " names two managers; skipped");
-      continue;
-    }
-    if (found != ManagerFound::kManager) {
-      ++tally.no_manager;
-      continue;
-    }
-    Harvest(table, tally, where, qso.call, manager, date, SourceKind::kLog, source,
-            Confirmed(qso));
-  }
-  progress.Finish();
-  if (!stream.error().empty()) {
-    error = stream.error();
-    return false;
-  }
-  if (!stream.saw_tag()) {
-    error = name + ": holds no ADIF field, <EOH> or <EOR>; not an ADIF log";
-    return false;
-  }
-  return true;
-}
-
-const std::size_t kMostSpotLine = 4096;
-
-void HarvestSpotLine(const std::string& line, const Where& where, std::uint32_t source,
-                     HarvestTable& table, Tally& tally) {
-  ++tally.spot_lines;
-  Spot spot;
-  std::string problem;
-  const SpotRead read = ReadSpotLine(line, spot, problem);
-  if (read == SpotRead::kNotSpot) {
-    ++tally.other_lines;
-    return;
-  }
-  if (read == SpotRead::kBad) {
-    ++tally.malformed;
-    Note(tally, "malformed", where, "spot line not read: " + problem + "; skipped");
-    return;
-  }
-  ++tally.spots;
-  std::string manager;
-  const ManagerFound found = ManagerInComment(spot.comment, manager);
-  if (found == ManagerFound::kAmbiguous) {
-    ++tally.ambiguous;
-    Note(tally, "ambiguous", where,
-         "comment " + pack::ShownText(spot.comment) + " names two managers; skipped");
-    return;
-  }
-  if (found != ManagerFound::kManager) {
-    if (found == ManagerFound::kNotCallsign) ++tally.no_manager;
-    return;
-  }
-  Harvest(table, tally, where, spot.spotted, manager, spot.date, SourceKind::kSpots, source,
-          false);
-}
-
-bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_t source,
-                  HarvestTable& table, Tally& tally, std::string& error) {
-  InputPieces input;
-  if (!input.Open(path, error)) return false;
-  PieceSource read = input.Source();
-  ProgressMeter progress("korva harvest: " + name, "lines", 0);
-  std::string buffer, line;
-  std::size_t at = 0, number = 0;
-  bool end = false, last_cr = false;
-  for (;;) {
-    std::size_t stop = at;
-    while (stop < buffer.size() && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
-    if (stop == buffer.size() && !end) {
-      buffer.erase(0, at);
-      at = 0;
-      std::size_t got = 0;
-      if (!read(buffer, 1 << 20, got, error)) return false;
-      end = got == 0;
-      continue;
-    }
-    if (stop == buffer.size() && at == stop) break;
-    // A CR LF split across two pieces is one line end.
-    if (last_cr && at < buffer.size() && buffer[at] == '\n' && stop == at) {
-      last_cr = false;
-      ++at;
-      continue;
-    }
-    ++number;
-    progress.Tick(static_cast<std::int64_t>(number));
-    const Where where{name, number};
-    if (stop - at > kMostSpotLine) {
-      ++tally.spot_lines;
-      ++tally.malformed;
-      Note(tally, "malformed", where,
-           "line of " + std::to_string(stop - at) + " bytes, longer than a spot; skipped");
-    } else {
-      line.assign(buffer, at, stop - at);
-      HarvestSpotLine(line, where, source, table, tally);
-    }
-    last_cr = false;
-    if (stop < buffer.size() && buffer[stop] == '\r') {
-      if (stop + 1 < buffer.size()) {
-        if (buffer[stop + 1] == '\n') ++stop;
-      } else {
-        last_cr = true;
-      }
-    }
-    at = stop + 1;
-    if (at > buffer.size()) at = buffer.size();
-  }
-  progress.Finish();
-  return true;
-}
 
 // Words after "--spots", up to the next option, are spot files.
 void SplitSpotFiles(const std::vector<std::string>& args, std::vector<std::string>& rest,
@@ -344,6 +126,23 @@ bool ReadBase(const std::string& path, const std::string& name, std::string& tex
   return true;
 }
 
+// Whether `text` packs: parsed and built in memory as korva pack would,
+// nothing written. The packer's messages go to standard error.
+bool ListPacks(const std::string& text, const std::string& source) {
+  pack::RouteTable table;
+  std::vector<std::string> errors;
+  bool packs = pack::ParseRouteTable(std::string(text), source, table, errors);
+  if (packs) {
+    pack::PackedFiles files;
+    packs = pack::BuildDataFiles(std::move(table), source, files, errors);
+  }
+  for (std::size_t i = 0; i < errors.size() && i < kMostShownMessages; ++i)
+    std::fprintf(stderr, "korva harvest: %s\n", errors[i].c_str());
+  if (errors.size() > kMostShownMessages)
+    std::fprintf(stderr, "korva harvest: ... and %zu more\n", errors.size() - kMostShownMessages);
+  return packs;
+}
+
 std::string HarvestListText(std::int32_t issue, const std::string& label,
                             const std::vector<HarvestedStation>& stations) {
   std::string text = "# Route list made by korva harvest\nissue: " + std::to_string(issue) +
@@ -355,7 +154,7 @@ std::string HarvestListText(std::int32_t issue, const std::string& label,
   return text;
 }
 
-void PrintSummary(std::size_t logs, std::size_t spot_files, const Tally& t,
+void PrintSummary(std::size_t logs, std::size_t spot_files, const HarvestTally& t,
                   std::size_t stations, std::size_t routes, const DecisionCounts& d) {
   std::fprintf(stderr,
                "korva harvest: %zu logs: %lld QSOs, %lld with QSL_VIA; %zu spot files: %lld "
@@ -419,7 +218,7 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   if (stdin_inputs > 1) return UsageError("harvest", "standard input can be read once only");
 
   HarvestTable table;
-  Tally tally;
+  HarvestTally tally;
   for (std::size_t i = 0; i < log_names.size(); ++i) {
     const std::string name = log_names[i] == "-" ? "(standard input)" : log_names[i];
     if (!HarvestLog(inputs[i], name, static_cast<std::uint32_t>(i), table, tally, error))
@@ -437,7 +236,7 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   std::size_t routes = 0;
   for (const HarvestedStation& station : stations) routes += station.routes.size();
 
-  std::string text;
+  std::string text, diff_text;
   MergeSummary merge;
   if (base_path.empty()) {
     text = HarvestListText(parsed.Has("issue") ? static_cast<std::int32_t>(issue_number) : 1,
@@ -458,15 +257,16 @@ int RunHarvest(const std::vector<std::string>& all_args) {
     const std::vector<LineEdit> edits =
         MergeIntoBase(base, stations, issue, parsed.Has("label"), label, merge);
     for (const std::string& line : NewLines(edits)) text += line + "\n";
-    if (diff) {
-      const std::string shown = UnifiedDiff(edits, parsed.Value("base"),
-                                            parsed.Has("output") ? parsed.Value("output")
-                                                                 : "(harvest)");
-      if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
-          std::fflush(stdout) != 0)
-        return StdoutWriteFailed("harvest");
-    }
+    if (diff)
+      diff_text = UnifiedDiff(edits, parsed.Value("base"),
+                              parsed.Has("output") ? parsed.Value("output") : "(harvest)");
   }
+  const std::string shown_output = parsed.Has("output") ? parsed.Value("output") : "(harvest)";
+  if (!ListPacks(text, shown_output))
+    return DataError("harvest", shown_output + ": the list would not pack (above); nothing written");
+  if (std::fwrite(diff_text.data(), 1, diff_text.size(), stdout) != diff_text.size() ||
+      std::fflush(stdout) != 0)
+    return StdoutWriteFailed("harvest");
   if (!output.empty()) {
     std::string warning;
     const FileWriter write = [&text](const ByteSink& sink) {
