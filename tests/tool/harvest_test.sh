@@ -48,6 +48,15 @@ run harvest log2.adi --base merged-dir -o again.txt
 grep -q "base merged-dir: 0 new callsigns, 0 changed routes, 2 confirmed routes, 1 conflicts" err.n &&
   pass || fail "merge: a data directory as the base" "$(cat err.n)"
 
+# Merging the same harvest again changes nothing but the issue.
+run harvest log1.adi log2.adi --spots spots.txt --base merged.txt --diff
+printf -- '--- merged.txt\n+++ (harvest)\n@@ -1,5 +1,5 @@\n # A hand-kept list\n-issue: 8\n+issue: 9\n label: Base list\n \n VP2ETN       JN1RVS\n' >again.expected
+same "merge again: only the issue" again.expected out.n
+# A base an earlier harvest wrote: a changed route takes its evidence
+# comment and its "also via" comment with it.
+run harvest log2.adi --base base-harvested.txt --diff
+same "merge: an earlier harvest's comments" "$exp/diff-harvested.txt" out.n
+
 # --min-count 2: only the routes seen twice or more.
 run harvest log1.adi log2.adi --spots spots.txt -o min.txt --min-count 2
 printf 'T32AB        N7XYZ\nVP2ETN       JN1RVS\n' >min.expected

@@ -67,6 +67,29 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// "# 14 QSOs, 3 logs, ..." or "# 2 spots, ...": the evidence comment a
+// harvest writes above each route line.
+bool IsEvidenceComment(const std::string& line) {
+  const std::string text = Trimmed(line);
+  if (text.compare(0, 2, "# ") != 0) return false;
+  std::size_t at = 2;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at > 2 && (text.compare(at, 4, " QSO") == 0 || text.compare(at, 5, " spot") == 0);
+}
+
+bool IsAlsoViaComment(const std::string& line) {
+  return Trimmed(line).compare(0, 11, "# also via ") == 0;
+}
+
+// The station of a "# harvest: CALL ..." comment an earlier merge left, or "".
+std::string StationOfHarvestComment(const std::string& line) {
+  const std::string text = Trimmed(line);
+  if (text.compare(0, 11, "# harvest: ") != 0) return "";
+  std::size_t end = 11;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  return text.substr(11, end - 11);
+}
+
 bool SawManager(const HarvestedStation& station, const std::string& manager) {
   for (const HarvestedRoute& route : station.routes)
     if (route.manager == manager) return true;
@@ -114,17 +137,31 @@ std::vector<LineEdit> MergeIntoBase(const BaseList& base,
                                     MergeSummary& summary) {
   const std::size_t count = base.lines.size();
   std::vector<ReadLine> read(count);
-  std::unordered_map<std::string, std::vector<std::size_t>> routes_of;
+  std::unordered_map<std::string, std::vector<std::size_t>> routes_of, notes_of;
   for (std::size_t i = 0; i < count; ++i) {
     read[i] = Classify(base.lines[i]);
     if (read[i].kind == LineKind::kRoute) routes_of[read[i].name].push_back(i);
+    const std::string noted = StationOfHarvestComment(base.lines[i]);
+    if (!noted.empty()) notes_of[noted].push_back(i);
   }
   // What happens at each base line: replaced (by the lines given), dropped,
   // or followed by lines.
   std::vector<std::vector<std::string>> replaced(count), after(count);
   std::vector<bool> is_replaced(count, false), dropped(count, false);
   std::vector<std::string> added;
+  // A route line that gives way takes its evidence comment above it and
+  // its "# also via" comments below with it.
+  auto drop_comments_of = [&](std::size_t line) {
+    if (line > 0 && read[line - 1].kind == LineKind::kOther && IsEvidenceComment(base.lines[line - 1]))
+      dropped[line - 1] = true;
+    for (std::size_t k = line + 1; k < count && IsAlsoViaComment(base.lines[k]); ++k)
+      dropped[k] = true;
+  };
   for (const HarvestedStation& station : harvest) {
+    // What an earlier merge noted of this station is said anew, or not at all.
+    const auto notes = notes_of.find(station.call);
+    if (notes != notes_of.end())
+      for (std::size_t line : notes->second) dropped[line] = true;
     const auto found = routes_of.find(station.call);
     const std::string newest = station.routes.front().manager;
     if (found == routes_of.end()) {
@@ -149,6 +186,7 @@ std::vector<LineEdit> MergeIntoBase(const BaseList& base,
       is_replaced[lines.front()] = true;
       replaced[lines.front()] = StationLines(station);
       for (std::size_t k = 1; k < lines.size(); ++k) dropped[lines[k]] = true;
+      for (std::size_t line : lines) drop_comments_of(line);
       continue;
     }
     ++summary.conflicts;
@@ -156,9 +194,20 @@ std::vector<LineEdit> MergeIntoBase(const BaseList& base,
                                      "' (line " + std::to_string(lines.front() + 1) +
                                      "), harvest " + station.routes.front().Text() + " (" +
                                      EvidenceText(station.routes.front().evidence) + ")");
+    std::vector<std::string> note_lines;
     for (const HarvestedRoute& route : station.routes)
-      after[lines.back()].push_back("# harvest: " + RouteLine(station.call, route.Text()) +
-                                    "  (" + EvidenceText(route.evidence) + ")");
+      note_lines.push_back("# harvest: " + RouteLine(station.call, route.Text()) + "  (" +
+                           EvidenceText(route.evidence) + ")");
+    // The same notes where an earlier merge put them stay as they are.
+    bool same_notes = notes != notes_of.end() && notes->second.size() == note_lines.size();
+    for (std::size_t k = 0; same_notes && k < note_lines.size(); ++k)
+      same_notes = notes->second[k] == lines.back() + 1 + k &&
+                   base.lines[notes->second[k]] == note_lines[k];
+    if (same_notes) {
+      for (std::size_t line : notes->second) dropped[line] = false;
+    } else {
+      after[lines.back()] = note_lines;
+    }
   }
 
   std::vector<LineEdit> edits;

@@ -7,9 +7,13 @@
 //   the base's lines are kept;
 // - every base route of the station names a manager the harvest saw, but
 //   the newest manager is another: changed, the base's lines give way to
-//   the harvest's, put in place of the first;
+//   the harvest's, put in place of the first (with the evidence comment
+//   above each and the "# also via" comments below, an earlier harvest's);
 // - otherwise a conflict: the base's lines are kept and the harvest's view
 //   follows them as "# harvest:" comments.
+// "# harvest: CALL" comments an earlier merge left for a station harvested
+// again are dropped (and written anew if the conflict remains), so that
+// merging again and again does not pile them up.
 // The issue line gets the new issue; the label line the new label when one
 // is given.
 #ifndef KORVA_TOOLS_KORVA_SUPPORT_LIST_MERGE_H_
