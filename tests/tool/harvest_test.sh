@@ -82,9 +82,11 @@ run harvest --diff log1.adi
 [ "$rc" -eq 2 ] && pass || fail "--diff without --base refused"
 
 # The round trip: the list packed, korva adif fills every QSO whose
-# QSL_VIA the harvest took with the station's first manager. The logs'
+# QSL_VIA the harvest saw with its manager: the station's first route, or
+# the dated route of the QSO's date where adif chooses by date. The logs'
 # own QSL_VIA fields are renamed first (same length), so that what adif
-# writes comes from the list alone.
+# writes comes from the list alone, whether or not adif replaces a
+# QSL_VIA already there. It relies on `adif --dir DIR IN -o OUT` only.
 run harvest log1.adi log2.adi -o trip.txt
 "${korva[@]}" pack trip.txt -o trip-dir >/dev/null 2>&1 || fail "round trip: pack"
 for log in log1 log2; do
@@ -93,29 +95,42 @@ for log in log1 log2; do
     2>/dev/null || fail "round trip: adif of $log"
   if python3 - "$log.filled.adi" trip.txt <<'PY'
 import re, sys
-log = open(sys.argv[1], 'rb').read().decode('latin-1')
-first = {}
+# The list: each station's routes in order, as (manager, first, last) with
+# the period of a dated route ("" for an open end).
+routes = {}
 for line in open(sys.argv[2]):
-    if line.startswith('#') or ':' in line.split(' ')[0] or not line.strip():
+    words = line.split()
+    if not words or line.startswith('#') or ':' in words[0]:
         continue
-    call, route = line.split(None, 1)
-    first.setdefault(call, route.split()[0])
+    period = re.search(r'\[(from |until )?([0-9-]*)(?:\.\.([0-9-]*))?\]', line)
+    first = last = ''
+    if period:
+        kind, a, b = period.groups()
+        if kind == 'from ': first = a
+        elif kind == 'until ': last = a
+        else: first, last = a, b
+    routes.setdefault(words[0], []).append((words[1], first, last))
+log = open(sys.argv[1], 'rb').read().decode('latin-1')
 bad = 0
 for record in re.split(r'(?i)<eor>', log)[:-1]:
     fields = {}
-    pos = 0
     for m in re.finditer(r'<([A-Za-z_]+):(\d+)(?::[^>]*)?>', record):
-        name = m.group(1).upper()
-        fields.setdefault(name, record[m.end():m.end() + int(m.group(2))])
+        fields.setdefault(m.group(1).upper(), record[m.end():m.end() + int(m.group(2))])
     call = fields.get('CALL', '').strip().upper()
-    old = fields.get('OLD_VIA')
-    if call in first and old is not None:
-        via = fields.get('QSL_VIA')
-        if via is None or via.split()[0] != first[call]:
-            print('%s: QSL_VIA %r, expected %s' % (call, via, first[call]))
+    date = fields.get('QSO_DATE', '')
+    date = '%s-%s-%s' % (date[:4], date[4:6], date[6:8])
+    via = fields.get('QSL_VIA')
+    if call in routes and 'OLD_VIA' in fields:
+        # The first route (a lookup without a date), or the one whose
+        # period holds the QSO's date (a lookup with it).
+        allowed = {routes[call][0][0]}
+        allowed |= {m for m, a, b in routes[call] if (a or b) and (not a or a <= date)
+                    and (not b or date <= b)}
+        if via is None or via.split()[0] not in allowed:
+            print('%s %s: QSL_VIA %r, expected one of %s' % (call, date, via, sorted(allowed)))
             bad += 1
-    elif call not in first and 'QSL_VIA' in fields:
-        print('%s: QSL_VIA %r set, but not harvested' % (call, fields['QSL_VIA']))
+    elif call not in routes and via is not None:
+        print('%s: QSL_VIA %r set, but not harvested' % (call, via))
         bad += 1
 sys.exit(1 if bad else 0)
 PY
