@@ -114,8 +114,8 @@ struct SpotCase {
 
 TEST(HarvestSpots, LinesAsClusterProgramsPrintAndLogThem) {
   const SpotCase cases[] = {
-      {"DX de K1ABC:     14025.0  VP2ETN       QSL via JN1RVS                 1234Z", SpotRead::kSpot,
-       "VP2ETN", "QSL via JN1RVS", 0},
+      {"DX de K1ABC:     14025.0  VP2ETN       QSL via JN1RVS                 1234Z",
+       SpotRead::kSpot, "VP2ETN", "QSL via JN1RVS", 0},
       {"DX de K1ABC:     14025.0  VP2ETN       QSL via JN1RVS                 1234Z FN42\r",
        SpotRead::kSpot, "VP2ETN", "QSL via JN1RVS", 0},
       {"DX de EA5/ON4ABC-#:14025.0 VP2ETN QSL via JN1RVS 1234Z", SpotRead::kSpot, "VP2ETN",
@@ -128,8 +128,8 @@ TEST(HarvestSpots, LinesAsClusterProgramsPrintAndLogThem) {
        "mgr JN1RVS", 20241120},
       {"12:34 DX de K1ABC: 14025.0 VP2ETN mgr JN1RVS 1234Z", SpotRead::kSpot, "VP2ETN",
        "mgr JN1RVS", 0},
-      {"  14025.0  VP2ETN      20-Nov-2024 1234Z  QSL via JN1RVS          <K1ABC>",
-       SpotRead::kSpot, "VP2ETN", "QSL via JN1RVS", 20241120},
+      {"  14025.0  VP2ETN      20-Nov-2024 1234Z  QSL via JN1RVS          <K1ABC>", SpotRead::kSpot,
+       "VP2ETN", "QSL via JN1RVS", 20241120},
       {"14025.0 VP2ETN 2-Nov-2024 1234Z <K1ABC>", SpotRead::kSpot, "VP2ETN", "", 20241102},
       {"DX de K1ABC: 14025.0 VP2ETN 1234Z", SpotRead::kSpot, "VP2ETN", "", 0},
       {"DX de K1ABC", SpotRead::kBad, "", "", 0},
@@ -258,8 +258,7 @@ TEST(HarvestDecision, NewestFirstDatedWhenPeriodsFollowOneAnother) {
   const std::vector<std::string> vp2 = StationLines(stations[2]);
   const std::vector<std::string> expected_vp2 = {
       "# 1 QSO, 1 log, 1 spot, 1 spot file, 1 confirmed, 2009-05-23..2024-11-20",
-      "VP2ETN       JN1RVS  [from 2009-05-23]",
-      "# 2 QSOs, 2 logs, 2001-01-01..2005-01-01",
+      "VP2ETN       JN1RVS  [from 2009-05-23]", "# 2 QSOs, 2 logs, 2001-01-01..2005-01-01",
       "VP2ETN       W2ABC  [2001-01-01..2005-01-01]"};
   EXPECT_EQ(vp2, expected_vp2);
   EXPECT_EQ(counts.dated, 1u);

@@ -32,7 +32,7 @@ same "harvest: the summary" "$exp/summary.txt" err.n
 # Merged into a base list: the diff on standard output, the merged list.
 run harvest log1.adi log2.adi --spots spots.txt --base base.txt --diff -o merged.txt
 same "merge: the diff" "$exp/diff.txt" out.n
-if tail -n 1 err.n | grep -qx "korva harvest: base base.txt: 4 new callsigns, 1 changed routes, 1 confirmed routes, 1 conflicts with the base"; then
+if tail -n 1 err.n | grep -qx "korva harvest: base base.txt: 4 new callsigns, 1 changed route, 1 confirmed route, 1 conflict with the base"; then
   pass
 else
   fail "merge: the base summary" "$(tail -n 2 err.n)"
@@ -45,7 +45,7 @@ same "merge: the merged list" merged.expected merged.txt
 # Its data directory as the base: what the harvest adds again is confirmed.
 "${korva[@]}" pack merged.txt -o merged-dir >/dev/null 2>&1 || fail "merge: pack of the merged list"
 run harvest log2.adi --base merged-dir -o again.txt
-grep -q "base merged-dir: 0 new callsigns, 0 changed routes, 2 confirmed routes, 1 conflicts" err.n &&
+grep -q "base merged-dir: 0 new callsigns, 0 changed routes, 2 confirmed routes, 1 conflict with" err.n &&
   pass || fail "merge: a data directory as the base" "$(cat err.n)"
 
 # Merging the same harvest again changes nothing but the issue.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // korva harvest: a route list from the QSL_VIA fields of ADIF logs and the
 // comments of DX-cluster spots, alone or merged into a base list.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,8 +13,8 @@
 #include "pack/list_unpacker.h"
 #include "pack/overlay_builder.h"
 #include "pack/packed_files.h"
-#include "pack/route_table.h"
 #include "pack/route_list.h"
+#include "pack/route_table.h"
 #include "platform/file_system.h"
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/atomic_file.h"
@@ -154,29 +154,41 @@ std::string HarvestListText(std::int32_t issue, const std::string& label,
   return text;
 }
 
+// "1 log", "3 logs".
+std::string Counted(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void PrintSummary(std::size_t logs, std::size_t spot_files, const HarvestTally& t,
                   std::size_t stations, std::size_t routes, const DecisionCounts& d) {
+  const long long n_logs = static_cast<long long>(logs),
+                  n_spot_files = static_cast<long long>(spot_files);
+  std::fprintf(stderr, "korva harvest: %s: %s, %lld with QSL_VIA; %s: %s, %s\n",
+               Counted(n_logs, "log", "logs").c_str(), Counted(t.qsos, "QSO", "QSOs").c_str(),
+               t.with_via, Counted(n_spot_files, "spot file", "spot files").c_str(),
+               Counted(t.spot_lines, "line", "lines").c_str(),
+               Counted(t.spots, "spot", "spots").c_str());
   std::fprintf(stderr,
-               "korva harvest: %zu logs: %lld QSOs, %lld with QSL_VIA; %zu spot files: %lld "
-               "lines, %lld spots\n",
-               logs, t.qsos, t.with_via, spot_files, t.spot_lines, t.spots);
+               "korva harvest: %s, %s; %lld with dated routes, %lld with conflicting "
+               "managers\n",
+               Counted(static_cast<long long>(stations), "callsign", "callsigns").c_str(),
+               Counted(static_cast<long long>(routes), "route", "routes").c_str(),
+               static_cast<long long>(d.dated), static_cast<long long>(d.conflicts));
   std::fprintf(stderr,
-               "korva harvest: %zu callsigns, %zu routes; %zu with dated routes, %zu with "
-               "conflicting managers\n",
-               stations, routes, d.dated, d.conflicts);
-  std::fprintf(stderr,
-               "korva harvest: skipped: %lld malformed, %lld callsigns the packer refuses, "
-               "%lld managers equal to the station, %lld naming two managers, %lld naming no "
-               "manager's callsign, %zu routes below --min-count; %lld other lines\n",
-               t.malformed, t.refused, t.self, t.ambiguous, t.no_manager, d.below_min_count,
-               t.other_lines);
+               "korva harvest: skipped: %lld malformed, %s the packer refuses, %s equal to the "
+               "station, %lld naming two managers, %lld naming no manager's callsign, %s below "
+               "--min-count; %s\n",
+               t.malformed, Counted(t.refused, "callsign", "callsigns").c_str(),
+               Counted(t.self, "manager", "managers").c_str(), t.ambiguous, t.no_manager,
+               Counted(static_cast<long long>(d.below_min_count), "route", "routes").c_str(),
+               Counted(t.other_lines, "other line", "other lines").c_str());
 }
 
 }  // namespace
 
 int RunHarvest(const std::vector<std::string>& all_args) {
   static const std::vector<OptionSpec> kSpecs = {
-      {"output", 'o', true}, {"issue", 0, true}, {"label", 0, true}, {"min-count", 0, true},
+      {"output", 'o', true}, {"issue", 0, true}, {"label", 0, true},  {"min-count", 0, true},
       {"base", 0, true},     {"diff", 0, false}, {"help", 'h', false}};
   std::vector<std::string> args, spot_names;
   SplitSpotFiles(all_args, args, spot_names);
@@ -249,8 +261,8 @@ int RunHarvest(const std::vector<std::string>& all_args) {
     std::int32_t issue = static_cast<std::int32_t>(issue_number);
     if (!parsed.Has("issue")) {
       if (base.issue < 0 || base.issue == 2147483647)
-        return UsageError("harvest", parsed.Value("base") +
-                                         ": no issue the next can follow; give --issue");
+        return UsageError("harvest",
+                          parsed.Value("base") + ": no issue the next can follow; give --issue");
       issue = base.issue + 1;
     }
     const std::string label = parsed.Has("label") ? parsed.Value("label") : base.label;
@@ -263,7 +275,8 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   }
   const std::string shown_output = parsed.Has("output") ? parsed.Value("output") : "(harvest)";
   if (!ListPacks(text, shown_output))
-    return DataError("harvest", shown_output + ": the list would not pack (above); nothing written");
+    return DataError("harvest",
+                     shown_output + ": the list would not pack (above); nothing written");
   if (std::fwrite(diff_text.data(), 1, diff_text.size(), stdout) != diff_text.size() ||
       std::fflush(stdout) != 0)
     return StdoutWriteFailed("harvest");
@@ -272,19 +285,22 @@ int RunHarvest(const std::vector<std::string>& all_args) {
     const FileWriter write = [&text](const ByteSink& sink) {
       return sink(text.data(), text.size());
     };
-    if (!Files().ReplaceUserFile(output, write, error, warning))
-      return DataError("harvest", error);
+    if (!Files().ReplaceUserFile(output, write, error, warning)) return DataError("harvest", error);
     if (!warning.empty()) std::fprintf(stderr, "korva harvest: warning: %s\n", warning.c_str());
   }
   for (const std::string& note : merge.conflict_notes)
     std::fprintf(stderr, "korva harvest: conflict with the base: %s\n", note.c_str());
   PrintSummary(log_names.size(), spot_names.size(), tally, stations.size(), routes, decision);
   if (!base_path.empty())
-    std::fprintf(stderr,
-                 "korva harvest: base %s: %zu new callsigns, %zu changed routes, %zu confirmed "
-                 "routes, %zu conflicts with the base\n",
-                 parsed.Value("base").c_str(), merge.new_callsigns, merge.changed,
-                 merge.confirmed, merge.conflicts);
+    std::fprintf(
+        stderr, "korva harvest: base %s: %s, %s, %s, %s with the base\n",
+        parsed.Value("base").c_str(),
+        Counted(static_cast<long long>(merge.new_callsigns), "new callsign", "new callsigns")
+            .c_str(),
+        Counted(static_cast<long long>(merge.changed), "changed route", "changed routes").c_str(),
+        Counted(static_cast<long long>(merge.confirmed), "confirmed route", "confirmed routes")
+            .c_str(),
+        Counted(static_cast<long long>(merge.conflicts), "conflict", "conflicts").c_str());
   return tally.malformed > 0 ? kExitDataError : kExitOk;
 }
 

@@ -38,7 +38,8 @@ PieceSource InputPieces::Source() {
     got = std::fread(&buffer[old], 1, most, file_);
     buffer.resize(old + got);
     if (got == 0 && std::ferror(file_)) {
-      error = name_ + ": read failed" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+      error =
+          name_ + ": read failed" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
       return false;
     }
     return true;
@@ -47,8 +48,7 @@ PieceSource InputPieces::Source() {
 
 PieceSource TextPieces(const std::string& text, std::size_t piece) {
   std::shared_ptr<std::size_t> at = std::make_shared<std::size_t>(0);
-  return [text, piece, at](std::string& buffer, std::size_t most, std::size_t& got,
-                           std::string&) {
+  return [text, piece, at](std::string& buffer, std::size_t most, std::size_t& got, std::string&) {
     std::size_t count = text.size() - *at;
     if (count > most) count = most;
     if (count > piece) count = piece;

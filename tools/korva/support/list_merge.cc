@@ -30,7 +30,7 @@ enum class LineKind { kOther, kSetting, kRoute };
 
 struct ReadLine {
   LineKind kind = LineKind::kOther;
-  std::string name;  // a setting's name, lower-cased; a route's callsign, upper-cased
+  std::string name;   // a setting's name, lower-cased; a route's callsign, upper-cased
   std::string value;  // a setting's value, a route's text
 };
 
@@ -152,7 +152,8 @@ std::vector<LineEdit> MergeIntoBase(const BaseList& base,
   // A route line that gives way takes its evidence comment above it and
   // its "# also via" comments below with it.
   auto drop_comments_of = [&](std::size_t line) {
-    if (line > 0 && read[line - 1].kind == LineKind::kOther && IsEvidenceComment(base.lines[line - 1]))
+    if (line > 0 && read[line - 1].kind == LineKind::kOther &&
+        IsEvidenceComment(base.lines[line - 1]))
       dropped[line - 1] = true;
     for (std::size_t k = line + 1; k < count && IsAlsoViaComment(base.lines[k]); ++k)
       dropped[k] = true;
@@ -201,8 +202,8 @@ std::vector<LineEdit> MergeIntoBase(const BaseList& base,
     // The same notes where an earlier merge put them stay as they are.
     bool same_notes = notes != notes_of.end() && notes->second.size() == note_lines.size();
     for (std::size_t k = 0; same_notes && k < note_lines.size(); ++k)
-      same_notes = notes->second[k] == lines.back() + 1 + k &&
-                   base.lines[notes->second[k]] == note_lines[k];
+      same_notes =
+          notes->second[k] == lines.back() + 1 + k && base.lines[notes->second[k]] == note_lines[k];
     if (same_notes) {
       for (std::size_t line : notes->second) dropped[line] = false;
     } else {
