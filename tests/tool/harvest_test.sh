@@ -78,6 +78,10 @@ run harvest log1.adi -o log1.adi
 [ "$rc" -eq 2 ] && cmp -s log1.adi "$fx/log1.adi" && pass || fail "-o over an input refused"
 run harvest log1.adi log1.adi -o twice.txt
 [ "$rc" -eq 2 ] && [ ! -e twice.txt ] && pass || fail "one log given twice refused"
+# A log after --spots reads as lines of no spot: said, not passed over.
+run harvest --spots spots.txt log1.adi -o mistaken.txt
+grep -qx "korva harvest: warning: log1.adi: no spot line in its 11 lines" err.n &&
+  pass || fail "a log read as spots: no warning" "$(cat err.n)"
 run harvest --diff log1.adi
 [ "$rc" -eq 2 ] && pass || fail "--diff without --base refused"
 

@@ -189,6 +189,7 @@ bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_
   std::string line;
   bool too_long = false;
   std::size_t length = 0;
+  const long long spots_before = tally.spots;
   while (lines.Next(line, too_long, length)) {
     progress.Tick(static_cast<std::int64_t>(lines.number()));
     const Where where{name, lines.number()};
@@ -206,6 +207,10 @@ bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_
     error = lines.error();
     return false;
   }
+  // A log given after --spots by mistake, say, reads as lines of no spot.
+  if (tally.spots == spots_before && lines.number() > 0)
+    std::fprintf(stderr, "korva harvest: warning: %s: no spot line in its %zu lines\n",
+                 name.c_str(), lines.number());
   return true;
 }
 
