@@ -76,6 +76,9 @@ for bad in "no-such.adi" "spots.txt" ; do
 done
 run harvest log1.adi -o log1.adi
 [ "$rc" -eq 2 ] && cmp -s log1.adi "$fx/log1.adi" && pass || fail "-o over an input refused"
+run harvest log2.adi --base merged-dir -o merged-dir/KORMAN.REC
+[ "$rc" -eq 2 ] && grep -q "is a data file of merged-dir" err.n && pass ||
+  fail "-o over a data file of the base refused" "$(cat err.n)"
 run harvest log1.adi log1.adi -o twice.txt
 [ "$rc" -eq 2 ] && [ ! -e twice.txt ] && pass || fail "one log given twice refused"
 # A log after --spots reads as lines of no spot: said, not passed over.

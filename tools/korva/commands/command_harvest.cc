@@ -48,7 +48,8 @@ const char kHarvestHelp[] =
     "guessed. Callsigns the packer refuses and managers that are the station\n"
     "itself are reported and counted, never written.\n"
     "\n"
-    "  -o, --output LIST   write the route list to LIST (replaced safely)\n"
+    "  -o, --output LIST   write the route list to LIST (replaced safely; - for\n"
+    "                      standard output)\n"
     "  --spots FILE...     the files after it, up to the next option, are\n"
     "                      DX-cluster spot lines (- for standard input)\n"
     "  --issue N           the list's issue (default 1, or the base's + 1)\n"
@@ -228,6 +229,11 @@ int RunHarvest(const std::vector<std::string>& all_args) {
         return UsageError("harvest", inputs[i] + ": given twice (its evidence would count twice)");
   }
   if (stdin_inputs > 1) return UsageError("harvest", "standard input can be read once only");
+  if (!output.empty() && !base_path.empty() && IsDataFileInUse(output, base_path))
+    return UsageError("harvest", parsed.Value("output") + ": is a data file of " +
+                                     parsed.Value("base") + "; nothing written");
+  if (output == "-" && diff)
+    return UsageError("harvest", "-o - and --diff would both write to standard output");
 
   HarvestTable table;
   HarvestTally tally;
@@ -280,7 +286,11 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   if (std::fwrite(diff_text.data(), 1, diff_text.size(), stdout) != diff_text.size() ||
       std::fflush(stdout) != 0)
     return StdoutWriteFailed("harvest");
-  if (!output.empty()) {
+  if (output == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0)
+      return StdoutWriteFailed("harvest");
+  } else if (!output.empty()) {
     std::string warning;
     const FileWriter write = [&text](const ByteSink& sink) {
       return sink(text.data(), text.size());
@@ -288,8 +298,12 @@ int RunHarvest(const std::vector<std::string>& all_args) {
     if (!Files().ReplaceUserFile(output, write, error, warning)) return DataError("harvest", error);
     if (!warning.empty()) std::fprintf(stderr, "korva harvest: warning: %s\n", warning.c_str());
   }
-  for (const std::string& note : merge.conflict_notes)
-    std::fprintf(stderr, "korva harvest: conflict with the base: %s\n", note.c_str());
+  for (std::size_t i = 0; i < merge.conflict_notes.size() && i < kMostShownMessages; ++i)
+    std::fprintf(stderr, "korva harvest: conflict with the base: %s\n",
+                 merge.conflict_notes[i].c_str());
+  if (merge.conflict_notes.size() > kMostShownMessages)
+    std::fprintf(stderr, "korva harvest: ... and %zu more conflicts with the base\n",
+                 merge.conflict_notes.size() - kMostShownMessages);
   PrintSummary(log_names.size(), spot_names.size(), tally, stations.size(), routes, decision);
   if (!base_path.empty())
     std::fprintf(
