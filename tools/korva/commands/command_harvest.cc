@@ -24,6 +24,7 @@
 #include "tools/korva/support/harvest_table.h"
 #include "tools/korva/support/line_diff.h"
 #include "tools/korva/support/list_merge.h"
+#include "tools/korva/support/progress_meter.h"
 #include "tools/korva/support/user_paths.h"
 
 namespace korva {
@@ -128,19 +129,15 @@ bool ReadBase(const std::string& path, const std::string& name, std::string& tex
 }
 
 // Whether `text` packs: parsed and built in memory as korva pack would,
-// nothing written. The packer's messages go to standard error.
-bool ListPacks(const std::string& text, const std::string& source) {
+// nothing written; `errors` gets the packer's messages.
+bool ListPacks(const std::string& text, const std::string& source,
+               std::vector<std::string>& errors) {
   pack::RouteTable table;
-  std::vector<std::string> errors;
   bool packs = pack::ParseRouteTable(std::string(text), source, table, errors);
   if (packs) {
     pack::PackedFiles files;
     packs = pack::BuildDataFiles(std::move(table), source, files, errors);
   }
-  for (std::size_t i = 0; i < errors.size() && i < kMostShownMessages; ++i)
-    std::fprintf(stderr, "korva harvest: %s\n", errors[i].c_str());
-  if (errors.size() > kMostShownMessages)
-    std::fprintf(stderr, "korva harvest: ... and %zu more\n", errors.size() - kMostShownMessages);
   return packs;
 }
 
@@ -237,17 +234,29 @@ int RunHarvest(const std::vector<std::string>& all_args) {
 
   HarvestTable table;
   HarvestTally tally;
+  ProgressMeter progress("korva harvest", "QSOs", 0);
+  tally.progress = &progress;
+  // A message after this wipes the progress line first.
+  const auto data_error = [&progress](const std::string& message) {
+    progress.Finish();
+    return DataError("harvest", message);
+  };
   for (std::size_t i = 0; i < log_names.size(); ++i) {
     const std::string name = log_names[i] == "-" ? "(standard input)" : log_names[i];
+    tally.stage = "QSOs and lines read, log " + std::to_string(i + 1) + " of " +
+                  std::to_string(log_names.size());
     if (!HarvestLog(inputs[i], name, static_cast<std::uint32_t>(i), table, tally, error))
-      return DataError("harvest", error + "; nothing written");
+      return data_error(error + "; nothing written");
   }
   for (std::size_t i = 0; i < spot_names.size(); ++i) {
     const std::string name = spot_names[i] == "-" ? "(standard input)" : spot_names[i];
+    tally.stage = "QSOs and lines read, spot file " + std::to_string(i + 1) + " of " +
+                  std::to_string(spot_names.size());
     if (!HarvestSpots(inputs[log_names.size() + i], name, static_cast<std::uint32_t>(i), table,
                       tally, error))
-      return DataError("harvest", error + "; nothing written");
+      return data_error(error + "; nothing written");
   }
+  progress.Update("callsigns decided", 0, 0);
   DecisionCounts decision;
   const std::vector<HarvestedStation> stations =
       DecideRoutes(table, static_cast<std::uint32_t>(min_count), decision);
@@ -262,13 +271,15 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   } else {
     std::string base_text;
     if (!ReadBase(base_path, parsed.Value("base"), base_text, error))
-      return DataError("harvest", error + "; nothing written");
+      return data_error(error + "; nothing written");
     const BaseList base = ReadBaseList(base_text);
     std::int32_t issue = static_cast<std::int32_t>(issue_number);
     if (!parsed.Has("issue")) {
-      if (base.issue < 0 || base.issue == 2147483647)
+      if (base.issue < 0 || base.issue == 2147483647) {
+        progress.Finish();
         return UsageError("harvest",
                           parsed.Value("base") + ": no issue the next can follow; give --issue");
+      }
       issue = base.issue + 1;
     }
     const std::string label = parsed.Has("label") ? parsed.Value("label") : base.label;
@@ -279,13 +290,23 @@ int RunHarvest(const std::vector<std::string>& all_args) {
       diff_text = UnifiedDiff(edits, parsed.Value("base"),
                               parsed.Has("output") ? parsed.Value("output") : "(harvest)");
   }
+  progress.Update("routes: the list proved to pack", static_cast<std::int64_t>(routes), 0);
   const std::string shown_output = parsed.Has("output") ? parsed.Value("output") : "(harvest)";
-  if (!ListPacks(text, shown_output))
+  std::vector<std::string> pack_errors;
+  const bool packs = ListPacks(text, shown_output, pack_errors);
+  progress.Finish();
+  for (std::size_t i = 0; i < pack_errors.size() && i < kMostShownMessages; ++i)
+    std::fprintf(stderr, "korva harvest: %s\n", pack_errors[i].c_str());
+  if (pack_errors.size() > kMostShownMessages)
+    std::fprintf(stderr, "korva harvest: ... and %zu more\n",
+                 pack_errors.size() - kMostShownMessages);
+  if (!packs)
     return DataError("harvest",
                      shown_output + ": the list would not pack (above); nothing written");
   if (std::fwrite(diff_text.data(), 1, diff_text.size(), stdout) != diff_text.size() ||
       std::fflush(stdout) != 0)
     return StdoutWriteFailed("harvest");
+  progress.Finish();
   if (output == "-") {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0)
@@ -295,7 +316,7 @@ int RunHarvest(const std::vector<std::string>& all_args) {
     const FileWriter write = [&text](const ByteSink& sink) {
       return sink(text.data(), text.size());
     };
-    if (!Files().ReplaceUserFile(output, write, error, warning)) return DataError("harvest", error);
+    if (!Files().ReplaceUserFile(output, write, error, warning)) return data_error(error);
     if (!warning.empty()) std::fprintf(stderr, "korva harvest: warning: %s\n", warning.c_str());
   }
   for (std::size_t i = 0; i < merge.conflict_notes.size() && i < kMostShownMessages; ++i)

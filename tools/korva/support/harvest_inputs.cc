@@ -9,7 +9,6 @@
 #include "tools/korva/support/input_pieces.h"
 #include "tools/korva/support/line_stream.h"
 #include "tools/korva/support/manager_phrases.h"
-#include "tools/korva/support/progress_meter.h"
 #include "tools/korva/support/spot_line.h"
 
 namespace korva {
@@ -27,6 +26,7 @@ struct Where {
 
 void Note(HarvestTally& tally, const char* kind, const Where& where, const std::string& what) {
   std::size_t& shown = tally.shown[kind];
+  if (shown < kMostShownMessages && tally.progress) tally.progress->Finish();
   if (++shown <= kMostShownMessages)
     std::fprintf(stderr, "korva harvest: %s: %s\n", where.Text().c_str(), what.c_str());
 }
@@ -82,11 +82,11 @@ bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t 
   InputPieces input;
   if (!input.Open(path, error)) return false;
   AdifStream stream(input.Source());
-  ProgressMeter progress("korva harvest: " + name, "QSOs", 0);
+  if (tally.progress) tally.progress->Update(tally.stage, tally.read, 0);
   AdifQso qso;
-  long long records = 0;
   while (stream.Next(qso)) {
-    progress.Tick(++records);
+    ++tally.read;
+    if (tally.progress) tally.progress->Tick(tally.read);
     const Where where{name, qso.line};
     if (!qso.terminated) {
       ++tally.malformed;
@@ -130,7 +130,6 @@ bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t 
     Harvest(table, tally, where, qso.call, manager, date, SourceKind::kLog, source,
             Confirmed(qso));
   }
-  progress.Finish();
   if (!stream.error().empty()) {
     error = stream.error();
     return false;
@@ -185,13 +184,14 @@ bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_
   InputPieces input;
   if (!input.Open(path, error)) return false;
   LineStream lines(input.Source(), kMostSpotLine);
-  ProgressMeter progress("korva harvest: " + name, "lines", 0);
+  if (tally.progress) tally.progress->Update(tally.stage, tally.read, 0);
   std::string line;
   bool too_long = false;
   std::size_t length = 0;
   const long long spots_before = tally.spots;
   while (lines.Next(line, too_long, length)) {
-    progress.Tick(static_cast<std::int64_t>(lines.number()));
+    ++tally.read;
+    if (tally.progress) tally.progress->Tick(tally.read);
     const Where where{name, lines.number()};
     if (too_long) {
       ++tally.spot_lines;
@@ -202,12 +202,13 @@ bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_
     }
     HarvestSpotLine(line, where, source, table, tally);
   }
-  progress.Finish();
   if (!lines.error().empty()) {
     error = lines.error();
     return false;
   }
   // A log given after --spots by mistake, say, reads as lines of no spot.
+  if (tally.spots == spots_before && lines.number() > 0 && tally.progress)
+    tally.progress->Finish();
   if (tally.spots == spots_before && lines.number() > 0)
     std::fprintf(stderr, "korva harvest: warning: %s: no spot line in its %zu lines\n",
                  name.c_str(), lines.number());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/korva/support/harvest_table.h"
+#include "tools/korva/support/progress_meter.h"
 
 namespace korva {
 namespace tool {
@@ -20,6 +21,12 @@ struct HarvestTally {
   long long qsos = 0, with_via = 0, spot_lines = 0, spots = 0, other_lines = 0;
   long long malformed = 0, refused = 0, self = 0, no_manager = 0, ambiguous = 0;
   std::map<std::string, std::size_t> shown;  // messages shown, by kind
+  // The run's one progress line, when there is one: told of every record
+  // and line read (`read` of them so far), under `stage` ("QSOs, log 2 of
+  // 100"), and wiped before a message.
+  ProgressMeter* progress = nullptr;
+  std::string stage;
+  long long read = 0;
 };
 
 // Messages of one kind beyond this many are counted, not shown.
