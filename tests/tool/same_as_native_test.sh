@@ -57,5 +57,20 @@ compare "unpack of dated routes" text unpack "{W}/dated"
 # The sample list packed beside each program: the zero-configuration answer.
 compare "lookup of the sample beside the program" text lookup --json QA5HH QA4GG QC3XX NOPE
 
+# korva harvest, from the work folder with relative names (as a user
+# types them): the diff on standard output, and the list's bytes.
+cp "$src/fixtures/harvest/"* "$work/" && cd "$work" || exit 1
+harvest_args=(harvest log1.adi log2.adi truncated.adi --spots spots.txt)
+compare "harvest --base --diff" text "${harvest_args[@]}" --base base.txt --diff
+"$native" "${harvest_args[@]}" -o native-list.txt 2>/dev/null
+"$wine_run" "$exe" "${harvest_args[@]}" -o exe-list.txt 2>/dev/null
+if [ -s native-list.txt ] && cmp -s native-list.txt exe-list.txt; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "FAIL: harvest -o: the lists differ" >&2
+fi
+cd - >/dev/null || exit 1
+
 echo "same_as_native: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -22,6 +22,8 @@ mkdir -p "$good"
   fail "fixture good not written"
 dir=$(path_for "$good")
 log=$(path_for "$src/fixtures/log.adi")
+harvest_log=$(path_for "$src/fixtures/harvest/log2.adi")
+harvest_base=$(path_for "$src/fixtures/harvest/base.txt")
 
 # normal exit status | the command's words
 rows=(
@@ -35,6 +37,7 @@ rows=(
   "0|pack --help"
   "0|dump --help"
   "0|unpack --help"
+  "0|harvest --help"
   "0|lookup --dir $dir K1ABC"
   "0|lookup --dir $dir --json K1ABC"
   "0|lookup --dir $dir --exports --raw K1ABC"
@@ -46,6 +49,7 @@ rows=(
   "0|find --json"
   "0|unpack $dir"
   "0|adif --dir $dir $log"
+  "0|harvest $harvest_log --base $harvest_base --diff"
 )
 for row in "${rows[@]}"; do
   wanted=${row%%|*}

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
     {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
     {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
+    {"harvest", korva::tool::RunHarvest, "make a route list from ADIF logs and spots"},
 };
 
 void PrintUsage(std::FILE* out) {

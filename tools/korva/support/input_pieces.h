@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// A file the user names ("-" for standard input), read front to back in
+// pieces, so that a command can go through inputs far larger than the
+// memory it wants to take. The tests hand a reader the same bytes in
+// pieces of any size through PieceSource.
+#ifndef KORVA_TOOLS_KORVA_SUPPORT_INPUT_PIECES_H_
+#define KORVA_TOOLS_KORVA_SUPPORT_INPUT_PIECES_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace korva {
+namespace tool {
+
+// Appends at most `most` bytes to `buffer`: false on a read error (with
+// `error` set); `got` 0 at the end.
+typedef std::function<bool(std::string& buffer, std::size_t most, std::size_t& got,
+                           std::string& error)>
+    PieceSource;
+
+class InputPieces {
+ public:
+  InputPieces() = default;
+  ~InputPieces();
+  InputPieces(const InputPieces&) = delete;
+  InputPieces& operator=(const InputPieces&) = delete;
+
+  // Opens `path` ("-": standard input, in binary). False with `error`
+  // naming the file and the reason.
+  bool Open(const std::string& path, std::string& error);
+  // The reads of the open file, as a PieceSource.
+  PieceSource Source();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool is_stdin_ = false;
+  std::string name_;
+};
+
+// A source of the bytes of `text`, `piece` bytes at a time at most.
+PieceSource TextPieces(const std::string& text, std::size_t piece);
+
+}  // namespace tool
+}  // namespace korva
+
+#endif  // KORVA_TOOLS_KORVA_SUPPORT_INPUT_PIECES_H_
