@@ -116,7 +116,7 @@ bool ReadBase(const std::string& path, const std::string& name, std::string& tex
     error = name + ": no data directory a lookup could answer from (korva check says why)";
     return false;
   }
-  pack::RouteList list;
+  pack::RouteTable list;
   pack::UnpackReport report;
   pack::UnpackRouteList(pair.overlay, pair.buffers, pair.catalogue.values, pair.entries, list,
                         report);
