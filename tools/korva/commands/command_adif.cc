@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// korva adif: sets QSL_VIA in an ADIF log from the list's brief answers.
+// korva adif: fills QSL_VIA (and QSL_SENT_VIA, QSLMSG) in an ADIF log from the list, with care.
 #include <cstdio>
 #include <cstdint>
 #include <functional>
