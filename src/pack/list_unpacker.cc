@@ -8,6 +8,7 @@
 #include "data/overlay_opening.h"
 #include "data/record_parser.h"
 #include "format/text_rules.h"
+#include "pack/dated_route.h"
 #include "format/header_fields.h"
 #include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
@@ -84,7 +85,7 @@ void WalkCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers, const std:
     Route route;
     route.callsign = call;
     route.not_via = MarkerIs(entry.marker, kMarkerNotVia);
-    route.text = TrimBlanks(text);
+    route.text = ListedRoute(TrimBlanks(text), route.not_via);
     const std::size_t odd = route.text.find_first_of(kNotInRoutes);
     if (route.text.empty())
       report.losses.push_back(EntryName(n, entry.key) +

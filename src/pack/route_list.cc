@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "format/qso_period.h"
+#include "pack/dated_route.h"
 #include "pack/list_rules.h"
 #include "pack/route_table.h"
 
@@ -125,6 +127,25 @@ class Parser {
     if (rest.empty()) {
       Error(line_, "callsign " + ShownText(std::string(word)) + " has no route after it");
       return;
+    }
+    std::string_view route;
+    QsoPeriod period;
+    std::string problem;
+    switch (ReadBracketPeriod(rest, route, period, problem)) {
+      case BracketPeriod::kBad:
+        Error(line_, problem);
+        return;
+      case BracketPeriod::kPeriod:
+        problem = DatedRouteProblem(route, not_via, period);
+        if (!problem.empty()) {
+          Error(line_, problem);
+          return;
+        }
+        list_.AddOwnText(static_cast<std::size_t>(word.data() - base_), word.size(),
+                         StoredDatedRoute(route, period), not_via, line_);
+        return;
+      case BracketPeriod::kNone:
+        break;
     }
     list_.Add(static_cast<std::size_t>(word.data() - base_), word.size(),
               static_cast<std::size_t>(rest.data() - base_), rest.size(), not_via, line_);
@@ -284,6 +305,7 @@ bool ParseRouteTable(std::string&& text, const std::string& source, RouteTable& 
       ++start;
   }
   parser.Finish();
+  list.PlaceOwnTexts();
   UpperCaseNotVia(list);
   MergeRepeatedRoutes(list, source);
   return errors.size() == errors_before;

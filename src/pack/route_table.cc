@@ -8,6 +8,30 @@ namespace pack {
 
 void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::size_t text_at,
                      std::size_t text_size, bool not_via, int line) {
+  routes_.push_back(MakeSpan(callsign_at, callsign_size, text_at, text_size, not_via, line));
+}
+
+void RouteTable::AddOwnText(std::size_t callsign_at, std::size_t callsign_size,
+                            std::string text, bool not_via, int line) {
+  Add(callsign_at, callsign_size, callsign_at + callsign_size, 0, not_via, line);
+  own_texts_.emplace_back(routes_.size() - 1, std::move(text));
+}
+
+void RouteTable::PlaceOwnTexts() {
+  for (auto& own : own_texts_) {
+    const std::size_t route = own.first;
+    const std::size_t text_at = bytes_.size();
+    bytes_ += own.second;
+    bytes_ += '\n';
+    routes_[route] = MakeSpan(routes_[route].callsign_at, CallsignSize(routes_[route]), text_at,
+                              own.second.size(), NotVia(route), Line(route));
+  }
+  std::vector<std::pair<std::size_t, std::string>>().swap(own_texts_);
+}
+
+RouteTable::Span RouteTable::MakeSpan(std::size_t callsign_at, std::size_t callsign_size,
+                                      std::size_t text_at, std::size_t text_size, bool not_via,
+                                      int line) {
   Span span;
   span.callsign_at = static_cast<std::uint32_t>(callsign_at);
   span.line_and_not_via = (static_cast<std::uint32_t>(line > 0 ? line : 0) & kLineBits) |
@@ -32,7 +56,7 @@ void RouteTable::Add(std::size_t callsign_at, std::size_t callsign_size, std::si
     span.text_size = kLongText;
     long_sizes_[static_cast<std::uint32_t>(text_at)] = text_size;
   }
-  routes_.push_back(span);
+  return span;
 }
 
 void RouteTable::AddCopy(std::string_view callsign, std::string_view text, bool not_via,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pack/route_list.h"
@@ -37,6 +38,15 @@ class RouteTable {
   // A route whose callsign and text lie at those offsets of the bytes.
   void Add(std::size_t callsign_at, std::size_t callsign_size, std::size_t text_at,
            std::size_t text_size, bool not_via, int line);
+  // A route whose text is not in the bytes as they are (a dated route,
+  // stored in other words than the list's): the text is kept aside until
+  // PlaceOwnTexts, so that the bytes the other routes point into stay put
+  // while the list is parsed.
+  void AddOwnText(std::size_t callsign_at, std::size_t callsign_size, std::string text,
+                  bool not_via, int line);
+  // Appends the texts AddOwnText kept aside to the bytes and points their
+  // routes at them.
+  void PlaceOwnTexts();
   // A route whose callsign and text are appended to the bytes.
   void AddCopy(std::string_view callsign, std::string_view text, bool not_via, int line);
   void Reserve(std::size_t routes) { routes_.reserve(routes); }
@@ -108,8 +118,12 @@ class RouteTable {
     return std::string_view(bytes_.data() + at, long_sizes_.at(at));
   }
 
+  Span MakeSpan(std::size_t callsign_at, std::size_t callsign_size, std::size_t text_at,
+                std::size_t text_size, bool not_via, int line);
+
   std::string bytes_;
   std::vector<Span> routes_;
+  std::vector<std::pair<std::size_t, std::string>> own_texts_;  // route, text
   std::unordered_map<std::uint32_t, std::size_t> long_sizes_;
   std::unordered_map<std::uint32_t, std::size_t> long_gaps_;
 };
