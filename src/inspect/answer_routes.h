@@ -16,17 +16,20 @@ namespace inspect {
 using korva::DecodedRoute;
 using korva::RouteKind;
 
-// The method bits of DecodedRoute::methods.
-const unsigned kMethodDirect = 1, kMethodBureau = 2, kMethodOqrs = 4, kMethodLotw = 8,
-               kMethodEqsl = 16;
-
-// The route lines of one answer (the title line not included), one
-// record each, in their order.
-std::vector<DecodedRoute> DecodeAnswerRoutes(const std::vector<std::string>& route_lines);
+// The route lines of one answer about `callsign` (the title line not
+// included), one record each, in their order.
+std::vector<DecodedRoute> RoutesOfAnswer(const std::vector<std::string>& route_lines,
+                                         const std::string& callsign);
 
 // Whether `route` holds for a QSO on `date` ("YYYY-MM-DD"); every route
 // holds when no date is given ("").
 bool RouteHoldsOn(const DecodedRoute& route, const std::string& date);
+
+// The base call of a callsign with "/": the one part that has the shape
+// of a full callsign ("DD5PX" of "OZ/DD5PX", "K1ABC" of "K1ABC/P"); ""
+// for a callsign without "/", and where no part or more than one of the
+// longest has that shape ("VP2E/W1AW"), so that nothing is guessed.
+std::string BaseCallOf(const std::string& callsign);
 
 // "via", "home", "not-via", "address", "pirate", "text".
 const char* RouteKindName(RouteKind kind);

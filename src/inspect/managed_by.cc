@@ -54,10 +54,10 @@ void FindManagedCallsigns(ReadablePair& pair, const std::string& manager, Manage
     const std::string callsign = CallsignOfKey(full, marker_pos);
     if (callsign.empty() || LookedUpCallsign(callsign) != callsign) continue;
     line.resize(line.size() - 2);  // the CR LF
-    const std::vector<DecodedRoute> routes = DecodeAnswerRoutes({line});
+    const std::vector<DecodedRoute> routes = RoutesOfAnswer({line}, callsign);
     if (routes.empty() || routes[0].manager != wanted) continue;
     if (routes[0].kind != RouteKind::kVia && routes[0].kind != RouteKind::kNotVia) continue;
-    found.callsigns.push_back(ManagedCallsign{callsign, routes[0], line});
+    found.callsigns.push_back(ManagedCallsign{callsign, routes[0], TrimBlanks(line)});
   }
   found.entries = pair.entries;
 }

@@ -13,6 +13,7 @@
 #include "tools/korva/support/adif_fill.h"
 #include "tools/korva/support/adif_log.h"
 #include "tools/korva/support/adif_review.h"
+#include "format/text_rules.h"
 #include "inspect/answer_routes.h"
 #include "tools/korva/support/bounded_cache.h"
 #include "tools/korva/support/command_line.h"
@@ -256,7 +257,7 @@ Looked AnswerOf(CallLookups& run, const std::string& callsign, std::int32_t& fou
   Looked looked = LookUpOnce(run, callsign, found, error);
   if (looked != Looked::kAnswered) return looked;
   lines = found == kFound ? KeptRouteLines(run.answer.text) : std::string();
-  const std::string base = run.base_call && found != kFound ? BaseCallOf(callsign) : "";
+  const std::string base = run.base_call && found != kFound ? inspect::BaseCallOf(callsign) : "";
   if (!base.empty()) {
     std::int32_t base_found = kNotFound;
     looked = LookUpOnce(run, base, base_found, error);
@@ -311,7 +312,9 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
         const std::vector<std::string> route_lines = RouteLinesOfKept(lines);
         const std::string date =
             IsoDateOfAdif(bytes.substr(record.qso_date_start, record.qso_date_length));
-        fill = FillRecord(route_lines, inspect::DecodeAnswerRoutes(route_lines), date, entered,
+        const std::string answered = found == kFoundForBaseCall ? inspect::BaseCallOf(callsign)
+                                                                : LookedUpCallsign(callsign);
+        fill = FillRecord(route_lines, inspect::RoutesOfAnswer(route_lines, answered), date, entered,
                           asked.fill);
       }
     }
@@ -335,7 +338,7 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
       row.entered = entered.qsl_via;
       row.list = fill.list_value;
       row.action = ActionOf(fill, !entered.qsl_via.empty());
-      if (inferred) row.base_call = BaseCallOf(callsign);
+      if (inferred) row.base_call = inspect::BaseCallOf(callsign);
       log.report += ReportLine(asked.report_format, row);
     }
   }

@@ -88,28 +88,11 @@ const char* FillStatusName(FillStatus status) {
 }
 
 std::string SentViaOfMethods(unsigned methods) {
-  using namespace inspect;
   if (methods == kMethodBureau) return "B";
   if (methods == kMethodDirect) return "D";
   if (methods == kMethodLotw || methods == kMethodEqsl || methods == (kMethodLotw | kMethodEqsl))
     return "E";
   return std::string();
-}
-
-std::string BaseCallOf(const std::string& callsign) {
-  const std::string call = UpperCased(TrimBlanks(callsign));
-  if (call.find('/') == std::string::npos) return std::string();
-  std::string best;
-  std::size_t at = 0;
-  while (at <= call.size()) {
-    std::size_t end = call.find('/', at);
-    if (end == std::string::npos) end = call.size();
-    const std::string part = call.substr(at, end - at);
-    std::string as_call;
-    if (part.size() > best.size() && ManagerCallsignOfRoute(part, as_call)) best = as_call;
-    at = end + 1;
-  }
-  return best;
 }
 
 std::string IsoDateOfAdif(const std::string& qso_date) {

@@ -76,11 +76,6 @@ RecordFill FillRecord(const std::vector<std::string>& lines,
 // letter). ADIF's "M" (manager) is import-only, and never written.
 std::string SentViaOfMethods(unsigned methods);
 
-// The base call of a callsign with "/" (the part that is a full
-// callsign: "DD5PX" of "OZ/DD5PX", "K1ABC" of "K1ABC/P"); "" for a
-// callsign without "/" or without such a part.
-std::string BaseCallOf(const std::string& callsign);
-
 // "YYYY-MM-DD" of an ADIF QSO_DATE "YYYYMMDD"; "" when it is no date.
 std::string IsoDateOfAdif(const std::string& qso_date);
 
