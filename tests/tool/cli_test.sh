@@ -343,6 +343,58 @@ run adif "${compat[@]}" --dir "$(path_for "$programs")" "$(path_for "$src/fixtur
 expect_contains "adif counts lines ended by CR" "$err" "line 3: record has no <EOR>"
 expect_contains "adif on the CR log reports the count" "$err" "2 of 3 QSOs got a route"
 
+# --- adif: the careful fill ----------------------------------------------------
+# A log of entered, empty, agreeing, differing and NOT-via QSL_VIA fields
+# over several QSO dates, filled from a list with a change of manager on
+# 2009-05-23; the logs, the report and the summary written by hand.
+fill=$work/fill
+run pack "$(path_for "$src/fixtures/fill.txt")" -o "$(path_for "$fill")"; expect_rc "pack the fill list" 0
+run adif --dir "$(path_for "$fill")" --sent-via --qslmsg --base-call \
+  --report "$(path_for "$work/fill.tsv")" "$(path_for "$src/fixtures/fill.adi")" -o "$(path_for "$work/fill.out")"
+expect_rc "adif careful fill" 0
+if cmp -s "$work/fill.out" "$src/expected/fill.adi.expected"; then pass; else
+  fail "adif careful fill: bytes differ" "$(diff "$work/fill.out" "$src/expected/fill.adi.expected")"; fi
+if cmp -s "$work/fill.tsv" "$src/expected/fill.report.tsv.expected"; then pass; else
+  fail "adif careful fill: report differs" "$(diff "$work/fill.tsv" "$src/expected/fill.report.tsv.expected")"; fi
+expect_contains "adif careful fill: summary" "$err" "korva adif: summary: 14 records, 5 filled, 4 kept as entered, 1 agreeing, 1 differing from the list, 1 entered manager the list says is NOT the route, 1 pirate, 1 not found, 3 with no manager in the list, 1 inferred from the base call, 2 QSL_SENT_VIA set, 3 QSLMSG set"
+run adif --dir "$(path_for "$fill")" --replace --report "$(path_for "$work/fill.jsonl")" \
+  "$(path_for "$src/fixtures/fill.adi")" -o "$(path_for "$work/fill-replace.out")"
+expect_rc "adif --replace" 0
+if cmp -s "$work/fill-replace.out" "$src/expected/fill.replace.expected"; then pass; else
+  fail "adif --replace: bytes differ" "$(diff "$work/fill-replace.out" "$src/expected/fill.replace.expected")"; fi
+expect_contains "adif --replace: summary" "$err" "summary: 14 records, 4 filled, 2 replaced, 2 kept as entered, 1 agreeing, 1 differing from the list, 1 entered manager the list says is NOT the route, 1 pirate, 2 not found, 3 with no manager in the list"
+expect_contains "adif --replace: JSON Lines report" "$(tr -d '\r' <"$work/fill.jsonl")" \
+  '{"line":6,"call":"QA1AA","qso_date":"20100103","status":"not-via","entered":"QA8BAD","list":"QA9MGR","action":"replaced","base_call":""}'
+run adif --dir "$(path_for "$fill")" --text --calls-only "$(path_for "$src/fixtures/fill.adi")"
+expect_rc "adif --text --calls-only" 2
+run adif --dir "$(path_for "$fill")" --report "$(path_for "$src/fixtures/fill.adi")" "$(path_for "$src/fixtures/fill.adi")"
+expect_rc "adif --report onto the input log" 2
+"${korva[@]}" adif --exports --dir "$(path_for "$fill")" --sent-via --qslmsg --base-call \
+  "$(path_for "$src/fixtures/fill.adi")" >"$work/fill-exports.out" 2>/dev/null
+if cmp -s "$work/fill-exports.out" "$src/expected/fill.adi.expected"; then pass; else
+  fail "adif careful fill --exports: bytes differ"; fi
+
+# --- managed-by -------------------------------------------------------------
+run managed-by --dir "$(path_for "$fill")" qa9mgr
+expect_rc "managed-by" 0
+expected_managed="QA1AA       via     QA9MGR
+QA2BB       via     QA9MGR (QSOs from 2009-05-23)
+QA6FF       via     QA9MGR, direct only, SASE please"
+if [ "$out" = "$expected_managed" ]; then pass; else fail "managed-by output" "$out"; fi
+expect_contains "managed-by counts" "$err" "QA9MGR: 3 via, 0 NOT via, of 12 index entries"
+run managed-by --dir "$(path_for "$fill")" --json QA8BAD
+expect_rc "managed-by --json NOT via" 0
+if [ "$out" = '{"manager":"QA8BAD","via":0,"not_via":1,"callsigns":[{"callsign":"QA1AA","kind":"not-via","from":"","until":"","line":"QA1AA is NOT via QA8BAD."}]}' ]; then pass; else
+  fail "managed-by --json" "$out"; fi
+run managed-by --dir "$(path_for "$fill")" --json QA7OLD
+expect_contains "managed-by a dated route" "$out" '"kind":"via","from":"","until":"2009-05-22"'
+run managed-by --dir "$(path_for "$fill")" QA5EE
+expect_rc "managed-by a station that manages none" 1
+run managed-by --dir "$(path_for "$missing")" QA9MGR
+expect_rc "managed-by without data" 2
+run managed-by --dir "$(path_for "$fill")"
+expect_rc "managed-by without a manager" 2
+
 # --- replacing the user's file safely -----------------------------------------
 # A planted link at the old fixed temporary name is never followed; a link
 # to the log stays a link and its target is updated; mode (and, as root,

@@ -54,8 +54,12 @@ const char kAdifHelp[] =
     "  --text             write the whole text of the first route line that is\n"
     "                     not a NOT-via warning (as KvFindMgr gives it: \"VIA\n"
     "                     BUREAU\", \"Home Call\"), as earlier versions did\n"
-    "  --calls-only       the manager's callsign only: now the default, still\n"
-    "                     accepted for older command lines\n"
+    "  --calls-only       the manager's callsign by the rule of earlier\n"
+    "                     versions: the first route line, when it is a\n"
+    "                     callsign or \"via\" and one in any letter case\n"
+    "                     (\"via w3hnk\" gives W3HNK); the default reads the\n"
+    "                     routes by the list's rules, which take no\n"
+    "                     lower-case word for a callsign\n"
     "  --sent-via         set QSL_SENT_VIA where the routes that hold name\n"
     "                     exactly one method: B (bureau), D (direct), E (LoTW,\n"
     "                     eQSL); ADIF's M (manager) is import-only, never set\n"
@@ -77,9 +81,11 @@ const char kAdifHelp[] =
     "\n"
     "QSL_SENT_VIA and QSLMSG are set only where QSL_VIA ends as the list has\n"
     "it (filled, agreeing or replaced) or neither names a manager, and, like\n"
-    "QSL_VIA, only where empty unless --replace. The default has changed:\n"
-    "earlier versions wrote over every QSL_VIA; what they did by default is\n"
-    "now --replace --text, and what they did with --calls-only is --replace.\n"
+    "QSL_VIA, only where empty unless --replace.\n"
+    "\n"
+    "The default has changed: earlier versions wrote over every QSL_VIA.\n"
+    "What they did by default is now --replace --text; what they did with\n"
+    "--calls-only is now --replace --calls-only.\n"
     "\n"
     "Every run ends with a summary on standard error: the records; filled;\n"
     "replaced (with --replace); kept as entered; of the entered QSL_VIA, how\n"
@@ -397,6 +403,7 @@ int RunAdif(const std::vector<std::string>& args) {
   AdifRun asked;
   asked.fill.replace = parsed.Has("replace");
   asked.fill.text = parsed.Has("text");
+  asked.fill.first_line_call = parsed.Has("calls-only");
   asked.fill.sent_via = parsed.Has("sent-via");
   asked.fill.qslmsg = parsed.Has("qslmsg");
   asked.base_call = parsed.Has("base-call");

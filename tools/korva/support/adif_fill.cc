@@ -108,8 +108,12 @@ RecordFill FillRecord(const std::vector<std::string>& lines,
                       const EnteredFields& entered, const FillOptions& options) {
   const RoutesOnDate on = ReadRoutes(lines, routes, date);
   RecordFill fill;
+  std::string first_line_call;
   if (options.text) {
     if (on.first_line != nullptr) fill.list_value = TrimBlanks(*on.first_line);
+  } else if (options.first_line_call) {
+    if (on.first_line != nullptr && ManagerCallsignOfRoute(*on.first_line, first_line_call))
+      fill.list_value = first_line_call;
   } else if (on.via != nullptr && !on.pirate) {
     fill.list_value = UpperCased(on.via->manager);
   }

@@ -28,6 +28,10 @@ namespace tool {
 struct FillOptions {
   bool replace = false;   // overwrite an entered QSL_VIA
   bool text = false;      // the whole route text, not the manager's callsign
+  // The manager's callsign by the rule of earlier versions: the first
+  // route line that is not a NOT-via warning, when it is a callsign or
+  // "via" and one, in any letter case (ManagerCallsignOfRoute).
+  bool first_line_call = false;
   bool sent_via = false;  // set QSL_SENT_VIA from the routes' one method
   bool qslmsg = false;    // set QSLMSG to the route's remaining text
 };
