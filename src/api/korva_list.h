@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* korva_list.h -- the handle interface of the Korva library, version 1.1.
+/* korva_list.h -- the handle interface of the Korva library, version 1.2.
  *
  * The five functions of korva.h are a frozen contract with the logging
  * programs written for them: they are never told the size of a buffer, and
@@ -87,9 +87,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define KORVA_LIST_VERSION "1.1.0"
+#define KORVA_LIST_VERSION "1.2.0"
 /* major * 1000000 + minor * 1000 + patch */
-#define KORVA_LIST_VERSION_NUMBER 1001000
+#define KORVA_LIST_VERSION_NUMBER 1002000
 
 #if defined(_WIN32)
 #if defined(KORVA_BUILDING_LIBRARY)
@@ -238,6 +238,91 @@ KORVA_LIST_API int korva_search_places(char *places, size_t size,
  * codes, and KORVA_NOCATALOGUE (with *list set to NULL) when no place
  * holds a usable catalogue. */
 KORVA_LIST_API int korva_open_default(korva_list **list);
+
+/* Since 1.2: a lookup's routes as records. Each route line of the answer
+ * (the composer's lines, before the " - " rule of a one-line answer, so
+ * brief and full answers give the same records) is read by fixed rules
+ * into a korva_route; a line that fits no rule is KORVA_ROUTE_TEXT, never
+ * guessed into a manager. docs/route-list.md gives the rules and the
+ * spellings read. */
+
+/* Kinds of route. */
+#define KORVA_ROUTE_VIA 0     /* a manager's callsign first on the line */
+#define KORVA_ROUTE_HOME 1    /* "Home Call": straight to the station */
+#define KORVA_ROUTE_NOT_VIA 2 /* the list says `manager` (or `text`) is NOT the route */
+#define KORVA_ROUTE_ADDRESS 3 /* a postal address, a callbook address */
+#define KORVA_ROUTE_PIRATE 4  /* the list's pirate line */
+#define KORVA_ROUTE_TEXT 5    /* anything else, whole in `text` */
+
+/* Methods the line's words name, as bits of `methods`. For a
+ * KORVA_ROUTE_NOT_VIA route, the methods it rules out. */
+#define KORVA_METHOD_DIRECT 1
+#define KORVA_METHOD_BUREAU 2
+#define KORVA_METHOD_OQRS 4
+#define KORVA_METHOD_LOTW 8
+#define KORVA_METHOD_EQSL 16
+
+/* Flags of korva_routes. */
+#define KORVA_BASE_CALL 1 /* a callsign with '/' without an entry: answer for its base call */
+
+/* One route. The texts are NUL-terminated and lie in the room given to
+ * korva_routes; "" where the route has none. */
+typedef struct korva_route {
+  int32_t kind;        /* KORVA_ROUTE_* */
+  uint32_t methods;    /* KORVA_METHOD_* bits */
+  int32_t since;       /* "W1XYZ: 95 or later CBA": the callbook year (1995); else 0 */
+  int32_t valid;       /* 1 when the route holds on the date asked, or no date was asked; else 0 */
+  int32_t number;      /* its place among the answer's lines, from 1 */
+  int32_t reserved;    /* 0 */
+  const char *manager; /* the manager's callsign as written (VIA, NOT_VIA); else "" */
+  const char *from;    /* first QSO date the route holds for, "YYYY-MM-DD", or "" */
+  const char *until;   /* last QSO date, "YYYY-MM-DD", or "" */
+  const char *text;    /* what the line says besides the fields above */
+} korva_route;
+
+/* What korva_routes found, and where it put it. */
+typedef struct korva_routes_answer {
+  size_t count;          /* the routes of the answer */
+  size_t size;           /* bytes of room that hold the answer wherever the room lies */
+  int32_t result;        /* 0 not found; count (>= 1) found; KORVA_RESULT_NOCALLSIGN */
+  int32_t inferred;      /* 1 when the routes are those of the base call `callsign` */
+  const char *callsign;  /* in the room: the callsign answered for, trimmed, upper-cased */
+  korva_route *routes;   /* in the room: `count` records; NULL when count is 0 */
+} korva_routes_answer;
+
+/* Looks `callsign` up (NULL reads as an empty text) and writes its routes
+ * into `room`, `size` bytes long: the records (aligned within the room,
+ * whatever its address), then their texts; *answer tells where. Nothing
+ * is written outside the room.
+ *
+ * `date`: NULL, "" or a QSO date "YYYY-MM-DD". With a date, the routes
+ * that hold on it (those without a period, and those whose period holds
+ * the date, both ends inclusive) come first and have valid 1, the others
+ * follow with valid 0, each group in the answer's order; `number` keeps
+ * that order.
+ *
+ * `flags`: 0 or KORVA_BASE_CALL. With KORVA_BASE_CALL, a callsign with
+ * '/' that has no entry is answered for the first of its parts that is a
+ * full callsign and has an entry (the longest part first; of two as long
+ * the later one, as for VP2E/W1AW: W1AW, then VP2E): inferred is 1 and
+ * callsign names that part. OZ/DD5PX gives DD5PX, K1ABC/P gives K1ABC.
+ * A callsign with an entry of its own is always answered for itself.
+ *
+ * Returns KORVA_OK with *answer filled. KORVA_TOOSMALL when the room is
+ * too small: answer->count, size, result and inferred are set, callsign
+ * and routes are NULL, and nothing is written into the room; a room of
+ * answer->size bytes then holds it (size 0 with a NULL room asks only for
+ * the size). KORVA_MISUSE for a NULL list or answer, a NULL room with size
+ * above 0, a date that is not a real day written YYYY-MM-DD, or an unknown
+ * flag; KORVA_NOMEM. On these *answer is not changed.
+ *
+ * A not-found callsign gives result 0 and no routes, an empty one
+ * KORVA_RESULT_NOCALLSIGN. The text answers of korva_lookup, and the five
+ * exports, are not changed by dated routes or by this function. A NUL
+ * byte in a damaged file's route ends that route's text early. */
+KORVA_LIST_API int korva_routes(korva_list *list, const char *callsign, const char *date,
+                                unsigned flags, void *room, size_t size,
+                                korva_routes_answer *answer);
 
 #ifdef __cplusplus
 }

@@ -8,14 +8,17 @@
 // nothing in common but the read-only platform table.
 #include "api/korva_list.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "format/qso_period.h"
 #include "location/data_directory_search.h"
 #include "lookup/open_list.h"
+#include "lookup/route_answer.h"
 #include "platform/platform.h"
 
 struct korva_list {
@@ -73,6 +76,63 @@ bool ChosenDirectory(std::string& directory) {
   if (chosen == places.size()) return false;
   directory = places[chosen].directory;
   return true;
+}
+
+int KindOf(korva::RouteKind kind) {
+  switch (kind) {
+    case korva::RouteKind::kVia: return KORVA_ROUTE_VIA;
+    case korva::RouteKind::kHome: return KORVA_ROUTE_HOME;
+    case korva::RouteKind::kNotVia: return KORVA_ROUTE_NOT_VIA;
+    case korva::RouteKind::kAddress: return KORVA_ROUTE_ADDRESS;
+    case korva::RouteKind::kPirate: return KORVA_ROUTE_PIRATE;
+    case korva::RouteKind::kText: return KORVA_ROUTE_TEXT;
+  }
+  return KORVA_ROUTE_TEXT;
+}
+
+// Bytes of the texts of `found`: the callsign, then each route's four
+// texts, each with its NUL.
+size_t TextBytesOf(const korva::RouteAnswer& found) {
+  size_t bytes = found.callsign.size() + 1;
+  for (const korva::AnsweredRoute& answered : found.routes) {
+    const korva::DecodedRoute& r = answered.route;
+    bytes += r.manager.size() + r.from.size() + r.until.size() + r.text.size() + 4;
+  }
+  return bytes;
+}
+
+// Copies `text` and a NUL to `at`, which moves past them; the copy's start.
+const char* PutText(const std::string& text, char*& at) {
+  char* start = at;
+  std::memcpy(at, text.c_str(), text.size() + 1);
+  at += text.size() + 1;
+  return start;
+}
+
+// The records of `found` into the room, as korva_routes lays them out:
+// `pad` bytes up to the records' alignment, the records, their texts.
+void PutRoutes(const korva::RouteAnswer& found, char* room, size_t pad,
+               korva_routes_answer* answer) {
+  korva_route* records = reinterpret_cast<korva_route*>(room + pad);
+  char* text = room + pad + found.routes.size() * sizeof(korva_route);
+  answer->callsign = PutText(found.callsign, text);
+  for (size_t i = 0; i < found.routes.size(); ++i) {
+    const korva::AnsweredRoute& answered = found.routes[i];
+    const korva::DecodedRoute& r = answered.route;
+    korva_route record;
+    record.kind = KindOf(r.kind);
+    record.methods = r.methods;
+    record.since = r.since;
+    record.valid = answered.valid ? 1 : 0;
+    record.number = answered.number;
+    record.reserved = 0;
+    record.manager = PutText(r.manager, text);
+    record.from = PutText(r.from, text);
+    record.until = PutText(r.until, text);
+    record.text = PutText(r.text, text);
+    std::memcpy(&records[i], &record, sizeof record);
+  }
+  answer->routes = found.routes.empty() ? nullptr : records;
 }
 
 }  // namespace
@@ -148,6 +208,43 @@ int korva_lookup(korva_list* list, const char* callsign, int mode, char* answer,
   std::memcpy(answer, text.data(), text.size());
   answer[text.size()] = '\0';
   return KORVA_OK;
+}
+
+int korva_routes(korva_list* list, const char* callsign, const char* date, unsigned flags,
+                 void* room, size_t size, korva_routes_answer* answer) {
+  if (list == nullptr || answer == nullptr || (room == nullptr && size > 0) ||
+      (flags & ~static_cast<unsigned>(KORVA_BASE_CALL)) != 0)
+    return KORVA_MISUSE;
+  const std::string day = date ? date : "";
+  if (!day.empty() && !korva::IsIsoDate(day)) return KORVA_MISUSE;
+  try {
+    korva::RouteAnswer found;
+    auto look_up = [&] {
+      found = korva::RoutesInList(list->list, callsign ? callsign : "", day,
+                                  (flags & KORVA_BASE_CALL) != 0);
+    };
+    if (list->list.Overlay.File != korva::kNoFile) {
+      QuietThread quiet;
+      look_up();
+    } else {
+      look_up();
+    }
+    const size_t align = alignof(korva_route);
+    const size_t body = found.routes.size() * sizeof(korva_route) + TextBytesOf(found);
+    const size_t pad =
+        room ? (align - reinterpret_cast<std::uintptr_t>(room) % align) % align : 0;
+    answer->count = found.routes.size();
+    answer->size = align - 1 + body;
+    answer->result = found.result;
+    answer->inferred = found.inferred ? 1 : 0;
+    answer->callsign = nullptr;
+    answer->routes = nullptr;
+    if (room == nullptr || size < pad || size - pad < body) return KORVA_TOOSMALL;
+    PutRoutes(found, static_cast<char*>(room), pad, answer);
+    return KORVA_OK;
+  } catch (...) {
+    return KORVA_NOMEM;
+  }
 }
 
 void korva_close(korva_list* list) {

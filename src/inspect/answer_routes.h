@@ -25,11 +25,11 @@ std::vector<DecodedRoute> RoutesOfAnswer(const std::vector<std::string>& route_l
 // holds when no date is given ("").
 bool RouteHoldsOn(const DecodedRoute& route, const std::string& date);
 
-// The base call of a callsign with "/": the one part that has the shape
-// of a full callsign ("DD5PX" of "OZ/DD5PX", "K1ABC" of "K1ABC/P"); ""
-// for a callsign without "/", and where no part or more than one of the
-// longest has that shape ("VP2E/W1AW"), so that nothing is guessed.
-std::string BaseCallOf(const std::string& callsign);
+// The base calls to try for a callsign with "/" that has no entry, in
+// order (the core's rule: the parts of the shape of a full callsign, the
+// longest first, of two as long the later): "DD5PX" of "OZ/DD5PX", "W1AW"
+// then "VP2E" of "VP2E/W1AW"; none for a callsign without "/".
+std::vector<std::string> BaseCallCandidatesOf(const std::string& callsign);
 
 // "via", "home", "not-via", "address", "pirate", "text".
 const char* RouteKindName(RouteKind kind);

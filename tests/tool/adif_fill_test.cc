@@ -118,10 +118,10 @@ TEST(AdifFill, SentViaLettersDatesAndBaseCalls) {
   EXPECT_EQ("", IsoDateOfAdif(""));
   const struct {
     const char* call;
-    const char* base;
-  } bases[] = {{"OZ/DD5PX", "DD5PX"}, {"K1ABC/P", "K1ABC"}, {"k1abc/p", "K1ABC"},
-               {"DL/K1ABC/P", "K1ABC"}, {"VP2E/W1AW", ""}, {"K1ABC", ""}, {"/P", ""}};
-  for (const auto& c : bases) EXPECT_EQ(c.base, inspect::BaseCallOf(c.call)) << c.call;
+    std::vector<std::string> bases;
+  } bases[] = {{"OZ/DD5PX", {"DD5PX"}},  {"k1abc/p", {"K1ABC"}}, {"VP2E/W1AW", {"W1AW", "VP2E"}},
+               {"K1ABC", {}}, {"/P", {}}};
+  for (const auto& c : bases) EXPECT_EQ(c.bases, inspect::BaseCallCandidatesOf(c.call)) << c.call;
 }
 
 std::string Written(const std::string& log, const std::vector<std::string>& texts,

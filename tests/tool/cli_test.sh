@@ -98,6 +98,30 @@ expect_out_file "lookup --json" "$src/expected/lookup.json.expected"
 run lookup --dir "$gooddir" --json --full K2AA
 expect_out_file "lookup --json --full" "$src/expected/lookup_full.json.expected"
 
+# Dated routes and base calls: the order for a QSO date, the marks, the
+# inferred answer said in front of it (text) or in "base_call" (JSON).
+dateddir="$work/dated"
+run pack "$(path_for "$src/fixtures/dated.txt")" -o "$(path_for "$dateddir")"
+expect_rc "pack the dated list" 0
+run lookup --dir "$(path_for "$dateddir")" --date 2010-01-01 --base-call VP2ETN OZ/DD5PX QA9ZZ/P
+expect_rc "lookup --date --base-call, one not found" 1
+expect_out_file "lookup --date --base-call" "$src/expected/lookup_date.expected"
+for way in "" --exports; do
+  run lookup --dir "$(path_for "$dateddir")" $way --json --base-call --date 2009-05-22 VP2ETN k1abc/p OZ/QA9ZZ
+  expect_rc "lookup $way --json --date --base-call" 1
+  expect_out_file "lookup $way --json --date --base-call" "$src/expected/lookup_date.json.expected"
+done
+run lookup --dir "$(path_for "$dateddir")" --json --date 2009-05-22 OZ/DD5PX
+expect_rc "lookup --json without --base-call: not found" 1
+run lookup --dir "$(path_for "$dateddir")" --date 2009-02-29 VP2ETN
+expect_rc "lookup --date of no real day" 2
+expect_contains "lookup --date of no real day" "$err" "--date 2009-02-29: not a day written YYYY-MM-DD"
+run lookup --dir "$(path_for "$dateddir")" --raw --date 2009-05-22 VP2ETN
+expect_rc "lookup --raw --date" 2
+run unpack "$(path_for "$dateddir")"
+expect_rc "unpack the dated list" 0
+expect_contains "unpack gives the brackets back" "$out" "VP2ETN JN1RVS [from 2009-05-23]"
+
 # Standard input: one per line, CR LF or LF, blank lines skipped.
 run_stdin 'k1abc\r\n\n  \nK2AA\nK3BB' lookup --dir "$gooddir" -
 expect_rc "lookup from stdin" 0

@@ -53,6 +53,13 @@ compare "adif" binary adif --dir "{W}/data" "{W}/log.adi"
 compare "adif careful fill" binary adif --dir "{W}/fill" --sent-via --qslmsg --base-call "{W}/fill.adi"
 compare "adif --replace --text" binary adif --dir "{W}/fill" --replace --text "{W}/fill.adi"
 compare "managed-by --json" text managed-by --json --dir "{W}/fill" QA9MGR
+# Dated routes and portable calls, packed by the native korva.
+"$native" pack "$src/fixtures/dated.txt" -o "$work/dated" >/dev/null 2>&1 || exit 1
+dated=(VP2ETN OZ/DD5PX k1abc/p K1ABC QA9ZZ/P NOPE)
+compare "lookup --json --date" text lookup --json --date 2010-01-01 --dir "{W}/dated" "${dated[@]}"
+compare "lookup --date --base-call" text lookup --date 2009-05-22 --base-call --dir "{W}/dated" "${dated[@]}"
+compare "lookup --json --base-call --full" text lookup --json --base-call --full --dir "{W}/dated" "${dated[@]}"
+compare "unpack of dated routes" text unpack "{W}/dated"
 # The sample list packed beside each program: the zero-configuration answer.
 compare "lookup of the sample beside the program" text lookup --json QA5HH QA4GG QC3XX NOPE
 

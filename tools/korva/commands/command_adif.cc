@@ -67,8 +67,9 @@ const char kAdifHelp[] =
     "                     after the manager's callsign and the route lines\n"
     "                     without one, joined by \"; \")\n"
     "  --base-call        a CALL with \"/\" that has no entry (OZ/DD5PX,\n"
-    "                     K1ABC/P) takes the routes of its base call; counted\n"
-    "                     as inferred\n"
+    "                     K1ABC/P) takes the routes of its base call, as\n"
+    "                     korva lookup --base-call finds it; counted as\n"
+    "                     inferred, and named in the report\n"
     "  --report FILE      write one line per QSO that was not simply filled:\n"
     "                     tab-separated values with a heading line, or JSON\n"
     "                     Lines when FILE ends in .jsonl\n"
@@ -251,29 +252,37 @@ Looked LookUpOnce(CallLookups& run, const std::string& callsign, std::int32_t& f
   return Looked::kAnswered;
 }
 
-// The kept answer of `callsign`: `found` and the route lines.
+// The kept answer of `callsign`: `found`, the route lines and, for an
+// answer of a base call, that call (kept in front of the lines).
 Looked AnswerOf(CallLookups& run, const std::string& callsign, std::int32_t& found,
-                std::string& lines, std::string& error) {
+                std::string& lines, std::string& base, std::string& error) {
   CachedValue cached;
+  base.clear();
   if (run.kept.Find(callsign, cached)) {
     found = cached.number;
     lines.assign(cached.text.data(), cached.text.size());
-    return Looked::kAnswered;
-  }
-  Looked looked = LookUpOnce(run, callsign, found, error);
-  if (looked != Looked::kAnswered) return looked;
-  lines = found == kFound ? KeptRouteLines(run.answer.text) : std::string();
-  const std::string base = run.base_call && found != kFound ? inspect::BaseCallOf(callsign) : "";
-  if (!base.empty()) {
-    std::int32_t base_found = kNotFound;
-    looked = LookUpOnce(run, base, base_found, error);
+  } else {
+    Looked looked = LookUpOnce(run, callsign, found, error);
     if (looked != Looked::kAnswered) return looked;
-    if (base_found == kFound) {
-      found = kFoundForBaseCall;
-      lines = KeptRouteLines(run.answer.text);
+    lines = found == kFound ? KeptRouteLines(run.answer.text) : std::string();
+    if (run.base_call && found != kFound) {
+      for (const std::string& candidate : inspect::BaseCallCandidatesOf(callsign)) {
+        std::int32_t base_found = kNotFound;
+        looked = LookUpOnce(run, candidate, base_found, error);
+        if (looked != Looked::kAnswered) return looked;
+        if (base_found != kFound) continue;
+        found = kFoundForBaseCall;
+        lines = candidate + "\n" + KeptRouteLines(run.answer.text);
+        break;
+      }
     }
+    run.kept.Insert(callsign, found, lines);
   }
-  run.kept.Insert(callsign, found, lines);
+  if (found == kFoundForBaseCall) {
+    const std::size_t end = lines.find('\n');
+    base = lines.substr(0, end);
+    lines.erase(0, end + 1);
+  }
   return Looked::kAnswered;
 }
 
@@ -293,7 +302,7 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
                          static_cast<std::int64_t>(record_count));
   log.changes.assign(record_count, RecordChange());
   if (asked.report) log.report = ReportHeading(asked.report_format);
-  std::string callsign, lines;
+  std::string callsign, lines, base;
   for (std::size_t number = 0; number < record_count; ++number) {
     progress.Tick(static_cast<std::int64_t>(number));
     const IndexedRecord& record = index.records[number];
@@ -306,7 +315,7 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
         callsign.find_first_not_of(" \t\r\n") == std::string::npos) {
       fill.status = FillStatus::kNoCall;
     } else {
-      const Looked looked = AnswerOf(run, callsign, found, lines, error);
+      const Looked looked = AnswerOf(run, callsign, found, lines, base, error);
       warned = run.warned;
       if (looked == Looked::kFailed) return Routed::kFailed;
       if (looked == Looked::kReplaced) return Routed::kReplaced;
@@ -318,8 +327,8 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
         const std::vector<std::string> route_lines = RouteLinesOfKept(lines);
         const std::string date =
             IsoDateOfAdif(bytes.substr(record.qso_date_start, record.qso_date_length));
-        const std::string answered = found == kFoundForBaseCall ? inspect::BaseCallOf(callsign)
-                                                                : LookedUpCallsign(callsign);
+        const std::string answered =
+            found == kFoundForBaseCall ? base : LookedUpCallsign(callsign);
         fill = FillRecord(route_lines, inspect::RoutesOfAnswer(route_lines, answered), date, entered,
                           asked.fill);
       }
@@ -344,7 +353,7 @@ Routed FillLog(AnswerSource& source, const std::string& name, const std::string&
       row.entered = entered.qsl_via;
       row.list = fill.list_value;
       row.action = ActionOf(fill, !entered.qsl_via.empty());
-      if (inferred) row.base_call = inspect::BaseCallOf(callsign);
+      if (inferred) row.base_call = base;
       log.report += ReportLine(asked.report_format, row);
     }
   }

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "format/qso_period.h"
 #include "platform/console.h"
 #include "tools/korva/support/bounded_cache.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/data_directory.h"
 #include "tools/korva/support/json_output.h"
 #include "tools/korva/support/library_answer.h"
+#include "tools/korva/support/route_records.h"
 #include "tools/binding/library_binding.h"
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/user_paths.h"
@@ -23,7 +25,7 @@ namespace {
 
 const char kLookupHelp[] =
     "Usage: korva lookup [--full] [--dir DIR] [--json | --raw] [--exports]\n"
-    "                    [--line-buffered] CALL...\n"
+    "                    [--date YYYY-MM-DD] [--base-call] [--line-buffered] CALL...\n"
     "       korva lookup [options] -     (one callsign per line on stdin)\n"
     "\n"
     "Looks each callsign up in the QSL-manager list and prints the answer\n"
@@ -39,7 +41,10 @@ const char kLookupHelp[] =
     "               directory); korva find shows the search\n"
     "  --json       one JSON object per callsign and line:\n"
     "               {\"callsign\", \"result\", \"outcome\", \"title\", \"lines\",\n"
-    "               \"message\"}; bytes above 127 as \\u0080..\\u00ff\n"
+    "               \"routes\", \"message\"}; bytes above 127 as \\u0080..\\u00ff;\n"
+    "               \"routes\" holds each route line read as a record:\n"
+    "               {\"kind\", \"manager\", \"methods\", \"since\", \"from\",\n"
+    "               \"until\", \"text\"} (and \"valid\" with --date)\n"
     "  --raw        the answer bytes exactly as the library wrote them,\n"
     "               CR LF line ends included, nothing added between answers\n"
     "  --exports    look up through the five exports (KvSetPath, KvFindMgr,\n"
@@ -47,6 +52,14 @@ const char kLookupHelp[] =
     "               open list; the answers are the same, but each lookup\n"
     "               reads both files again and an absent overlay is created\n"
     "               empty\n"
+    "  --date YYYY-MM-DD\n"
+    "               for a QSO on that day: the routes valid on it first, the\n"
+    "               others after them, each marked \"[not valid on YYYY-MM-DD]\"\n"
+    "  --base-call  a callsign with '/' that has no entry is answered for its\n"
+    "               base call, the part that is a full callsign (OZ/DD5PX:\n"
+    "               DD5PX; K1ABC/P: K1ABC), and the answer says so: a line\n"
+    "               \"(no entry for OZ/DD5PX: answered for its base call DD5PX)\"\n"
+    "               in front, \"base_call\" in JSON\n"
     "  --line-buffered\n"
     "               write each answer out as soon as it is made; the default\n"
     "               when standard output is a terminal, and when - reads the\n"
@@ -78,6 +91,9 @@ struct LookupOptions {
   bool json = false;
   bool raw = false;
   bool line_buffered = false;
+  std::string date;  // "" for none
+  bool base_call = false;
+  bool NeedsRoutes() const { return json || !date.empty() || base_call; }
 };
 
 // Answers for a person or a program waiting on each go out one by one;
@@ -234,7 +250,23 @@ class CallsignFeed {
   bool reading_stdin_ = false;
 };
 
+bool Inferred(const RouteRecords& records) {
+  return records.status == KORVA_OK && records.answer.inferred != 0;
+}
+
+// The callsign as a lookup takes it: blanks trimmed, upper-cased (as the
+// not-found line names it).
+std::string LookedUpForm(const std::string& call) {
+  const std::size_t begin = call.find_first_not_of(' ');
+  if (begin == std::string::npos) return std::string();
+  std::string form = call.substr(begin, call.find_last_not_of(' ') - begin + 1);
+  for (char& c : form)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return form;
+}
+
 void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
+               const LookupOptions& options, const RouteRecords& records,
                AnswerOutput& output) {
   std::vector<std::string> lines = AnswerLines(answer.text);
   bool is_answer = outcome == Outcome::kFound || outcome == Outcome::kNotFound;
@@ -247,19 +279,55 @@ void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
   } else {
     message = JsonString(lines.empty() ? std::string() : lines[0]);
   }
-  std::string out = "{\"callsign\":" + JsonString(call) +
-                    ",\"result\":" + std::to_string(answer.result) +
+  std::string out = "{\"callsign\":" + JsonString(call);
+  if (options.base_call)
+    out += ",\"base_call\":" + (Inferred(records) ? JsonString(records.answer.callsign)
+                                                  : std::string("null"));
+  out += ",\"result\":" + std::to_string(answer.result) +
                     ",\"outcome\":" + JsonString(OutcomeName(outcome)) +
                     ",\"title\":" + title +
                     ",\"lines\":" + JsonStringArray(route_lines) +
+                    ",\"routes\":" + RoutesJson(records, !options.date.empty()) +
                     ",\"message\":" + message + "}\n";
   output.Write(out);
 }
 
-void PrintText(const Answer& answer, bool first, AnswerOutput& output) {
+// The answer's route lines in the order of the records for the date,
+// those not valid on it marked. Unchanged when the lines and the records
+// do not pair up (a damaged file's line holding a line end).
+std::vector<std::string> LinesForDate(const std::vector<std::string>& lines,
+                                      const RouteRecords& records, const std::string& date) {
+  if (records.status != KORVA_OK || lines.size() < 2) return lines;
+  const korva_routes_answer& found = records.answer;
+  const std::string mark = "  [not valid on " + date + "]";
+  std::vector<std::string> ordered(1, lines[0]);
+  if (found.count == 1) {
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      ordered.push_back(lines[i] + (found.routes[0].valid ? "" : mark));
+    return ordered;
+  }
+  if (found.count != lines.size() - 1) return lines;
+  for (std::size_t i = 0; i < found.count; ++i) {
+    const korva_route& route = found.routes[i];
+    ordered.push_back(lines[static_cast<std::size_t>(route.number)] + (route.valid ? "" : mark));
+  }
+  return ordered;
+}
+
+void PrintText(const std::string& call, const Answer& answer, Outcome outcome,
+               const LookupOptions& options, const RouteRecords& records, bool first,
+               AnswerOutput& output) {
   static std::string out;
   out.assign(first ? "" : "\n");
-  AppendPrintedLines(answer.text, out);
+  if (Inferred(records))
+    out += "(no entry for " + LookedUpForm(call) + ": answered for its base call " +
+           records.answer.callsign + ")\n";
+  if (options.date.empty() || outcome != Outcome::kFound) {
+    AppendPrintedLines(answer.text, out);
+  } else {
+    for (const std::string& line : LinesForDate(AnswerLines(answer.text), records, options.date))
+      out += line + "\n";
+  }
   output.Write(out);
 }
 
@@ -323,6 +391,7 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
   std::uint64_t replacements = source.replacements;
   std::string call;
   Answer answer;
+  RouteRecords records;
   std::uint64_t too_long_line = 0;
   for (std::size_t number = 1; calls.Next(call, too_long_line); ++number) {
     // Said and skipped, as an empty callsign is: the lines after it are
@@ -338,12 +407,24 @@ int LookUpAll(CallsignFeed& calls, const LookupOptions& options,
     AnswerFor(call, number, options, directory, source, answers, replacements, warned, output,
               answer);
     Outcome outcome = OutcomeOf(answer);
+    if (options.NeedsRoutes() &&
+        (outcome == Outcome::kFound || outcome == Outcome::kNotFound)) {
+      RoutesOf(source, call, options.date, options.base_call, records);
+      // The routes of the base call come with its answer.
+      if (Inferred(records)) {
+        AnswerFor(records.answer.callsign, number, options, directory, source, answers,
+                  replacements, warned, output, answer);
+        outcome = OutcomeOf(answer);
+      }
+    } else {
+      records.status = KORVA_NOCATALOGUE;
+    }
     if (options.json) {
-      PrintJson(call, answer, outcome, output);
+      PrintJson(call, answer, outcome, options, records, output);
     } else if (options.raw) {
       output.Write(answer.text);
     } else if (outcome == Outcome::kFound || outcome == Outcome::kNotFound) {
-      PrintText(answer, !any_printed, output);
+      PrintText(call, answer, outcome, options, records, !any_printed, output);
       any_printed = true;
     }
     if (outcome == Outcome::kNotFound) any_missing = true;
@@ -369,7 +450,7 @@ int RunLookup(const std::vector<std::string>& args) {
   static const std::vector<OptionSpec> kSpecs = {
       {"full", 0, false}, {"dir", 'd', true}, {"json", 0, false},
       {"raw", 0, false},  {"exports", 0, false}, {"line-buffered", 0, false},
-      {"help", 'h', false}};
+      {"date", 0, true},  {"base-call", 0, false}, {"help", 'h', false}};
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kSpecs, parsed, error)) return UsageError("lookup", error);
@@ -380,6 +461,14 @@ int RunLookup(const std::vector<std::string>& args) {
   options.raw = parsed.Has("raw");
   if (options.json && options.raw)
     return UsageError("lookup", "--json and --raw exclude each other");
+  options.date = parsed.Has("date") ? parsed.Value("date") : std::string();
+  options.base_call = parsed.Has("base-call");
+  if (parsed.Has("date") && !IsIsoDate(options.date))
+    return UsageError("lookup", "--date " + options.date +
+                                    ": not a day written YYYY-MM-DD (as 2009-05-23)");
+  if (options.raw && (parsed.Has("date") || options.base_call))
+    return UsageError("lookup", "--raw gives the library's bytes as they are: it excludes "
+                                "--date and --base-call");
   if (parsed.operands.empty())
     return UsageError("lookup", "no callsign given (use - to read them from stdin)");
 

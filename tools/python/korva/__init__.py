@@ -44,7 +44,7 @@ from typing import NamedTuple, Optional, Union
 __version__ = "2.0.0"
 
 __all__ = [
-    "Answer", "RawAnswer", "Error", "VersionError", "List",
+    "Answer", "RawAnswer", "Route", "RouteAnswer", "Error", "VersionError", "List",
     "set_path", "find_path", "find_mgr", "find_full",
     "find_directory", "search_places", "errstr", "list_version",
     "library_path", "ENCODING",
@@ -75,6 +75,14 @@ RESULT_NOCALLSIGN = 303
 # The interface version that brought korva_find_directory,
 # korva_search_places and korva_open_default.
 _VERSION_1_1 = 1001000
+# The interface version that brought korva_routes.
+_VERSION_1_2 = 1002000
+
+# korva_route's kinds and method bits, by their names in korva lookup --json.
+_ROUTE_KINDS = ("via", "home", "not-via", "address", "pirate", "text")
+_METHODS = (("direct", 1), ("bureau", 2), ("oqrs", 4), ("lotw", 8), ("eqsl", 16))
+# korva_routes' flag: answer a portable call for its base call.
+_BASE_CALL = 1
 
 # Every answer of a found or not-found callsign begins with these words.
 _TITLE_START = "Korva QSL Manager List, "
@@ -129,6 +137,68 @@ class RawAnswer(NamedTuple):
 
     data: bytes
     result: int
+
+
+class Route(NamedTuple):
+    """One route line of an answer read as a record (korva_routes).
+
+    ``kind``: "via", "home", "not-via", "address", "pirate" or "text";
+    ``manager``: the manager's callsign, or None; ``methods``: a tuple of
+    "direct", "bureau", "oqrs", "lotw", "eqsl" (for "not-via" the ones ruled
+    out); ``since``: the callbook year of a "X: 95 or later CBA" route, or
+    None; ``from_`` and ``until``: the QSO period, "YYYY-MM-DD" or None;
+    ``text``: what the line says besides these; ``valid``: whether the
+    route holds on the date asked (True when none was); ``number``: its
+    place among the answer's lines, from 1.
+    """
+
+    kind: str
+    manager: Optional[str]
+    methods: tuple
+    since: Optional[int]
+    from_: Optional[str]
+    until: Optional[str]
+    text: str
+    valid: bool
+    number: int
+
+    def as_json(self, with_valid: bool = False) -> dict:
+        """The record with the member names of ``korva lookup --json``."""
+        record = {"kind": self.kind, "manager": self.manager, "methods": list(self.methods),
+                  "since": self.since, "from": self.from_, "until": self.until,
+                  "text": self.text}
+        if with_valid:
+            record["valid"] = self.valid
+        return record
+
+
+class RouteAnswer(NamedTuple):
+    """The routes of a lookup (:meth:`List.routes`).
+
+    ``callsign``: the callsign answered for, trimmed and upper-cased: the
+    one asked, or its base call when ``inferred``; ``result``: 0 not found,
+    the count of routes when found, 303 for an empty callsign; ``routes``:
+    the records, those valid on the date asked first.
+    """
+
+    callsign: str
+    inferred: bool
+    result: int
+    routes: _ListOf[Route]
+
+
+class _CRoute(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("methods", ctypes.c_uint32),
+                ("since", ctypes.c_int32), ("valid", ctypes.c_int32),
+                ("number", ctypes.c_int32), ("reserved", ctypes.c_int32),
+                ("manager", ctypes.c_char_p), ("from_", ctypes.c_char_p),
+                ("until", ctypes.c_char_p), ("text", ctypes.c_char_p)]
+
+
+class _CRouteAnswer(ctypes.Structure):
+    _fields_ = [("count", ctypes.c_size_t), ("size", ctypes.c_size_t),
+                ("result", ctypes.c_int32), ("inferred", ctypes.c_int32),
+                ("callsign", ctypes.c_char_p), ("routes", ctypes.POINTER(_CRoute))]
 
 
 class Error(Exception):
@@ -192,6 +262,8 @@ def _declare_all(lib) -> None:
     _declare(lib, "korva_find_directory", c_int, [c_void_p, c_size_t, size_p])
     _declare(lib, "korva_search_places", c_int, [c_void_p, c_size_t, size_p])
     _declare(lib, "korva_open_default", c_int, [ctypes.POINTER(c_void_p)])
+    _declare(lib, "korva_routes", c_int, [c_void_p, c_char_p, c_char_p, ctypes.c_uint,
+                                          c_void_p, c_size_t, ctypes.POINTER(_CRouteAnswer)])
 
 
 def _lib():
@@ -314,6 +386,7 @@ class List:
             raise ValueError("an empty directory name means the interpreter's folder to the "
                              "library; name the data directory, or use List.open_default()")
         self._buffer = ctypes.create_string_buffer(_FIRST_ANSWER_BYTES)
+        self._route_room = ctypes.create_string_buffer(_FIRST_ANSWER_BYTES)
         status = _lib().korva_open(name, ctypes.byref(self._handle))
         if status != OK:
             raise _failure(status, "korva_open %s" % self.directory)
@@ -330,6 +403,7 @@ class List:
         self.encoding = encoding
         self.directory = ""
         self._buffer = ctypes.create_string_buffer(_FIRST_ANSWER_BYTES)
+        self._route_room = ctypes.create_string_buffer(_FIRST_ANSWER_BYTES)
         status = lib.korva_open_default(ctypes.byref(self._handle))
         if status != OK:
             raise _failure(status, "korva_open_default")
@@ -372,6 +446,55 @@ class List:
         encoding (Latin-1 unless another was given)."""
         data, result = self.lookup_bytes(callsign, full)
         return Answer(data.decode(self.encoding), result)
+
+    def routes(self, callsign: CallText, date: Optional[str] = None,
+               base_call: bool = False) -> RouteAnswer:
+        """The callsign's routes as records (korva_routes).
+
+        ``date``: a QSO date "YYYY-MM-DD": the routes that hold on it come
+        first, the others after them with ``valid`` False. ``base_call``:
+        a callsign with "/" that has no entry is answered for its base call
+        (OZ/DD5PX: DD5PX), and the answer says so in ``inferred``. Raises
+        ValueError for a date that is not a real day written YYYY-MM-DD,
+        :class:`VersionError` for a library before version 1.2, and
+        :class:`Error`."""
+        lib = _lib()
+        if list_version() < _VERSION_1_2 or not hasattr(lib, "korva_routes"):
+            raise VersionError(None, "the loaded library %s implements version %s of the "
+                               "handle interface; List.routes needs version 1.2 or later" %
+                               (_library_name, _version_text(list_version())))
+        call = _as_bytes(callsign, self.encoding, "the callsign")
+        day = None if date is None else _as_bytes(date, "ascii", "the date")
+        flags = _BASE_CALL if base_call else 0
+        found = _CRouteAnswer()
+        room = self._route_room
+        while True:
+            status = lib.korva_routes(self._handle, call, day, flags, room, len(room),
+                                      ctypes.byref(found))
+            if status != TOOSMALL or found.size <= len(room):
+                break
+            room = self._route_room = ctypes.create_string_buffer(found.size)
+        if status == MISUSE and not self.closed and day:
+            raise ValueError("date %r is not a day written YYYY-MM-DD" % date)
+        if status != OK:
+            where = "korva_routes (the list is closed)" if self.closed else "korva_routes"
+            raise _failure(status, where)
+        return RouteAnswer(found.callsign.decode(self.encoding), bool(found.inferred),
+                           int(found.result),
+                           [self._route_of(found.routes[i]) for i in range(found.count)])
+
+    def _route_of(self, record: "_CRoute") -> Route:
+        def text(value: Optional[bytes]) -> str:
+            return (value or b"").decode(self.encoding)
+
+        def or_none(value: Optional[bytes]) -> Optional[str]:
+            return text(value) or None
+
+        kind = _ROUTE_KINDS[record.kind] if 0 <= record.kind < len(_ROUTE_KINDS) else "text"
+        methods = tuple(name for name, bit in _METHODS if record.methods & bit)
+        return Route(kind, or_none(record.manager), methods, record.since or None,
+                     or_none(record.from_), or_none(record.until), text(record.text),
+                     bool(record.valid), int(record.number))
 
     def reopen(self) -> None:
         """Reads the directory anew, to answer from a newly published list.
