@@ -81,6 +81,50 @@ void LookUpThroughList(korva_list* list, const korva::fuzzing::LookupInput& inpu
     Fail("answer differs from the exports'", result);
 }
 
+bool InRoom(const char* text, const char* room, std::size_t size) {
+  return text >= room && text < room + size && std::memchr(text, 0, room + size - text);
+}
+
+// korva_routes into a room of `size` bytes (at an odd address, so that
+// the records' alignment is tried), the same callsign as a portable call's
+// base call too: nothing written outside the room, an untouched room when
+// it is too small, every record and text inside it when it fits, and a
+// result that agrees with the lookup's.
+void RoutesThroughList(korva_list* list, const korva::fuzzing::LookupInput& input,
+                       std::size_t size) {
+  std::vector<char> memory(size + 2 * kGuard, static_cast<char>(kUnwritten));
+  char* room = memory.data() + kGuard + 1;
+  korva_routes_answer answer;
+  const unsigned flags = (input.flags & korva::fuzzing::kFullMode) ? KORVA_BASE_CALL : 0u;
+  const int status = korva_routes(list, input.callsign.c_str(), nullptr, flags, room,
+                                  size, &answer);
+  for (std::size_t i = 0; i < memory.size(); ++i) {
+    const bool inside = memory.data() + i >= room && memory.data() + i < room + size;
+    if ((!inside || status != KORVA_OK) && static_cast<unsigned char>(memory[i]) != kUnwritten)
+      Fail("korva_routes wrote outside its room, or into a room too small", static_cast<long long>(i));
+  }
+  // The size reported holds the answer wherever the room lies.
+  if (status == KORVA_TOOSMALL) {
+    if (answer.size <= size) Fail("too small, yet as large as the size reported", static_cast<long long>(size));
+    return;
+  }
+  if (status != KORVA_OK) Fail("korva_routes status", status);
+  if (!InRoom(answer.callsign, room, size)) Fail("the callsign lies outside the room", 0);
+  if ((answer.count == 0) != (answer.routes == nullptr)) Fail("routes and count disagree", 0);
+  if (answer.result != KORVA_RESULT_NOCALLSIGN && answer.result != static_cast<std::int32_t>(answer.count))
+    Fail("result and count disagree", answer.result);
+  for (std::size_t i = 0; i < answer.count; ++i) {
+    const korva_route& r = answer.routes[i];
+    if (reinterpret_cast<const char*>(&r) < room ||
+        reinterpret_cast<const char*>(&r + 1) > room + size)
+      Fail("a record lies outside the room", static_cast<long long>(i));
+    for (const char* text : {r.manager, r.from, r.until, r.text})
+      if (!InRoom(text, room, size)) Fail("a route's text lies outside the room", static_cast<long long>(i));
+    if (r.kind < KORVA_ROUTE_VIA || r.kind > KORVA_ROUTE_TEXT || r.valid != 1)
+      Fail("a record out of its ranges", r.kind);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool full = (input.flags & korva::fuzzing::kFullMode) != 0;
     LookUpThroughList(list, input, full, buffer_size);
     if (input.flags & korva::fuzzing::kSecondLookup) LookUpThroughList(list, input, !full, 1 << 16);
+    RoutesThroughList(list, input, buffer_size);
     korva_close(list);
     if (fs.open_files + fs.open_views != 0) Fail("a closed list left files open", 0);
   }

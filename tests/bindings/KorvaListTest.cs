@@ -74,6 +74,37 @@ static class KorvaListTest
         }
     }
 
+    static string Shown(KorvaRoute r)
+    {
+        return r.Kind + "|" + r.Manager + "|" + r.Methods + "|" + r.Since + "|" + r.From + "|" +
+               r.Until + "|" + r.Text + "|" + r.Valid;
+    }
+
+    // The sample's routes as records (hand-worked from data/sample/routes.txt).
+    static void CheckRoutes(string directory)
+    {
+        using (var list = new KorvaList(directory))
+        {
+            string answeredFor;
+            bool inferred;
+            KorvaRoute[] routes = list.Routes("qa5hh", null, false, out answeredFor, out inferred);
+            string shown = string.Join(";", Array.ConvertAll(routes, Shown));
+            // One line, "QA5MGR - Direct only - Include a stamped envelope": one record.
+            Check(shown == "via|QA5MGR|1|0|||Direct only - Include a stamped envelope|True",
+                  "routes of QA5HH: " + shown);
+            Check(answeredFor == "QA5HH" && !inferred, "QA5HH answered for itself");
+            routes = list.Routes("QA4GG", "2010-01-01", false, out answeredFor, out inferred);
+            shown = string.Join(";", Array.ConvertAll(routes, Shown));
+            Check(shown == "not-via|QA4OLD|0|0||||True;via|QA4NEW|0|0||||True", "routes of QA4GG: " + shown);
+            routes = list.Routes("OZ/QA5HH", null, true, out answeredFor, out inferred);
+            Check(routes.Length == 1 && answeredFor == "QA5HH" && inferred, "the base call of OZ/QA5HH");
+            routes = list.Routes("OZ/QA5HH", null, false, out answeredFor, out inferred);
+            Check(routes.Length == 0 && !inferred, "OZ/QA5HH not found without the base call");
+            Expect(() => list.Routes("QA5HH", "2010-02-30", false, out answeredFor, out inferred),
+                   KorvaStatus.Misuse, "a date of no real day");
+        }
+    }
+
     static void CheckLong(string directory)
     {
         var expected = new StringBuilder(Title);
@@ -97,6 +128,7 @@ static class KorvaListTest
         }
         Check(KorvaNative.korva_list_version() >= 1000000, "korva_list_version");
         CheckSample(args[0]);
+        if (KorvaNative.korva_list_version() >= 1002000) CheckRoutes(args[0]);
         CheckLong(args[1]);
         Expect(() => new KorvaList(args[1] + "/none"), KorvaStatus.NoCatalogue, "a directory without a list");
         var closed = new KorvaList(args[0]);

@@ -76,6 +76,40 @@ begin
   end;
 end;
 
+{ The sample's routes as records (hand-worked from data/sample/routes.txt). }
+procedure CheckRoutes(const Directory: AnsiString);
+var
+  List: TKorvaList;
+  Found: TKorvaRoutes;
+  AnsweredFor: AnsiString;
+  Inferred, Raised: Boolean;
+begin
+  List := TKorvaList.Create(Directory);
+  try
+    { One line, 'QA5MGR - Direct only - Include a stamped envelope'. }
+    Found := List.Routes('qa5hh', '', False, AnsweredFor, Inferred);
+    Check((Length(Found) = 1) and (Found[0].Kind = KORVA_ROUTE_VIA) and
+      (Found[0].Manager = 'QA5MGR') and (Found[0].Methods = KORVA_METHOD_DIRECT) and
+      (Found[0].Text = 'Direct only - Include a stamped envelope') and Found[0].Valid and
+      (AnsweredFor = 'QA5HH') and not Inferred, 'the routes of QA5HH');
+    Found := List.Routes('QA4GG', '2010-01-01', False, AnsweredFor, Inferred);
+    Check((Length(Found) = 2) and (Found[0].Kind = KORVA_ROUTE_NOT_VIA) and
+      (Found[0].Manager = 'QA4OLD') and (Found[1].Manager = 'QA4NEW'), 'the routes of QA4GG');
+    Found := List.Routes('OZ/QA5HH', '', True, AnsweredFor, Inferred);
+    Check((Length(Found) = 1) and Inferred and (AnsweredFor = 'QA5HH'), 'the base call of OZ/QA5HH');
+    Raised := False;
+    try
+      List.Routes('QA5HH', '2010-02-30', False, AnsweredFor, Inferred);
+    except
+      on E: EKorvaError do
+        Raised := E.Status = KORVA_MISUSE;
+    end;
+    Check(Raised, 'a date of no real day raises KORVA_MISUSE');
+  finally
+    List.Free;
+  end;
+end;
+
 { 100 routes of 60 characters: past the first buffer of 4096 bytes. }
 procedure CheckLong(const Directory: AnsiString);
 var
@@ -127,6 +161,8 @@ begin
   end;
   Check(korva_list_version >= 1000000, 'korva_list_version');
   CheckSample(ParamStr(1));
+  if korva_list_version >= 1002000 then
+    CheckRoutes(ParamStr(1));
   CheckLong(ParamStr(2));
   CheckOpenFailure(ParamStr(2) + '/none');
   if Failures > 0 then

@@ -93,6 +93,32 @@ TEST(PackDatedRoute, PackUnpackPackGivesTheSameBytes) {
   EXPECT_EQ(second.catalogue, first.catalogue);
 }
 
+// A list made in memory holds its texts as they are: the brackets stored
+// as text, as a packer before dated routes stored them. The way back
+// writes them as they are, and says the list now packs into another
+// answer rather than claiming the same.
+TEST(PackDatedRoute, BracketsStoredAsTextAreReportedOnTheWayBack) {
+  pack::RouteList list;
+  list.issue = 7;
+  list.label = "D";
+  list.routes.push_back({"VP2ETN", "JN1RVS [from 2009-05-23]", false, 0});
+  pack::PackedFiles files;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(testing::BuildDataFilesOf(list, "memory", files, errors)) << errors[0];
+  OpenedOverlay overlay;
+  ReadBuffers buffers;
+  ASSERT_EQ(OpenOverlayOfPair(files.values, BytesSource(files.overlay), overlay, buffers),
+            OverlayOpening::kOpened);
+  pack::RouteList unpacked;
+  pack::UnpackReport report;
+  pack::UnpackRouteList(overlay, buffers, files.values, files.values.EntryCount, unpacked,
+                        report);
+  ASSERT_EQ(unpacked.routes.size(), 1u);
+  EXPECT_EQ(unpacked.routes[0].text, "JN1RVS [from 2009-05-23]");
+  EXPECT_FALSE(pack::ProveRouteList(overlay, buffers, files.values, unpacked, report));
+  EXPECT_FALSE(report.losses.empty());
+}
+
 TEST(PackDatedRoute, BadPeriodsAreRefusedAtTheirLine) {
   struct Case {
     const char* line;

@@ -75,6 +75,25 @@ namespace Korva
         }
     }
 
+    /// <summary>One route line of an answer read as a record (korva_routes, version 1.2).</summary>
+    public struct KorvaRoute
+    {
+        /// <summary>"via", "home", "not-via", "address", "pirate" or "text".</summary>
+        public string Kind;
+        /// <summary>The manager's callsign, or "".</summary>
+        public string Manager;
+        /// <summary>KORVA_METHOD_* bits: 1 direct, 2 bureau, 4 OQRS, 8 LoTW, 16 eQSL.</summary>
+        public uint Methods;
+        /// <summary>The callbook year of a "X: 95 or later CBA" route, or 0.</summary>
+        public int Since;
+        /// <summary>The QSO period, "YYYY-MM-DD" or "".</summary>
+        public string From, Until;
+        /// <summary>What the line says besides the fields above.</summary>
+        public string Text;
+        /// <summary>Whether the route holds on the date asked (true when none was).</summary>
+        public bool Valid;
+    }
+
     /// <summary>An open list (korva_list), closed when the handle is released.</summary>
     public sealed class KorvaListHandle : SafeHandle
     {
@@ -113,6 +132,37 @@ namespace Korva
         public static extern IntPtr korva_errstr(int status);
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern int korva_list_version();
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int korva_routes(KorvaListHandle list, byte[] callsign, byte[] date,
+                                              uint flags, IntPtr room, UIntPtr size,
+                                              out RoutesAnswer answer);
+
+        public const uint BaseCall = 1;
+
+        /// <summary>korva_route, as korva_list.h lays it out.</summary>
+        [StructLayout(LayoutKind.Sequential)]
+        public struct Route
+        {
+            public int Kind;
+            public uint Methods;
+            public int Since;
+            public int Valid;
+            public int Number;
+            public int Reserved;
+            public IntPtr Manager, From, Until, Text;
+        }
+
+        /// <summary>korva_routes_answer.</summary>
+        [StructLayout(LayoutKind.Sequential)]
+        public struct RoutesAnswer
+        {
+            public UIntPtr Count;
+            public UIntPtr Size;
+            public int Result;
+            public int Inferred;
+            public IntPtr Callsign;
+            public IntPtr Routes;
+        }
     }
 
     /// <summary>A data directory opened once for any number of lookups. Use it
@@ -174,6 +224,69 @@ namespace Korva
             var answer = new byte[(int)(ulong)length];
             Array.Copy(buffer, answer, answer.Length);
             return answer;
+        }
+
+        private static readonly string[] Kinds = { "via", "home", "not-via", "address", "pirate", "text" };
+
+        /// <summary>The callsign's routes as records (korva_routes; library version 1.2):
+        /// with a QSO date "YYYY-MM-DD" those that hold on it first; with baseCall a
+        /// portable call without an entry is answered for its base call, and
+        /// answeredFor and inferred say so.</summary>
+        public KorvaRoute[] Routes(string callsign, string date, bool baseCall,
+                                   out string answeredFor, out bool inferred)
+        {
+            if (list.IsClosed) throw new ObjectDisposedException("KorvaList");
+            byte[] call = Terminated(callsign ?? "");
+            byte[] day = string.IsNullOrEmpty(date) ? null : Terminated(date);
+            uint flags = baseCall ? KorvaNative.BaseCall : 0;
+            int size = 4096;
+            while (true)
+            {
+                IntPtr room = Marshal.AllocHGlobal(size);
+                try
+                {
+                    KorvaNative.RoutesAnswer found;
+                    int status = KorvaNative.korva_routes(list, call, day, flags, room,
+                                                          (UIntPtr)size, out found);
+                    if (status == KorvaStatus.TooSmall && (ulong)found.Size > (ulong)size)
+                    {
+                        size = checked((int)(ulong)found.Size);
+                        continue;
+                    }
+                    if (status != KorvaStatus.Ok) throw new KorvaException(status, "korva_routes " + callsign);
+                    answeredFor = Latin1(found.Callsign);
+                    inferred = found.Inferred != 0;
+                    var routes = new KorvaRoute[(int)(ulong)found.Count];
+                    int step = Marshal.SizeOf(typeof(KorvaNative.Route));
+                    for (int i = 0; i < routes.Length; i++)
+                    {
+                        var r = (KorvaNative.Route)Marshal.PtrToStructure(
+                            new IntPtr(found.Routes.ToInt64() + (long)i * step), typeof(KorvaNative.Route));
+                        routes[i] = new KorvaRoute
+                        {
+                            Kind = r.Kind >= 0 && r.Kind < Kinds.Length ? Kinds[r.Kind] : "text",
+                            Manager = Latin1(r.Manager), Methods = r.Methods, Since = r.Since,
+                            From = Latin1(r.From), Until = Latin1(r.Until), Text = Latin1(r.Text),
+                            Valid = r.Valid != 0,
+                        };
+                    }
+                    return routes;
+                }
+                finally
+                {
+                    Marshal.FreeHGlobal(room);
+                }
+            }
+        }
+
+        private static string Latin1(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return "";
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0) length++;
+            var bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return TextEncoding.GetString(bytes);
         }
 
         /// <summary>Reads the directory anew; on failure the list keeps its files.</summary>

@@ -61,10 +61,56 @@ const
   { The code page the answers are marked with. }
   KorvaAnswerCodePage = 28591;
 
+  { Since 1.2: kinds of route, method bits and the flag of korva_routes. }
+  KORVA_ROUTE_VIA = 0;
+  KORVA_ROUTE_HOME = 1;
+  KORVA_ROUTE_NOT_VIA = 2;
+  KORVA_ROUTE_ADDRESS = 3;
+  KORVA_ROUTE_PIRATE = 4;
+  KORVA_ROUTE_TEXT = 5;
+  KORVA_METHOD_DIRECT = 1;
+  KORVA_METHOD_BUREAU = 2;
+  KORVA_METHOD_OQRS = 4;
+  KORVA_METHOD_LOTW = 8;
+  KORVA_METHOD_EQSL = 16;
+  KORVA_BASE_CALL = 1;
+
 type
   { An open data directory: opaque. }
   PKorvaListHandle = Pointer;
   PKorvaSize = ^NativeUInt;
+
+  { korva_route and korva_routes_answer, as korva_list.h lays them out. }
+  TKorvaCRoute = record
+    Kind: LongInt;
+    Methods: LongWord;
+    Since: LongInt;
+    Valid: LongInt;
+    Number: LongInt;
+    Reserved: LongInt;
+    Manager, FromDate, UntilDate, Text: PAnsiChar;
+  end;
+  PKorvaCRoute = ^TKorvaCRoute;
+  TKorvaCRoutesAnswer = record
+    Count: NativeUInt;
+    Size: NativeUInt;
+    RoutesResult: LongInt;
+    Inferred: LongInt;
+    Callsign: PAnsiChar;
+    Routes: PKorvaCRoute;
+  end;
+
+  { One route line read as a record (TKorvaList.Routes). }
+  TKorvaRoute = record
+    Kind: LongInt;          { KORVA_ROUTE_* }
+    Manager: AnsiString;    { the manager's callsign, or '' }
+    Methods: LongWord;      { KORVA_METHOD_* bits }
+    Since: LongInt;         { callbook year of 'X: 95 or later CBA', or 0 }
+    ValidFrom, ValidUntil: AnsiString;  { the QSO period, 'YYYY-MM-DD' or '' }
+    Text: AnsiString;       { what the line says besides these }
+    Valid: Boolean;         { holds on the date asked (True when none was) }
+  end;
+  TKorvaRoutes = array of TKorvaRoute;
 
 { The C functions, as korva_list.h declares them. }
 function korva_open(Directory: PAnsiChar; var List: PKorvaListHandle): LongInt;
@@ -79,6 +125,9 @@ procedure korva_close(List: PKorvaListHandle);
 function korva_errstr(Status: LongInt): PAnsiChar;
   cdecl; external KorvaListLibrary;
 function korva_list_version: LongInt;
+  cdecl; external KorvaListLibrary;
+function korva_routes(List: PKorvaListHandle; Callsign, Date: PAnsiChar; Flags: LongWord;
+  Room: Pointer; Size: NativeUInt; var Answer: TKorvaCRoutesAnswer): LongInt;
   cdecl; external KorvaListLibrary;
 
 type
@@ -115,6 +164,12 @@ type
     { Reads the directory anew (a newly published list); on failure the
       list keeps answering from its files and EKorvaError is raised. }
     procedure Reopen;
+    { Since 1.2: the routes as records. Date '' or a QSO date 'YYYY-MM-DD'
+      (those that hold on it first); BaseCall: a portable call without an
+      entry is answered for its base call, named in AnsweredFor, with
+      Inferred True. Raises EKorvaError (KORVA_MISUSE for a bad date). }
+    function Routes(const Callsign, Date: AnsiString; BaseCall: Boolean;
+      out AnsweredFor: AnsiString; out Inferred: Boolean): TKorvaRoutes;
     property Directory: AnsiString read FDirectory;
   end;
 
@@ -198,6 +253,59 @@ begin
   Status := korva_reopen(FHandle);
   if Status <> KORVA_OK then
     raise EKorvaError.CreateStatus(Status, 'korva_reopen ' + FDirectory);
+end;
+
+function TKorvaList.Routes(const Callsign, Date: AnsiString; BaseCall: Boolean;
+  out AnsweredFor: AnsiString; out Inferred: Boolean): TKorvaRoutes;
+var
+  Room: Pointer;
+  Size: NativeUInt;
+  Found: TKorvaCRoutesAnswer;
+  Status: LongInt;
+  Flags: LongWord;
+  DateText: PAnsiChar;
+  Record_: PKorvaCRoute;
+  I: NativeUInt;
+begin
+  if BaseCall then Flags := KORVA_BASE_CALL else Flags := 0;
+  if Date = '' then DateText := nil else DateText := PAnsiChar(Date);
+  Size := FirstAnswerBytes;
+  Result := nil;
+  repeat
+    GetMem(Room, Size);
+    try
+      FillChar(Found, SizeOf(Found), 0);
+      Status := korva_routes(FHandle, PAnsiChar(Callsign), DateText, Flags, Room, Size, Found);
+      if (Status = KORVA_TOOSMALL) and (Found.Size > Size) then
+        Size := Found.Size
+      else
+      begin
+        if Status <> KORVA_OK then
+          raise EKorvaError.CreateStatus(Status, 'korva_routes ' + Callsign);
+        AnsweredFor := AnsiString(Found.Callsign);
+        Inferred := Found.Inferred <> 0;
+        SetLength(Result, Found.Count);
+        Record_ := Found.Routes;
+        I := 0;
+        while I < Found.Count do
+        begin
+          Result[I].Kind := Record_^.Kind;
+          Result[I].Manager := AnsiString(Record_^.Manager);
+          Result[I].Methods := Record_^.Methods;
+          Result[I].Since := Record_^.Since;
+          Result[I].ValidFrom := AnsiString(Record_^.FromDate);
+          Result[I].ValidUntil := AnsiString(Record_^.UntilDate);
+          Result[I].Text := AnsiString(Record_^.Text);
+          Result[I].Valid := Record_^.Valid <> 0;
+          Inc(Record_);
+          Inc(I);
+        end;
+        Exit;
+      end;
+    finally
+      FreeMem(Room);
+    end;
+  until False;
 end;
 
 end.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/qso_period.h"
+#include "format/text_rules.h"
 #include "platform/console.h"
 #include "tools/korva/support/bounded_cache.h"
 #include "tools/korva/support/command_line.h"
@@ -254,17 +255,6 @@ bool Inferred(const RouteRecords& records) {
   return records.status == KORVA_OK && records.answer.inferred != 0;
 }
 
-// The callsign as a lookup takes it: blanks trimmed, upper-cased (as the
-// not-found line names it).
-std::string LookedUpForm(const std::string& call) {
-  const std::size_t begin = call.find_first_not_of(' ');
-  if (begin == std::string::npos) return std::string();
-  std::string form = call.substr(begin, call.find_last_not_of(' ') - begin + 1);
-  for (char& c : form)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return form;
-}
-
 void PrintJson(const std::string& call, const Answer& answer, Outcome outcome,
                const LookupOptions& options, const RouteRecords& records,
                AnswerOutput& output) {
@@ -320,7 +310,7 @@ void PrintText(const std::string& call, const Answer& answer, Outcome outcome,
   static std::string out;
   out.assign(first ? "" : "\n");
   if (Inferred(records))
-    out += "(no entry for " + LookedUpForm(call) + ": answered for its base call " +
+    out += "(no entry for " + LookedUpCallsign(call) + ": answered for its base call " +
            records.answer.callsign + ")\n";
   if (options.date.empty() || outcome != Outcome::kFound) {
     AppendPrintedLines(answer.text, out);
