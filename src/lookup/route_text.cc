@@ -127,6 +127,14 @@ bool LiesPastEndOfOverlay(const OpenedOverlay& overlay, std::int64_t number) {
 
 }  // namespace
 
+void AppendEntryLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const char (&full)[16], std::int32_t marker_pos, std::string& Lines) {
+  Entry entry;
+  std::copy(full, full + sizeof entry.full, entry.full);
+  entry.marker_pos = marker_pos;
+  AppendLine(overlay, buffers, entry, Lines);
+}
+
 bool ContinuesRoutesOf(std::string_view key, std::string_view QueryCall) {
   if (!key.empty() && key.back() == ':') key.remove_suffix(1);
   return key == QueryCall;

@@ -30,6 +30,14 @@ void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
                      const std::string& Key, std::int32_t& EntryNo,
                      std::string& Text);
 
+// The answer line of one index entry, CR LF ended, appended to `Lines` as
+// a lookup shows it: `full` holds the entry's sixteen characters and
+// `marker_pos` its marker's position, as ReadIndexEntryCharacters gives
+// them (LastMarker taken). For a walk over every entry, which shows each
+// entry's line without looking a callsign up.
+void AppendEntryLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const char (&full)[16], std::int32_t marker_pos, std::string& Lines);
+
 // True when an entry with key `key` carries a further route of QueryCall,
 // so that the walk of ComposeRouteText goes on over it: its key is the
 // callsign, or the callsign and one ":".

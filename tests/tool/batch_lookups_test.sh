@@ -149,7 +149,8 @@ for way in "" --exports; do
     make_list "$work/list.txt" "$issue" "$word" 20000
     what="adif${way:+ $way}: a list packed during the run"
     # shellcheck disable=SC2086
-    "${korva[@]}" adif $way --dir "$(path_for "$data")" "$(path_for "$work/log.adi")" \
+    # (--text: the routes ALPHA12 and BRAVO12 are texts, no callsigns)
+    "${korva[@]}" adif $way --text --dir "$(path_for "$data")" "$(path_for "$work/log.adi")" \
       -o "$(path_for "$work/log.out")" 2>"$work/adif.err" </dev/null &
     pid=$!
     sleep 0.2

@@ -293,24 +293,28 @@ expect_contains "dump --json entries" "$out" '{"kind":"entry","entry":19,"key":"
 if printf '%s\n' "$out" | grep -qv '^{.*}$'; then fail "dump --json: a line that is no JSON object" "$out"; else pass; fi
 
 # --- adif ------------------------------------------------------------------
+# The log filling of earlier versions (every QSL_VIA written over with the
+# route's text) is --replace --text now; these cases hold it to the bytes
+# it always gave. The careful default has cases of its own below.
+compat=(--replace --text)
 log="$work/log.adi"
 cp "$src/fixtures/log.adi" "$log"
-run adif --dir "$gooddir" "$(path_for "$log")"
+run adif "${compat[@]}" --dir "$gooddir" "$(path_for "$log")"
 expect_rc "adif to stdout" 0
 if cmp -s "$work/out" "$src/expected/log.adi.expected"; then pass; else
   fail "adif output bytes" "$(diff "$work/out" "$src/expected/log.adi.expected")"; fi
 expect_contains "adif reports the count" "$err" "3 of 5 QSOs got a route"
 if cmp -s "$log" "$src/fixtures/log.adi"; then pass; else fail "adif changed its input"; fi
 
-run adif --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$work/new.adi")"
+run adif "${compat[@]}" --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$work/new.adi")"
 expect_rc "adif -o" 0
 if cmp -s "$work/new.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif -o bytes"; fi
 
-run adif --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$log")"
+run adif "${compat[@]}" --dir "$gooddir" "$(path_for "$log")" -o "$(path_for "$log")"
 expect_rc "adif -o onto the input" 2
 if cmp -s "$log" "$src/fixtures/log.adi"; then pass; else fail "adif -o onto the input changed it"; fi
 
-run adif --dir "$gooddir" --in-place "$(path_for "$log")"
+run adif "${compat[@]}" --dir "$gooddir" --in-place "$(path_for "$log")"
 expect_rc "adif --in-place" 0
 if cmp -s "$log" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place bytes"; fi
 if ls "$work" | grep -q korva-tmp; then fail "adif left a temporary file"; else pass; fi
@@ -320,7 +324,7 @@ if ls "$work" | grep -q korva-tmp; then fail "adif left a temporary file"; else 
 # read would drop the CRs and stop there).
 { cat "$src/fixtures/log.adi"; printf '<COMMENT:4>a\032\r\n<EOR>\r\n'; } >"$work/stdin.adi"
 { cat "$src/expected/log.adi.expected"; printf '<COMMENT:4>a\032\r\n<EOR>\r\n'; } >"$work/stdin.expected"
-"${korva[@]}" adif --dir "$gooddir" - <"$work/stdin.adi" >"$work/stdin.out" 2>"$work/err"
+"${korva[@]}" adif "${compat[@]}" --dir "$gooddir" - <"$work/stdin.adi" >"$work/stdin.out" 2>"$work/err"
 rc=$?; err=$(tr -d '\r' <"$work/err")
 expect_rc "adif from standard input" 0
 if cmp -s "$work/stdin.out" "$work/stdin.expected"; then pass; else
@@ -328,12 +332,12 @@ if cmp -s "$work/stdin.out" "$work/stdin.expected"; then pass; else
 expect_contains "adif from standard input reports the count" "$err" "3 of 6 QSOs got a route"
 
 printf '<EOH>\n<CALL:40>K1ABC<EOR>\n' >"$work/bad.adi"
-run adif --dir "$gooddir" "$(path_for "$work/bad.adi")" -o "$(path_for "$work/bad-out.adi")"
+run adif "${compat[@]}" --dir "$gooddir" "$(path_for "$work/bad.adi")" -o "$(path_for "$work/bad-out.adi")"
 expect_rc "adif on a malformed log" 2
 expect_contains "adif on a malformed log" "$err" "bad.adi: line 2"
 if [ ! -e "$work/bad-out.adi" ]; then pass; else fail "adif wrote output for a malformed log"; fi
 
-run adif --dir "$(path_for "$missing")" "$(path_for "$log")" -o "$(path_for "$work/none.adi")"
+run adif "${compat[@]}" --dir "$(path_for "$missing")" "$(path_for "$log")" -o "$(path_for "$work/none.adi")"
 expect_rc "adif without data" 2
 if [ ! -e "$work/none.adi" ]; then pass; else fail "adif wrote output without data"; fi
 
@@ -348,7 +352,7 @@ programs=$(make_dir programs "$src/fixtures/programs.txt")
 for log_file in "$src"/fixtures/programs/*.adi; do
   base=$(basename "$log_file" .adi)
   for mode in adi calls-only; do
-    extra=(); [ "$mode" = calls-only ] && extra=(--calls-only)
+    extra=(--replace --text); [ "$mode" = calls-only ] && extra=(--replace --calls-only)
     rm -f "$work/program-out.adi"
     run adif --dir "$(path_for "$programs")" "${extra[@]}" "$(path_for "$log_file")" \
       -o "$(path_for "$work/program-out.adi")"
@@ -359,9 +363,61 @@ for log_file in "$src"/fixtures/programs/*.adi; do
     fi
   done
 done
-run adif --dir "$(path_for "$programs")" "$(path_for "$src/fixtures/programs/noheader_cr.adi")"
+run adif "${compat[@]}" --dir "$(path_for "$programs")" "$(path_for "$src/fixtures/programs/noheader_cr.adi")"
 expect_contains "adif counts lines ended by CR" "$err" "line 3: record has no <EOR>"
 expect_contains "adif on the CR log reports the count" "$err" "2 of 3 QSOs got a route"
+
+# --- adif: the careful fill ----------------------------------------------------
+# A log of entered, empty, agreeing, differing and NOT-via QSL_VIA fields
+# over several QSO dates, filled from a list with a change of manager on
+# 2009-05-23; the logs, the report and the summary written by hand.
+fill=$work/fill
+run pack "$(path_for "$src/fixtures/fill.txt")" -o "$(path_for "$fill")"; expect_rc "pack the fill list" 0
+run adif --dir "$(path_for "$fill")" --sent-via --qslmsg --base-call \
+  --report "$(path_for "$work/fill.tsv")" "$(path_for "$src/fixtures/fill.adi")" -o "$(path_for "$work/fill.out")"
+expect_rc "adif careful fill" 0
+if cmp -s "$work/fill.out" "$src/expected/fill.adi.expected"; then pass; else
+  fail "adif careful fill: bytes differ" "$(diff "$work/fill.out" "$src/expected/fill.adi.expected")"; fi
+if cmp -s "$work/fill.tsv" "$src/expected/fill.report.tsv.expected"; then pass; else
+  fail "adif careful fill: report differs" "$(diff "$work/fill.tsv" "$src/expected/fill.report.tsv.expected")"; fi
+expect_contains "adif careful fill: summary" "$err" "korva adif: summary: 14 records, 5 filled, 4 kept as entered, 1 agreeing, 1 differing from the list, 1 entered manager the list says is NOT the route, 1 pirate, 1 not found, 3 with no manager in the list, 1 inferred from the base call, 2 QSL_SENT_VIA set, 3 QSLMSG set"
+run adif --dir "$(path_for "$fill")" --replace --report "$(path_for "$work/fill.jsonl")" \
+  "$(path_for "$src/fixtures/fill.adi")" -o "$(path_for "$work/fill-replace.out")"
+expect_rc "adif --replace" 0
+if cmp -s "$work/fill-replace.out" "$src/expected/fill.replace.expected"; then pass; else
+  fail "adif --replace: bytes differ" "$(diff "$work/fill-replace.out" "$src/expected/fill.replace.expected")"; fi
+expect_contains "adif --replace: summary" "$err" "summary: 14 records, 4 filled, 2 replaced, 2 kept as entered, 1 agreeing, 1 differing from the list, 1 entered manager the list says is NOT the route, 1 pirate, 2 not found, 3 with no manager in the list"
+expect_contains "adif --replace: JSON Lines report" "$(tr -d '\r' <"$work/fill.jsonl")" \
+  '{"line":6,"call":"QA1AA","qso_date":"20100103","status":"not-via","entered":"QA8BAD","list":"QA9MGR","action":"replaced","base_call":""}'
+run adif --dir "$(path_for "$fill")" --text --calls-only "$(path_for "$src/fixtures/fill.adi")"
+expect_rc "adif --text --calls-only" 2
+run adif --dir "$(path_for "$fill")" --report "$(path_for "$src/fixtures/fill.adi")" "$(path_for "$src/fixtures/fill.adi")"
+expect_rc "adif --report onto the input log" 2
+"${korva[@]}" adif --exports --dir "$(path_for "$fill")" --sent-via --qslmsg --base-call \
+  "$(path_for "$src/fixtures/fill.adi")" >"$work/fill-exports.out" 2>/dev/null
+if cmp -s "$work/fill-exports.out" "$src/expected/fill.adi.expected"; then pass; else
+  fail "adif careful fill --exports: bytes differ"; fi
+
+# --- managed-by -------------------------------------------------------------
+run managed-by --dir "$(path_for "$fill")" qa9mgr
+expect_rc "managed-by" 0
+expected_managed="QA1AA       via     QA9MGR
+QA2BB       via     QA9MGR (QSOs from 2009-05-23)
+QA6FF       via     QA9MGR, direct only, SASE please"
+if [ "$out" = "$expected_managed" ]; then pass; else fail "managed-by output" "$out"; fi
+expect_contains "managed-by counts" "$err" "QA9MGR: 3 via, 0 NOT via, of 12 index entries"
+run managed-by --dir "$(path_for "$fill")" --json QA8BAD
+expect_rc "managed-by --json NOT via" 0
+if [ "$out" = '{"manager":"QA8BAD","via":0,"not_via":1,"callsigns":[{"callsign":"QA1AA","kind":"not-via","from":"","until":"","line":"QA1AA is NOT via QA8BAD."}]}' ]; then pass; else
+  fail "managed-by --json" "$out"; fi
+run managed-by --dir "$(path_for "$fill")" --json QA7OLD
+expect_contains "managed-by a dated route" "$out" '"kind":"via","from":"","until":"2009-05-22"'
+run managed-by --dir "$(path_for "$fill")" QA5EE
+expect_rc "managed-by a station that manages none" 1
+run managed-by --dir "$(path_for "$missing")" QA9MGR
+expect_rc "managed-by without data" 2
+run managed-by --dir "$(path_for "$fill")"
+expect_rc "managed-by without a manager" 2
 
 # --- replacing the user's file safely -----------------------------------------
 # A planted link at the old fixed temporary name is never followed; a link
@@ -373,7 +429,7 @@ mkdir -p "$safe"
 cp "$src/fixtures/log.adi" "$safe/victim.adi"
 printf 'precious\n' >"$safe/precious"
 ln -s "$safe/precious" "$safe/victim.adi.korva-tmp1" 2>/dev/null
-run adif --dir "$gooddir" --in-place "$(path_for "$safe/victim.adi")"
+run adif "${compat[@]}" --dir "$gooddir" --in-place "$(path_for "$safe/victim.adi")"
 expect_rc "adif --in-place beside a planted link" 0
 if [ "$(cat "$safe/precious")" = precious ]; then pass; else fail "adif wrote through a planted link"; fi
 if cmp -s "$safe/victim.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place beside a planted link: bytes"; fi
@@ -383,7 +439,7 @@ if [ "$kind" = native ]; then
   cp "$src/fixtures/log.adi" "$safe/real.adi"
   chmod 640 "$safe/real.adi"
   ln -s real.adi "$safe/link.adi"
-  run adif --dir "$gooddir" --in-place "$safe/link.adi"
+  run adif "${compat[@]}" --dir "$gooddir" --in-place "$safe/link.adi"
   expect_rc "adif --in-place on a symbolic link" 0
   if [ -L "$safe/link.adi" ]; then pass; else fail "adif --in-place replaced the link by a file"; fi
   if cmp -s "$safe/real.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place left the link's target unchanged"; fi
@@ -391,13 +447,13 @@ if [ "$kind" = native ]; then
   if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
     cp "$src/fixtures/log.adi" "$safe/theirs.adi"
     chown nobody "$safe/theirs.adi"
-    run adif --dir "$gooddir" --in-place "$safe/theirs.adi"
+    run adif "${compat[@]}" --dir "$gooddir" --in-place "$safe/theirs.adi"
     expect_rc "adif --in-place on another user's log" 0
     if [ "$(stat -c %U "$safe/theirs.adi")" = nobody ]; then pass; else fail "adif --in-place gave the log to $(stat -c %U "$safe/theirs.adi")"; fi
   fi
   cp "$src/fixtures/log.adi" "$safe/one.adi"
   ln "$safe/one.adi" "$safe/two.adi"
-  run adif --dir "$gooddir" --in-place "$safe/one.adi"
+  run adif "${compat[@]}" --dir "$gooddir" --in-place "$safe/one.adi"
   expect_rc "adif --in-place on a file with two names" 2
   expect_contains "adif --in-place on a file with two names" "$err" "hard links"
   if cmp -s "$safe/one.adi" "$src/fixtures/log.adi"; then pass; else fail "adif --in-place changed a file with two names"; fi
@@ -406,7 +462,7 @@ if [ "$kind" = native ]; then
   big="$safe/big.adi"
   for i in $(seq 1 200); do cat "$src/fixtures/log.adi"; done >"$big"
   cp "$big" "$safe/big.before"
-  (ulimit -f 8; trap '' XFSZ; "${korva[@]}" adif --dir "$gooddir" --in-place "$big" >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
+  (ulimit -f 8; trap '' XFSZ; "${korva[@]}" adif "${compat[@]}" --dir "$gooddir" --in-place "$big" >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
   rc=$(cat "$work/rc") err=$(cat "$work/err")
   expect_rc "adif --in-place when the write fails" 2
   expect_contains "adif --in-place when the write fails" "$err" "write failed"
@@ -418,7 +474,7 @@ fi
 # not an abort, and no output.
 if [ "$kind" = native ]; then
   truncate -s 200M "$work/huge.adi"
-  (ulimit -v 100000; "${korva[@]}" adif --dir "$gooddir" "$work/huge.adi" -o "$work/huge-out.adi" \
+  (ulimit -v 100000; "${korva[@]}" adif "${compat[@]}" --dir "$gooddir" "$work/huge.adi" -o "$work/huge-out.adi" \
     >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
   rc=$(cat "$work/rc") err=$(cat "$work/err")
   expect_rc "adif on a log too large for memory" 2
@@ -436,17 +492,17 @@ mkdir -p "$rel/logs" && cp -r "$good" "$rel/data" && cp "$src/fixtures/log.adi" 
 rc=$(cat "$work/rel.rc") out=$(cat "$work/rel.out")
 expect_rc "lookup --dir with a relative directory" 0
 expect_contains "lookup --dir with a relative directory" "$out" "VIA BUREAU"
-(cd "$rel" && run adif --dir data logs/log.adi -o out.adi; echo "$rc" >"$work/rel.rc")
+(cd "$rel" && run adif "${compat[@]}" --dir data logs/log.adi -o out.adi; echo "$rc" >"$work/rel.rc")
 rc=$(cat "$work/rel.rc"); expect_rc "adif with relative paths" 0
 if cmp -s "$rel/out.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif -o out.adi did not land where the user named it" "$(ls -R "$rel")"; fi
 if [ ! -e "$rel/data/out.adi" ]; then pass; else fail "adif -o wrote into the data directory"; fi
-(cd "$rel/logs" && run adif --dir ../data --in-place log.adi; echo "$rc" >"$work/rel.rc")
+(cd "$rel/logs" && run adif "${compat[@]}" --dir ../data --in-place log.adi; echo "$rc" >"$work/rel.rc")
 rc=$(cat "$work/rel.rc"); expect_rc "adif --in-place with relative paths" 0
 if cmp -s "$rel/logs/log.adi" "$src/expected/log.adi.expected"; then pass; else fail "adif --in-place left the log unchanged"; fi
 if [ ! -e "$rel/data/log.adi" ]; then pass; else fail "adif --in-place wrote into the data directory"; fi
 cp "$rel/data/KORMAN.REC" "$work/rel-rec.before"
 for name in KORMAN.REC korman.rec KV7.OVL; do
-  (cd "$rel" && run adif --dir data logs/log.adi -o "data/$name"; echo "$rc" >"$work/rel.rc"; echo "$err" >"$work/rel.err")
+  (cd "$rel" && run adif "${compat[@]}" --dir data logs/log.adi -o "data/$name"; echo "$rc" >"$work/rel.rc"; echo "$err" >"$work/rel.err")
   rc=$(cat "$work/rel.rc") err=$(cat "$work/rel.err")
   expect_rc "adif -o onto the data file $name" 2
   expect_contains "adif -o onto the data file $name" "$err" "is a data file"

@@ -15,6 +15,7 @@ fi
 rm -rf "$work" && mkdir -p "$work/data"
 "$wine_run" "$fixture" "Z:$src/fixtures/good.txt" "Z:$work/data" || exit 1
 cp "$src/fixtures/log.adi" "$work/log.adi"
+cp "$src/fixtures/fill.adi" "$work/fill.adi"
 
 passed=0 failed=0
 compare() { # name binary|text args... (paths as {DIR} and {LOG})
@@ -47,6 +48,11 @@ compare "lookup --full" text lookup --full --dir "{W}/data" "${calls[@]}"
 compare "lookup --json" text lookup --json --dir "{W}/data" "${calls[@]}"
 compare "lookup --raw" binary lookup --raw --full --dir "{W}/data" "${calls[@]}"
 compare "adif" binary adif --dir "{W}/data" "{W}/log.adi"
+# The careful fill and the reverse lookup on a list of dated routes.
+"$native" pack "$src/fixtures/fill.txt" -o "$work/fill" >/dev/null 2>&1 || exit 1
+compare "adif careful fill" binary adif --dir "{W}/fill" --sent-via --qslmsg --base-call "{W}/fill.adi"
+compare "adif --replace --text" binary adif --dir "{W}/fill" --replace --text "{W}/fill.adi"
+compare "managed-by --json" text managed-by --json --dir "{W}/fill" QA9MGR
 # Dated routes and portable calls, packed by the native korva.
 "$native" pack "$src/fixtures/dated.txt" -o "$work/dated" >/dev/null 2>&1 || exit 1
 dated=(VP2ETN OZ/DD5PX k1abc/p K1ABC QA9ZZ/P NOPE)

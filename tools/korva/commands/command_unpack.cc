@@ -20,6 +20,7 @@
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/progress_meter.h"
+#include "tools/korva/support/readable_pair.h"
 #include "tools/korva/support/user_paths.h"
 
 namespace korva {
@@ -55,41 +56,6 @@ const char kUnpackHelp[] =
 // Losses beyond this many are counted, not listed.
 const std::size_t kListed = 25;
 
-// The pair in `directory` opened for the readers: false with `error` when
-// it is not one a lookup could answer from.
-bool OpenPair(const std::string& directory, inspect::ReadablePair& pair, std::string& error) {
-  std::string dir = directory;
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  const inspect::PairReading reading = inspect::OpenPairToRead(dir, pair);
-  const CatalogueValues& values = pair.catalogue.values;
-  const std::string catalogue_name = ShownPath(dir + kCatalogueName);
-  const std::string overlay_name = ShownPath(dir + OverlayFileName(values.IssueNumber));
-  switch (reading) {
-    case inspect::PairReading::kOpened:
-      return true;
-    case inspect::PairReading::kNoCatalogue:
-      error = catalogue_name + ": " + inspect::CatalogueProblem(pair.catalogue);
-      break;
-    case inspect::PairReading::kNoOverlay:
-      error = overlay_name + ": missing, or held open by another program";
-      break;
-    case inspect::PairReading::kNoHeader:
-      error = catalogue_name + ": header last block " + std::to_string(values.HeaderLast) +
-              " is not one a header can have";
-      break;
-    case inspect::PairReading::kOtherIssue:
-      error = overlay_name + ": its header does not carry the catalogue's issue " +
-              IssueTextOf(values.IssueNumber) + " (lookups answer 302)";
-      break;
-    case inspect::PairReading::kTooManyEntries:
-      error = overlay_name + ": " + std::to_string(pair.entries) +
-              " index entries; korva reads lists of up to " +
-              std::to_string(inspect::kMostIndexEntries);
-      break;
-  }
-  return false;
-}
-
 }  // namespace
 
 int RunUnpack(const std::vector<std::string>& args) {
@@ -110,7 +76,7 @@ int RunUnpack(const std::vector<std::string>& args) {
                                    parsed.operands[0] + "; nothing written");
 
   inspect::ReadablePair pair;
-  if (!OpenPair(directory, pair, error)) return DataError("unpack", error);
+  if (!OpenReadablePair(directory, pair, error)) return DataError("unpack", error);
   const CatalogueValues& values = pair.catalogue.values;
   pack::RouteTable list;
   pack::UnpackReport report;

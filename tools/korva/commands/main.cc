@@ -26,11 +26,12 @@ const Command kCommands[] = {
     {"lookup", korva::tool::RunLookup, "look callsigns up and print their QSL routes"},
     {"find", korva::tool::RunFind, "show where the data directory is found"},
     {"check", korva::tool::RunCheck, "verify a data directory"},
-    {"adif", korva::tool::RunAdif, "set QSL_VIA in an ADIF log from the list"},
+    {"adif", korva::tool::RunAdif, "fill QSL_VIA in an ADIF log from the list"},
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
     {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
     {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
     {"harvest", korva::tool::RunHarvest, "make a route list from ADIF logs and spots"},
+    {"managed-by", korva::tool::RunManagedBy, "list the callsigns whose routes name a manager"},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -39,7 +40,7 @@ void PrintUsage(std::FILE* out) {
                "\n"
                "Commands:\n");
   for (const Command& command : kCommands)
-    std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+    std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
   std::fprintf(out,
                "\n"
                "  --version, -V  the tool's version and the library's file version\n"

@@ -25,6 +25,7 @@ int RunPack(const std::vector<std::string>& args);
 int RunDump(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunHarvest(const std::vector<std::string>& args);
+int RunManagedBy(const std::vector<std::string>& args);
 
 // Writes help to stdout; returns kExitOk.
 int PrintHelp(const char* text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/adif_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korva {
@@ -194,7 +195,10 @@ std::size_t AdifReader::LineOf(std::size_t offset) {
 
 bool AdifReader::Next(AdifRecord& record) {
   record.has_call = false;
+  record.has_qso_date = false;
   record.qsl_via.clear();
+  record.sent_via.clear();
+  record.qslmsg.clear();
   record.terminated = false;
   record.end_tag_start = 0;
   bool has_fields = false;
@@ -204,7 +208,12 @@ bool AdifReader::Next(AdifRecord& record) {
       if (!has_fields) record.start = tag.start;
       has_fields = true;
       const bool is_call = !record.has_call && tag.Is(bytes_, "CALL");
-      if (!is_call && !tag.Is(bytes_, "QSL_VIA")) continue;
+      const bool is_date = !record.has_qso_date && tag.Is(bytes_, "QSO_DATE");
+      std::vector<AdifField>* kept = nullptr;
+      if (tag.Is(bytes_, "QSL_VIA")) kept = &record.qsl_via;
+      else if (tag.Is(bytes_, "QSL_SENT_VIA")) kept = &record.sent_via;
+      else if (tag.Is(bytes_, "QSLMSG")) kept = &record.qslmsg;
+      if (!is_call && !is_date && kept == nullptr) continue;
       AdifField field;
       field.tag_start = tag.start;
       field.name_start = tag.name_start;
@@ -216,8 +225,11 @@ bool AdifReader::Next(AdifRecord& record) {
       if (is_call) {
         record.call = field;
         record.has_call = true;
+      } else if (is_date) {
+        record.qso_date = field;
+        record.has_qso_date = true;
       } else {
-        record.qsl_via.push_back(field);
+        kept->push_back(field);
       }
     } else if (tag.Is(bytes_, "EOR")) {
       if (!has_fields) record.start = tag.start;
@@ -241,8 +253,9 @@ bool IndexAdif(const std::string& bytes, AdifIndex& index,
   index.header_end = reader.header_end();
   AdifRecord record;
   while (reader.Next(record)) {
-    if (!record.terminated) unterminated_lines.push_back(reader.LineOf(record.start));
     IndexedRecord indexed;
+    indexed.line = reader.LineOf(record.start);
+    if (!record.terminated) unterminated_lines.push_back(indexed.line);
     indexed.has_call = record.has_call;
     if (record.has_call) {
       indexed.call_start = record.call.data_start;
@@ -252,8 +265,16 @@ bool IndexAdif(const std::string& bytes, AdifIndex& index,
     }
     indexed.end_tag_start = record.end_tag_start;
     indexed.terminated = record.terminated;
+    if (record.has_qso_date) {
+      indexed.qso_date_start = record.qso_date.data_start;
+      indexed.qso_date_length = record.qso_date.data_length;
+    }
     indexed.first_qsl_via = index.qsl_via.size();
     index.qsl_via.insert(index.qsl_via.end(), record.qsl_via.begin(), record.qsl_via.end());
+    indexed.first_sent_via = index.sent_via.size();
+    index.sent_via.insert(index.sent_via.end(), record.sent_via.begin(), record.sent_via.end());
+    indexed.first_qslmsg = index.qslmsg.size();
+    index.qslmsg.insert(index.qslmsg.end(), record.qslmsg.begin(), record.qslmsg.end());
     index.records.push_back(indexed);
   }
   error = reader.error();
@@ -308,6 +329,94 @@ std::string ReplacedTag(const std::string& bytes, const AdifField& field,
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kSetFieldNames[kSetFieldCount][2] = {
+    {"<QSL_VIA:", "<qsl_via:"}, {"<QSL_SENT_VIA:", "<qsl_sent_via:"}, {"<QSLMSG:", "<qslmsg:"}};
+
+const std::vector<AdifField>& FieldList(const AdifIndex& index, SetField which) {
+  return which == SetField::kQslVia ? index.qsl_via
+                                    : which == SetField::kQslSentVia ? index.sent_via : index.qslmsg;
+}
+
+std::size_t FirstOf(const IndexedRecord& record, SetField which) {
+  return which == SetField::kQslVia ? record.first_qsl_via
+                                    : which == SetField::kQslSentVia ? record.first_sent_via
+                                                                     : record.first_qslmsg;
+}
+
+// One field to be given new data, found by its place in the log.
+struct FieldToSet {
+  const AdifField* field;
+  const std::string* text;
+};
+
+}  // namespace
+
+FieldRun FieldsOf(const AdifIndex& index, std::size_t number, SetField which) {
+  const std::vector<AdifField>& fields = FieldList(index, which);
+  const std::size_t first = FirstOf(index.records[number], which);
+  const std::size_t last =
+      number + 1 < index.records.size() ? FirstOf(index.records[number + 1], which) : fields.size();
+  FieldRun run;
+  run.first = fields.data() + first;
+  run.last = fields.data() + last;
+  return run;
+}
+
+std::string EnteredValue(const std::string& bytes, FieldRun fields) {
+  for (const AdifField* field = fields.first; field != fields.last; ++field) {
+    const std::size_t end = field->data_start + field->data_length;
+    std::size_t from = field->data_start, to = end;
+    while (from < to && (bytes[from] == ' ' || bytes[from] == '\t')) ++from;
+    while (to > from && (bytes[to - 1] == ' ' || bytes[to - 1] == '\t' || bytes[to - 1] == '\r' ||
+                         bytes[to - 1] == '\n'))
+      --to;
+    if (to > from) return bytes.substr(from, to - from);
+  }
+  return std::string();
+}
+
+bool WriteWithChanges(const std::string& bytes, const AdifIndex& index,
+                      const std::vector<std::string>& texts,
+                      const std::vector<RecordChange>& changes, const ByteSink& sink) {
+  BufferedSink out(sink);
+  std::size_t copied = 0;
+  bool ok = true;
+  std::vector<FieldToSet> to_set;
+  for (std::size_t number = 0; ok && number < index.records.size(); ++number) {
+    const IndexedRecord& record = index.records[number];
+    if (number >= changes.size()) break;
+    if (!record.terminated) continue;
+    to_set.clear();
+    std::string added;
+    for (int which = 0; which < kSetFieldCount; ++which) {
+      const std::string& text = texts[changes[number].text[which]];
+      if (text.empty()) continue;
+      const FieldRun run = FieldsOf(index, number, static_cast<SetField>(which));
+      for (const AdifField* field = run.first; field != run.last; ++field)
+        to_set.push_back(FieldToSet{field, &text});
+      if (run.empty())
+        added += std::string(kSetFieldNames[which][record.lower_case_call ? 1 : 0]) +
+                 std::to_string(text.size()) + ">" + text + " ";
+    }
+    std::sort(to_set.begin(), to_set.end(), [](const FieldToSet& a, const FieldToSet& b) {
+      return a.field->tag_start < b.field->tag_start;
+    });
+    for (const FieldToSet& set : to_set) {
+      if (!ok) break;
+      ok = out.Append(bytes.data() + copied, set.field->tag_start - copied) &&
+           out.Append(ReplacedTag(bytes, *set.field, *set.text)) && out.Append(*set.text);
+      copied = set.field->data_start + set.field->data_length;
+    }
+    if (ok && !added.empty()) {
+      ok = out.Append(bytes.data() + copied, record.end_tag_start - copied) && out.Append(added);
+      copied = record.end_tag_start;
+    }
+  }
+  return ok && out.Append(bytes.data() + copied, bytes.size() - copied) && out.Flush();
+}
 
 bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
                      const std::vector<std::string>& texts,

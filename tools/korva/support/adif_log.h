@@ -42,6 +42,10 @@ struct AdifRecord {
   bool has_call = false;
   AdifField call;                  // the record's first CALL field
   std::vector<AdifField> qsl_via;  // every QSL_VIA field, in order
+  std::vector<AdifField> sent_via;  // every QSL_SENT_VIA field, in order
+  std::vector<AdifField> qslmsg;    // every QSLMSG field, in order
+  bool has_qso_date = false;
+  AdifField qso_date;              // the record's first QSO_DATE field
   std::size_t end_tag_start = 0;   // offset of "<EOR>"; valid when terminated
   bool terminated = false;         // false for trailing fields with no <EOR>
   std::size_t start = 0;           // offset of the record's first tag
@@ -88,6 +92,11 @@ struct IndexedRecord {
   std::size_t end_tag_start = 0;   // offset of "<EOR>"; valid when terminated
   std::size_t first_qsl_via = 0;   // its QSL_VIA fields in AdifIndex::qsl_via run
                                    // from here to the next record's first
+  std::size_t first_sent_via = 0;  // the same for QSL_SENT_VIA and QSLMSG
+  std::size_t first_qslmsg = 0;
+  std::size_t qso_date_start = 0;  // the data of the first QSO_DATE
+  std::size_t qso_date_length = 0;
+  std::size_t line = 0;            // the line of its first tag, from 1
   bool has_call = false;
   bool lower_case_call = false;    // its CALL tag reads "call"
   bool terminated = false;         // false for trailing fields with no <EOR>
@@ -99,6 +108,32 @@ struct AdifIndex {
   std::size_t header_end = 0;
   std::vector<IndexedRecord> records;
   std::vector<AdifField> qsl_via;  // every record's QSL_VIA fields, in order
+  std::vector<AdifField> sent_via;  // every record's QSL_SENT_VIA fields
+  std::vector<AdifField> qslmsg;    // every record's QSLMSG fields
+};
+
+// The fields korva adif sets, in the order it adds them to a record.
+enum class SetField { kQslVia, kQslSentVia, kQslMsg };
+const int kSetFieldCount = 3;
+
+// The fields of record `number` of `index` with the name `which`, as a
+// range [first, last) of the index's list of them.
+struct FieldRun {
+  const AdifField* first = nullptr;
+  const AdifField* last = nullptr;
+  bool empty() const { return first == last; }
+};
+FieldRun FieldsOf(const AdifIndex& index, std::size_t number, SetField which);
+
+// The first of `fields` whose data is not blank, blanks trimmed; "" when
+// none is.
+std::string EnteredValue(const std::string& bytes, FieldRun fields);
+
+// What korva adif writes into one record: for each field it sets, the
+// number of the new data among the texts given (0: leave that field as it
+// is).
+struct RecordChange {
+  std::uint32_t text[kSetFieldCount] = {0, 0, 0};
 };
 
 // The data of the record's CALL field ("" when it has none).
@@ -125,6 +160,16 @@ std::string FieldName(const std::string& bytes, const AdifField& field);
 bool WriteWithQslVia(const std::string& bytes, const AdifIndex& index,
                      const std::vector<std::string>& texts,
                      const std::vector<std::uint32_t>& text_of_record, const ByteSink& sink);
+
+// The same for any of the fields korva adif sets: record n gets, for each
+// field whose number `changes[n].text[field]` is not 0, that text in every
+// field of that name (its name and type indicator as written), or, when
+// it has none, a new field in front of its <EOR> (QSL_VIA, then
+// QSL_SENT_VIA, then QSLMSG), in the letter case of the record's CALL tag.
+// A number whose text is empty leaves the fields as they are, as 0 does.
+bool WriteWithChanges(const std::string& bytes, const AdifIndex& index,
+                      const std::vector<std::string>& texts,
+                      const std::vector<RecordChange>& changes, const ByteSink& sink);
 
 }  // namespace tool
 }  // namespace korva
