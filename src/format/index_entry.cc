@@ -61,6 +61,41 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
   Marker.clear();
 }
 
+// A character is comparable when some entry value v (0 to 63) gives its
+// code as (v + CharBase) mod 256 and v + CharBase is no marker; the words
+// hold the comparable characters up to the first that is not, or the end
+// of the callsign, or character 16.
+void PackCallsignForSearch(std::string_view Call, std::int32_t CharBase,
+                           PackedCallsign& packed) {
+  packed = PackedCallsign();
+  packed.call = reinterpret_cast<const unsigned char*>(Call.data());
+  packed.length = Call.size();
+  std::uint8_t bytes[12] = {};
+  std::uint8_t bits[12] = {};
+  std::size_t k = 0;
+  for (; k < kEntryCharacters && k < Call.size(); ++k) {
+    const unsigned c = static_cast<unsigned char>(Call[k]);
+    const std::uint32_t value =
+        (c - static_cast<std::uint32_t>(CharBase)) & 0xFFu;  // mod 256
+    if (value > 63 || IsMarkerCode(std::int64_t{value} + CharBase)) break;
+    if (k < 12) {
+      bytes[k] = static_cast<std::uint8_t>(bytes[k] | value);
+      bits[k] = static_cast<std::uint8_t>(bits[k] | 0x3F);
+    } else {
+      const std::size_t t = 3 * (k - 12);
+      for (std::size_t j = 0; j < 3; ++j) {
+        bytes[t + j] = static_cast<std::uint8_t>(bytes[t + j] | (((value >> (2 * j)) & 3) << 6));
+        bits[t + j] = static_cast<std::uint8_t>(bits[t + j] | 0xC0);
+      }
+    }
+  }
+  packed.comparable = k;
+  packed.low = LowEntryWord(bytes);
+  packed.high = HighEntryWord(bytes);
+  packed.low_bits = LowEntryWord(bits);
+  packed.high_bits = HighEntryWord(bits);
+}
+
 void EncodeIndexEntry(std::string_view characters, std::int32_t CharBase,
                       std::uint8_t (&bytes)[13]) {
   std::uint8_t values[kEntryCharacters] = {};
