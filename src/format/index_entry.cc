@@ -67,20 +67,19 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
 // of the callsign, or character 16.
 void PackCallsignForSearch(std::string_view Call, std::int32_t CharBase,
                            PackedCallsign& packed) {
-  packed = PackedCallsign();
   packed.call = reinterpret_cast<const unsigned char*>(Call.data());
   packed.length = Call.size();
   std::uint8_t bytes[12] = {};
   std::uint8_t bits[12] = {};
+  const std::size_t most = Call.size() < kEntryCharacters ? Call.size() : kEntryCharacters;
+  const std::uint32_t base = static_cast<std::uint32_t>(CharBase);
   std::size_t k = 0;
-  for (; k < kEntryCharacters && k < Call.size(); ++k) {
-    const unsigned c = static_cast<unsigned char>(Call[k]);
-    const std::uint32_t value =
-        (c - static_cast<std::uint32_t>(CharBase)) & 0xFFu;  // mod 256
+  for (; k < most; ++k) {
+    const std::uint32_t value = (static_cast<unsigned char>(Call[k]) - base) & 0xFFu;  // mod 256
     if (value > 63 || IsMarkerCode(std::int64_t{value} + CharBase)) break;
     if (k < 12) {
-      bytes[k] = static_cast<std::uint8_t>(bytes[k] | value);
-      bits[k] = static_cast<std::uint8_t>(bits[k] | 0x3F);
+      bytes[k] = static_cast<std::uint8_t>(value);
+      bits[k] = 0x3F;
     } else {
       const std::size_t t = 3 * (k - 12);
       for (std::size_t j = 0; j < 3; ++j) {

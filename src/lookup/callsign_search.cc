@@ -22,12 +22,43 @@ bool ProbesLieInBytes(const OpenedOverlay& overlay, std::int64_t last) {
   return overlay.Bytes != nullptr && kEntrySize * (last + 1) <= overlay.Size;
 }
 
-// The entry a probe compares with: in place, or read into EntryBuf.
-const std::uint8_t* ProbedEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                                bool in_place, std::int64_t probe) {
-  if (in_place) return overlay.Bytes + kEntrySize * probe;
-  ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(probe));
-  return buffers.EntryBuf;
+// Where the bisection ended: the last probe, and the order of the
+// callsign against its entry.
+struct Bisected {
+  std::int64_t probe = 0;
+  int order = 0;
+  const std::uint8_t* entry = nullptr;  // its bytes
+};
+
+// The bisection, each probe's entry in place in the overlay's bytes
+// (InPlace) or read into EntryBuf. Everything a probe needs is local, so
+// the probes of the in-place loop touch memory only for the entry.
+template <bool InPlace>
+Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                const PackedCallsign& packed_call, std::int64_t last) {
+  const PackedCallsign packed = packed_call;
+  const std::int32_t char_base = overlay.CharBase;
+  const std::uint8_t* const bytes = overlay.Bytes;
+  std::int64_t low = kFirstIndexEntry - 1;
+  std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
+  std::int64_t previous = 0;
+  for (;;) {
+    std::int64_t probe = EvenMidpoint(low, high);
+    probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
+    probe = std::min(probe, last);
+    const std::uint8_t* entry = buffers.EntryBuf;
+    if (InPlace)
+      entry = bytes + kEntrySize * probe;
+    else
+      ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(probe));
+    const int order = CompareWithPackedEntry(entry, char_base, packed);
+    if (order == 0 || probe == previous) return Bisected{probe, order, entry};
+    previous = probe;
+    if (order > 0)
+      low = probe;
+    else
+      high = probe;
+  }
 }
 
 }  // namespace
@@ -52,34 +83,18 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
   PackCallsignForSearch(Call, overlay.CharBase, packed);
   const std::int64_t last = LastIndexEntry(overlay);
   const bool in_place = ProbesLieInBytes(overlay, last);
-  std::int64_t low = kFirstIndexEntry - 1;
-  std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
-  std::int64_t previous = 0;
-  for (;;) {
-    std::int64_t probe = EvenMidpoint(low, high);
-    probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
-    probe = std::min(probe, last);
-    const std::uint8_t* entry = ProbedEntry(overlay, buffers, in_place, probe);
-    const int order = CompareWithPackedEntry(entry, overlay.CharBase, packed);
-    if (order == 0 || probe == previous) {
-      if (in_place) {
-        std::memcpy(buffers.EntryBuf, entry, sizeof buffers.EntryBuf);
-        buffers.FoundInEntryBuf = 0;
-      }
-      DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
-      if (order != 0) return;
-      buffers.FoundInEntryBuf = static_cast<std::int32_t>(probe);
-      EntryNo = static_cast<std::int32_t>(probe);
-      if (MarkerIs(buffers.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
-      Key += Call;
-      return;
-    }
-    previous = probe;
-    if (order > 0)
-      low = probe;
-    else
-      high = probe;
+  const Bisected end = in_place ? Bisect<true>(overlay, buffers, packed, last)
+                                : Bisect<false>(overlay, buffers, packed, last);
+  if (in_place) {
+    std::memcpy(buffers.EntryBuf, end.entry, sizeof buffers.EntryBuf);
+    buffers.FoundInEntryBuf = 0;
   }
+  DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
+  if (end.order != 0) return;
+  buffers.FoundInEntryBuf = static_cast<std::int32_t>(end.probe);
+  EntryNo = static_cast<std::int32_t>(end.probe);
+  if (MarkerIs(buffers.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);
+  Key += Call;
 }
 
 }  // namespace korva

@@ -12,7 +12,9 @@
 #define KORVA_LOOKUP_OPEN_LIST_H_
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "data/overlay_reader.h"
 #include "platform/platform.h"
@@ -35,6 +37,10 @@ struct OpenList {
   std::string Directory;
   std::string IssueText;
   std::string IssueLabel;
+  // Every answer's first line, made once at the open, and the CR LF pairs
+  // it holds.
+  std::string AnswerTitle;
+  std::size_t AnswerTitleLineEnds = 0;
   // The overlay read in place from View, or through File when the system
   // could not map it; the header fields and CharBase as the open read them.
   // Only read after the open.
@@ -58,6 +64,11 @@ void CloseList(OpenList& list);
 // the list's files: the whole answer into `Answer`, the result returned.
 std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
                           bool full_mode, std::string& Answer);
+
+// The same, with the room for the looked-up callsign given, so that a
+// host's lookup allocates nothing once the two strings have grown.
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, std::string& Answer);
 
 }  // namespace korva
 
