@@ -22,7 +22,8 @@ namespace bench {
 
 // The three lookups, each a function of its own with external linkage so
 // that an instruction count (callgrind --toggle-collect) can name it.
-std::size_t CdbFind(struct cdb& db, const std::string& key, char* room, std::size_t size);
+[[gnu::noinline]] std::size_t CdbFind(struct cdb& db, const std::string& key, char* room,
+                                     std::size_t size);
 std::size_t LmdbFind(MDB_txn* txn, MDB_dbi dbi, const std::string& key, char* room,
                      std::size_t size);
 struct ArrayRecord {
