@@ -114,7 +114,7 @@ if [ "$instructions" = 1 ] && command -v valgrind >/dev/null; then
       --toggle-collect=korva_lookup --toggle-collect='korva::bench::CdbFind*' \
       "$native/bin/korva_bench" --peers --rounds 1 --lookups 2000 "$d" 2>/dev/null)
     made=$(sed -n 's/.*lookups made: handle \([0-9]*\), tinycdb \([0-9]*\).*/\1 \2/p' <<<"$report")
-    callgrind_annotate --inclusive=yes "$out" 2>/dev/null | awk -v made="$made" -v list="$d" '
+    callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null | awk -v made="$made" -v list="$d" '
       BEGIN { split(made, m, " ") }
       /korva_lookup/ && !hdl { gsub(",", "", $1); hdl = $1 }
       /CdbFind/ && !cdb { gsub(",", "", $1); cdb = $1 }
