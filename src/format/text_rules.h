@@ -5,6 +5,7 @@
 #ifndef KORVA_FORMAT_TEXT_RULES_H_
 #define KORVA_FORMAT_TEXT_RULES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,22 @@ namespace korva {
 std::string TrimBlanks(const std::string& text);
 
 // The same rule as a view into `text`, for readers that copy nothing.
-std::string_view BlanksTrimmed(std::string_view text);
+// Inline: a lookup trims its callsign and every route it shows.
+inline std::string_view BlanksTrimmed(std::string_view text) {
+  std::size_t first = 0, end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
 // n-tilde, a-ring and c-cedilla become their capitals; no other byte
-// changes.
-unsigned char UpperCaseOf(unsigned char c);
+// changes. Inline for the bytes below 128; UpperCaseOfOther takes the rest.
+unsigned char UpperCaseOfOther(unsigned char c);
+inline unsigned char UpperCaseOf(unsigned char c) {
+  if (c < 128) return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  return UpperCaseOfOther(c);
+}
 
 // The callsign as a lookup searches for it: blanks trimmed, then every
 // byte upper-cased.

@@ -89,8 +89,16 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
     std::memcpy(buffers.EntryBuf, end.entry, sizeof buffers.EntryBuf);
     buffers.FoundInEntryBuf = 0;
   }
-  DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
-  if (end.order != 0) return;
+  if (end.order != 0) {
+    DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
+    return;
+  }
+  // The key is Call, so the marker, when there is one, is the character
+  // right after it.
+  buffers.LastMarker.clear();
+  if (Call.size() < kEntryCharacters)
+    buffers.LastMarker.push_back(
+        static_cast<char>(EntryCode(buffers.EntryBuf, overlay.CharBase, Call.size())));
   buffers.FoundInEntryBuf = static_cast<std::int32_t>(end.probe);
   EntryNo = static_cast<std::int32_t>(end.probe);
   if (MarkerIs(buffers.LastMarker, kMarkerText)) Key.assign(1, kMarkerText);

@@ -22,10 +22,11 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
 // entries (bounds 18 and 23) the first probe is 20, not 21: a midpoint
 // that always rounds one way probes other entries, and hosts' read counts
 // were measured with this one. Inline: the search makes one per probe.
+// An odd sum 4m + 1 gives 2m, an odd sum 4m + 3 gives 2m + 2: both are
+// half the sum rounded down, and one more when its low two bits are 11.
 inline std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
-  const std::int64_t sum = low + high;  // at least 37: never negative
-  if (sum % 2 == 0) return sum / 2;
-  return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
+  const std::uint64_t sum = static_cast<std::uint64_t>(low + high);  // at least 37
+  return static_cast<std::int64_t>((sum >> 1) + ((sum & 3) == 3 ? 1 : 0));
 }
 
 }  // namespace korva

@@ -141,6 +141,23 @@ TEST(PackedSearchTest, RandomEntriesAndCallsignsOrderAsCharacterByCharacter) {
   }
 }
 
+// The probe's midpoint without divisions, against the rule it was written
+// as: an even sum halved, an odd one to the even neighbour of its half.
+TEST(PackedSearchTest, EvenMidpointAsTheDivisionRule) {
+  EXPECT_EQ(EvenMidpoint(18, 23), 20);  // four entries: the first probe is 20
+  EXPECT_EQ(EvenMidpoint(18, 21), 20);
+  EXPECT_EQ(EvenMidpoint(18, 20), 19);
+  EXPECT_EQ(EvenMidpoint(18, 19), 18);
+  auto rule = [](std::int64_t sum) {
+    if (sum % 2 == 0) return sum / 2;
+    return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
+  };
+  for (std::int64_t high = 19; high < 300000; ++high)
+    ASSERT_EQ(EvenMidpoint(18, high), rule(18 + high)) << high;
+  for (std::int64_t high = 4294967000; high < 4294968000; ++high)
+    ASSERT_EQ(EvenMidpoint(2147483000, high), rule(2147483000 + high)) << high;
+}
+
 class PackedWholeSearchTest : public testing::OpenOverlayTest {
  protected:
   // The search as it was: each probe read into EntryBuf and compared
