@@ -6,6 +6,7 @@
 #define KORVA_FORMAT_TEXT_RULES_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,14 @@ std::string TrimBlanks(const std::string& text);
 
 // The same rule as a view into `text`, for readers that copy nothing.
 // Inline: a lookup trims its callsign and every route it shows.
+// Route texts come padded with blanks to their block's end, so the end
+// is trimmed eight bytes at a time while eight blanks are there.
 inline std::string_view BlanksTrimmed(std::string_view text) {
   std::size_t first = 0, end = text.size();
   while (first < end && text[first] == ' ') ++first;
+  const char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end - first >= 8 && std::memcmp(text.data() + end - 8, kEightBlanks, 8) == 0)
+    end -= 8;
   while (end > first && text[end - 1] == ' ') --end;
   return text.substr(first, end - first);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -28,8 +29,21 @@ const char kLineEnd[] = "\r\n";
 // of "CB)"; with fewer there is nothing to keep in their place, so the text
 // is left as it stands rather than cut at a position before its start.
 // The new text is made in `rewritten`, which `text` then views.
+// Where "CB)" first stands in `text`, or npos: each "C" found by memchr.
+std::size_t FindBureauYear(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = begin; end - at >= 3;) {
+    at = static_cast<const char*>(std::memchr(at, 'C', static_cast<std::size_t>(end - at - 2)));
+    if (at == nullptr) break;
+    if (at[1] == 'B' && at[2] == ')') return static_cast<std::size_t>(at - begin);
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
 void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
-  const std::size_t at = text.find("CB)");
+  const std::size_t at = FindBureauYear(text);
   if (at == std::string_view::npos || at < 3) return;
   rewritten.assign(text.substr(0, at - 3));
   rewritten += ": ";
