@@ -31,14 +31,18 @@ struct Bisected {
 };
 
 // The bisection, each probe's entry in place in the overlay's bytes
-// (InPlace) or read into EntryBuf. Everything a probe needs is local, so
+// (InPlace) or read into EntryBuf; with a cache (InPlace only), the first
+// probes compare with its nodes. Everything a probe needs is local, so
 // the probes of the in-place loop touch memory only for the entry.
-template <bool InPlace>
+template <bool InPlace, bool Cached>
 Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                const PackedCallsign& packed_call, std::int64_t last) {
+                const PackedCallsign& packed_call, std::int64_t last, ProbeCache* cache) {
   const PackedCallsign packed = packed_call;
   const std::int32_t char_base = overlay.CharBase;
   const std::uint8_t* const bytes = overlay.Bytes;
+  ProbeNode* const nodes = Cached ? cache->nodes.data() : nullptr;
+  const std::size_t cached_nodes = Cached ? cache->nodes.size() : 0;
+  std::size_t node = 1;
   std::int64_t low = kFirstIndexEntry - 1;
   std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
   std::int64_t previous = 0;
@@ -47,18 +51,47 @@ Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
     probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
     probe = std::min(probe, last);
     const std::uint8_t* entry = buffers.EntryBuf;
-    if (InPlace)
+    const std::uint8_t* compared = entry;
+    if (InPlace) {
       entry = bytes + kEntrySize * probe;
-    else
+      compared = entry;
+      if (Cached && node < cached_nodes) {
+        ProbeNode& n = nodes[node];
+        if (!n.filled) {
+          std::memcpy(n.bytes, entry, sizeof n.bytes);
+          n.filled = 1;
+        }
+        compared = n.bytes;
+      }
+    } else {
       ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(probe));
-    const int order = CompareWithPackedEntry(entry, char_base, packed);
+    }
+    const int order = CompareWithPackedEntry(compared, char_base, packed);
     if (order == 0 || probe == previous) return Bisected{probe, order, entry};
     previous = probe;
     if (order > 0)
       low = probe;
     else
       high = probe;
+    node = 2 * node + (order > 0 ? 1 : 0);
   }
+}
+
+// The levels a cache keeps for `entries` entries: none for small lists,
+// whose index stays in the processor's caches anyway; then all but the
+// last five levels of the search (those lie within 32 neighbouring
+// entries, a few cache lines), at most 17 (131,071 nodes, 2 MiB, for ten
+// million entries and more).
+int ProbeCacheLevels(std::int64_t entries) {
+  int depth = 0;
+  while (depth < 40 && (std::int64_t{1} << (depth + 1)) <= entries) ++depth;
+  return std::max(0, std::min(17, depth - 5));
+}
+
+void PrepareProbeCache(const OpenedOverlay& overlay, ProbeCache& cache) {
+  if (cache.levels >= 0) return;
+  cache.levels = ProbeCacheLevels(overlay.EntryCount);
+  cache.nodes.assign(cache.levels == 0 ? 0 : std::size_t{1} << cache.levels, ProbeNode{});
 }
 
 }  // namespace
@@ -75,6 +108,12 @@ Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
 void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
                     const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key) {
+  FindIndexEntry(overlay, buffers, Call, EntryNo, Key, nullptr);
+}
+
+void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const std::string& Call, std::int32_t& EntryNo, std::string& Key,
+                    ProbeCache* cache) {
   EntryNo = 0;
   Key.clear();
   if (overlay.EntryCount < 1) return;
@@ -83,8 +122,11 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
   PackCallsignForSearch(Call, overlay.CharBase, packed);
   const std::int64_t last = LastIndexEntry(overlay);
   const bool in_place = ProbesLieInBytes(overlay, last);
-  const Bisected end = in_place ? Bisect<true>(overlay, buffers, packed, last)
-                                : Bisect<false>(overlay, buffers, packed, last);
+  if (in_place && cache) PrepareProbeCache(overlay, *cache);
+  const bool cached = in_place && cache && !cache->nodes.empty();
+  const Bisected end = cached     ? Bisect<true, true>(overlay, buffers, packed, last, cache)
+                       : in_place ? Bisect<true, false>(overlay, buffers, packed, last, nullptr)
+                                  : Bisect<false, false>(overlay, buffers, packed, last, nullptr);
   if (in_place) {
     std::memcpy(buffers.EntryBuf, end.entry, sizeof buffers.EntryBuf);
     buffers.FoundInEntryBuf = 0;

@@ -4,10 +4,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/overlay_reader.h"
 
 namespace korva {
+
+// The entries the first probes of every search read, kept in the order
+// of the probes: node 1 is the first probe's entry, nodes 2n and 2n + 1
+// the entries probed after node n's when the callsign sorts before or
+// after it. Which entry a node holds depends only on the way there, so a
+// node is filled the first time a search reaches it and serves every
+// search after. Those entries lie far apart in the index, a page or more
+// each; here the first `levels` probes share a few cache lines. Only
+// for an overlay read in place that nothing changes under the reader (a
+// list of the handle interface keeps one for its mapped overlay).
+struct ProbeNode {
+  std::uint8_t bytes[12];  // the entry's packed characters
+  std::uint8_t filled;
+  std::uint8_t unused[3];
+};
+struct ProbeCache {
+  int levels = -1;                // nodes 1 to 2^levels - 1; -1 until first used
+  std::vector<ProbeNode> nodes;
+};
 
 // Bisects index entries 19 to EntryCount + 18 for `Call`. Found: EntryNo is
 // the entry and Key its key, with ">" in front for a text-block entry. Not
@@ -15,6 +35,13 @@ namespace korva {
 void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
                     const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key);
+
+// The same search, its first probes read from `cache` where the overlay
+// is read in place (a null cache reads them as above). The probes, the
+// result and the buffers are the search's without it.
+void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const std::string& Call, std::int32_t& EntryNo, std::string& Key,
+                    ProbeCache* cache);
 
 // The probe the search makes between the exclusive bounds `low` and
 // `high` (their sum at least 37): the middle, a half going to the even

@@ -189,8 +189,9 @@ void TakeQueryCall(std::string_view callsign, std::string& QueryCall) {
 // which holds TitleLineEnds CR LF pairs: the query, the search, the lines,
 // the " - " rule and the result.
 std::int32_t AnswerBelowTitle(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                              std::size_t TitleLineEnds, std::string_view Callsign,
-                              bool FullMode, std::string& QueryCall, std::string& Answer) {
+                              ProbeCache* probes, std::size_t TitleLineEnds,
+                              std::string_view Callsign, bool FullMode,
+                              std::string& QueryCall, std::string& Answer) {
   TakeQueryCall(Callsign, QueryCall);
   if (QueryCall.empty()) {
     Answer.assign("No Callsign Entered!");
@@ -200,7 +201,7 @@ std::int32_t AnswerBelowTitle(const OpenedOverlay& overlay, ReadBuffers& buffers
 
   std::int32_t EntryNo = 0;
   std::string Key;
-  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key);
+  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key, probes);
   bool CountFlag = false;
   if (!Key.empty() && Key[0] == kMarkerText) {
     Key.erase(std::remove(Key.begin(), Key.end(), kMarkerText), Key.end());
@@ -236,16 +237,17 @@ std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
                             const std::string& Callsign, bool FullMode,
                             std::string& QueryCall, std::string& Answer) {
   const std::size_t title_ends = FormatAnswerTitle(IssueText, IssueLabel, Answer);
-  return AnswerBelowTitle(overlay, buffers, title_ends, Callsign, FullMode, QueryCall, Answer);
+  return AnswerBelowTitle(overlay, buffers, nullptr, title_ends, Callsign, FullMode, QueryCall,
+                          Answer);
 }
 
 std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                                 std::string_view Title, std::size_t TitleLineEnds,
-                                 std::string_view Callsign, bool FullMode,
-                                 std::string& QueryCall, std::string& Answer) {
+                                 ProbeCache* probes, std::string_view Title,
+                                 std::size_t TitleLineEnds, std::string_view Callsign,
+                                 bool FullMode, std::string& QueryCall, std::string& Answer) {
   Answer.assign(Title.data(), Title.size());
-  return AnswerBelowTitle(overlay, buffers, TitleLineEnds, Callsign, FullMode, QueryCall,
-                          Answer);
+  return AnswerBelowTitle(overlay, buffers, probes, TitleLineEnds, Callsign, FullMode,
+                          QueryCall, Answer);
 }
 
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,

@@ -9,6 +9,7 @@
 
 #include "data/library_state.h"
 #include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
 
 namespace korva {
 
@@ -36,8 +37,10 @@ std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
 // AnswerCallsign with the title line made beforehand: `Title` is the
 // whole first line (kAnswerTitle, issue, ", ", label, CR LF) and
 // TitleLineEnds the CR LF pairs it holds (a quoted label may hold more).
-// A list of the handle interface makes both once, when it opens.
+// A list of the handle interface makes both once, when it opens, and
+// passes its cache of the search's first probes (null for none).
 std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 ProbeCache* probes,
                                  std::string_view Title, std::size_t TitleLineEnds,
                                  std::string_view callsign, bool full_mode,
                                  std::string& QueryCall, std::string& Answer);

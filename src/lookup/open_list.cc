@@ -162,8 +162,11 @@ std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool 
   std::memcpy(buffers.EntryBuf, at_open.EntryBuf, sizeof buffers.EntryBuf);
   std::memcpy(buffers.BlockBuf, at_open.BlockBuf, sizeof buffers.BlockBuf);
   std::memcpy(buffers.ShortBuf, at_open.ShortBuf, sizeof buffers.ShortBuf);
-  return AnswerCallsignUnder(list.Overlay, buffers, list.AnswerTitle, list.AnswerTitleLineEnds,
-                             callsign, full_mode, QueryCall, Answer);
+  // Only a mapped overlay is cached: a file read through the system is
+  // read afresh by every probe.
+  ProbeCache* probes = list.View.bytes ? &list.Probes : nullptr;
+  return AnswerCallsignUnder(list.Overlay, buffers, probes, list.AnswerTitle,
+                             list.AnswerTitleLineEnds, callsign, full_mode, QueryCall, Answer);
 }
 
 }  // namespace korva

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -50,6 +51,10 @@ struct OpenList {
   // from a copy of these, as the first lookup of a freshly loaded library
   // does, and leaves them as they are.
   ReadBuffers BuffersAtOpen;
+  // The entries of the search's first probes, filled as lookups reach
+  // them (the mapped overlay's only; up to 2 MiB for the largest lists).
+  // The one part of a list that a lookup changes.
+  mutable ProbeCache Probes;
 };
 
 // Opens `directory` (as KvSetPath takes it; empty for the directory of the

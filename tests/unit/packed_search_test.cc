@@ -2,7 +2,8 @@
 // The search's probe on packed words (CompareWithPackedEntry) against the
 // character-by-character comparison (CompareWithEntryKey): on bytes worked
 // out by hand, on random entries and callsigns, and whole searches over
-// bytes in place and over a file against a bisection made of the old probe.
+// bytes in place (with and without the cache of the first probes) and over
+// a file against a bisection made of the old probe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,7 +191,9 @@ class PackedWholeSearchTest : public testing::OpenOverlayTest {
     }
   }
 
-  void ExpectSameSearch(const std::string& call) {
+  // The search, with the first probes' cache when one is given, against
+  // the reference.
+  void ExpectSameSearch(const std::string& call, ProbeCache* cache = nullptr) {
     ReadBuffers reference;
     std::int32_t want_entry = 0;
     std::string want_key;
@@ -198,7 +201,7 @@ class PackedWholeSearchTest : public testing::OpenOverlayTest {
     ReadBuffers got;
     std::int32_t entry = 0;
     std::string key;
-    FindIndexEntry(overlay_, got, call, entry, key);
+    FindIndexEntry(overlay_, got, call, entry, key, cache);
     EXPECT_EQ(entry, want_entry) << call;
     EXPECT_EQ(key, want_key) << call;
     EXPECT_EQ(got.LastMarker, reference.LastMarker) << call;
@@ -212,7 +215,7 @@ TEST_F(PackedWholeSearchTest, InPlaceAndThroughAFileAsTheOldSearch) {
   const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ/:";
   for (int list = 0; list < 40; ++list) {
     std::vector<std::string> keys;
-    for (int n = 1 + static_cast<int>(random() % 300); n > 0; --n) {
+    for (int n = list == 1 ? 6000 : 1 + static_cast<int>(random() % 300); n > 0; --n) {
       std::string k;
       for (std::size_t len = 1 + random() % 11; len > 0; --len)
         k += alphabet[random() % (sizeof alphabet - 1)];
@@ -239,6 +242,10 @@ TEST_F(PackedWholeSearchTest, InPlaceAndThroughAFileAsTheOldSearch) {
       OpenedOverlay in_memory = overlay_;  // the same, read in place
       AttachOverlayBytes(overlay_, built.bytes);
       for (const std::string& call : calls) ExpectSameSearch(call);
+      // Twice over one cache: filled by the first pass, read by the second.
+      ProbeCache cache;
+      for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& call : calls) ExpectSameSearch(call, &cache);
       overlay_.File = in_memory.File;
       overlay_.Bytes = nullptr;
     }
