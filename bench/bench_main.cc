@@ -8,6 +8,8 @@
 //               LISTDIR...
 //   korva_bench --pack N DIR   (make a list of N callsigns, time korva pack
 //                               of it beside sort, and leave it packed)
+//   korva_bench --peers ...    (the handle beside tinycdb, LMDB and a plain
+//                               binary search: bench/peer_bench.cc)
 //
 // Each LISTDIR holds a packed list (KORMAN.REC and its overlay). K keys of
 // the list, drawn at random, are looked up R times by each method; the
@@ -41,6 +43,7 @@ namespace bench {
 
 int PackBenchList(std::size_t n, const std::string& dir);
 int MakeBenchList(std::size_t n, const std::string& list_file);
+int RunPeerBench(int argc, char** argv);
 
 namespace {
 
@@ -70,6 +73,7 @@ void Usage(FILE* out) {
                "usage: korva_bench [--rounds R] [--lookups K] [--sqlite-dir DIR] [--no-sqlite]\n"
                "                   LISTDIR...\n"
                "       korva_bench --pack N DIR\n"
+               "       korva_bench --peers [--rounds R] [--lookups K] [--threads \"1 4 N\"] LISTDIR...\n"
                "Times K lookups of random keys of each packed list, R rounds, against\n"
                "the floor of the same file operations and SQLite point lookups.\n"
                "--pack makes DIR/list-N.txt (N fictional callsigns), times korva pack\n"
@@ -295,6 +299,8 @@ bool BenchList(const Options& o, const std::string& given_dir) {
 }  // namespace korva
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--peers") == 0)
+    return korva::bench::RunPeerBench(argc - 1, argv + 1);
   if (argc == 4 && (std::strcmp(argv[1], "--pack") == 0 ||
                     std::strcmp(argv[1], "--make-list") == 0)) {
     const std::size_t n = static_cast<std::size_t>(std::atol(argv[2]));

@@ -16,8 +16,11 @@
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
 #                    [--lookups K] [--native-only] [--no-pack]
-#                    [--no-instructions]
+#                    [--no-instructions] [--peer-lookups K]
+#                    [--peer-threads "1 4 N"]
 #
+# The handle beside tinycdb, LMDB and a plain binary search: K random
+# keys (200,000) per method and round, 5 rounds, then the thread counts.
 # --no-pack reuses lists packed by an earlier run instead of timing the
 # packer again. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
 set -euo pipefail
@@ -29,6 +32,9 @@ lookups=2000
 wine=1
 pack=1
 instructions=1
+peer_rounds=5
+peer_lookups=200000
+peer_threads="1 4 $(nproc)"
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-pack) pack=0 ;;
@@ -36,6 +42,8 @@ while [ $# -gt 0 ]; do
     --sizes) sizes=$2; shift ;;
     --rounds) rounds=$2; shift ;;
     --lookups) lookups=$2; shift ;;
+    --peer-lookups) peer_lookups=$2; shift ;;
+    --peer-threads) peer_threads=$2; shift ;;
     --native-only) wine=0 ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } /SPDX-License-Identifier/ { next } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (try --help)" >&2; exit 2 ;;
@@ -86,6 +94,31 @@ if [ "$instructions" = 1 ] && command -v valgrind >/dev/null; then
         printf "  %s: library %.0f, floor + cwd + sharing %.0f, handle %.0f per lookup\n",
                list, lib / m[1], flo / m[2], hdl / m[3]
       }'
+    rm -f "$out"
+  done
+fi
+
+# The handle beside the read-only stores a host would otherwise pick
+# (tinycdb, LMDB, a plain binary search over a mapped sorted array), each
+# holding the handle's own route text for every key; single thread, then
+# 1, 4 and all cores; with valgrind, the instructions of one lookup of the
+# handle and of tinycdb.
+echo "== the handle beside tinycdb, LMDB and a plain binary search"
+"$native/bin/korva_bench" --peers --rounds "$peer_rounds" --lookups "$peer_lookups" \
+  --threads "$peer_threads" "${dirs[@]}"
+if [ "$instructions" = 1 ] && command -v valgrind >/dev/null; then
+  echo "== instructions per lookup, handle and tinycdb (callgrind, native)"
+  for d in "${dirs[@]}"; do
+    out=$native/callgrind.peers.out
+    report=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
+      --toggle-collect=korva_lookup --toggle-collect='korva::bench::CdbFind*' \
+      "$native/bin/korva_bench" --peers --rounds 1 --lookups 2000 "$d" 2>/dev/null)
+    made=$(sed -n 's/.*lookups made: handle \([0-9]*\), tinycdb \([0-9]*\).*/\1 \2/p' <<<"$report")
+    callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null | awk -v made="$made" -v list="$d" '
+      BEGIN { split(made, m, " ") }
+      /korva_lookup/ && !hdl { gsub(",", "", $1); hdl = $1 }
+      /CdbFind/ && !cdb { gsub(",", "", $1); cdb = $1 }
+      END { printf "  %s: handle %.0f, tinycdb %.0f per lookup\n", list, hdl / m[1], cdb / m[2] }'
     rm -f "$out"
   done
 fi

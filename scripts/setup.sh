@@ -19,7 +19,7 @@ packages=(
   dpkg-dev unzip man-db groff-base bash-completion
   debhelper dh-python python3-pytest fakeroot lintian
   fp-compiler fp-units-rtl mono-mcs mono-runtime
-  libsqlite3-dev
+  libsqlite3-dev libcdb-dev liblmdb-dev
   attr util-linux
   valgrind time
   python3 python3-pytest

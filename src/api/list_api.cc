@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,10 @@
 
 struct korva_list {
   korva::OpenList list;
-  // The last answer built; kept so that its storage serves the next one.
+  // The last answer built and the callsign looked up last; kept so that
+  // their storage serves the next lookup.
   std::string answer;
+  std::string query;
 };
 
 namespace {
@@ -184,8 +187,8 @@ int korva_lookup(korva_list* list, const char* callsign, int mode, char* answer,
   std::int32_t looked_up = 0;
   try {
     auto look_up = [&] {
-      return korva::LookUpInList(list->list, callsign ? callsign : "",
-                                 mode == KORVA_FULL, list->answer);
+      return korva::LookUpInList(list->list, std::string_view(callsign ? callsign : ""),
+                                 mode == KORVA_FULL, list->query, list->answer);
     };
     // Only a list that reads its overlay, rather than having it mapped,
     // touches the file system in a lookup.

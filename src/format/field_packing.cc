@@ -33,18 +33,6 @@ void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]) {
   }
 }
 
-void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
-                        std::uint8_t* values) {
-  for (std::size_t k = 0; k < n; ++k) values[k] = packed[k] & 63;
-  // Each triple's top-bit pairs form one more value, the triple's first
-  // byte giving its lowest two bits.
-  for (std::size_t g = 0; g < n / 3; ++g) {
-    const std::uint8_t* t = packed + 3 * g;
-    values[n + g] = static_cast<std::uint8_t>((t[0] >> 6) | ((t[1] >> 6) << 2) |
-                                              ((t[2] >> 6) << 4));
-  }
-}
-
 void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
                      std::string& text) {
   char characters[12];

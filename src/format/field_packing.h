@@ -41,8 +41,19 @@ void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,
                      char (&text)[12]);
 
 // The N + N/3 6-bit values of `n` packed bytes (n a multiple of 3).
-void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
-                        std::uint8_t* values);
+// Inline: with n known (12 for an entry, 9 for a short block) the loops
+// unroll.
+inline void UnpackSixBitValues(const std::uint8_t* packed, std::size_t n,
+                               std::uint8_t* values) {
+  for (std::size_t k = 0; k < n; ++k) values[k] = packed[k] & 63;
+  // Each triple's top-bit pairs form one more value, the triple's first
+  // byte giving its lowest two bits.
+  for (std::size_t g = 0; g < n / 3; ++g) {
+    const std::uint8_t* t = packed + 3 * g;
+    values[n + g] = static_cast<std::uint8_t>((t[0] >> 6) | ((t[1] >> 6) << 2) |
+                                              ((t[2] >> 6) << 4));
+  }
+}
 
 // Value k (0-based, below n + n/3) of the same packing, decoded on its
 // own: the search compares an entry's characters one at a time and stops

@@ -66,6 +66,75 @@ inline int CompareWithEntryKey(const std::uint8_t (&bytes)[13], std::int32_t Cha
   return length > kEntryCharacters ? 1 : 0;
 }
 
+// A callsign made ready once for comparing with many entries' packed
+// bytes: its leading characters that an entry's key can hold (a code
+// that is value + CharBase for a value of 0 to 63 and is no marker), as
+// the entry's 6-bit packing would hold them in bytes 0 to 11, two words
+// and the bits of those characters in each. A probe then XORs the words,
+// takes the first character that differs (or the first the entry cannot
+// hold) from the lowest bit set, and only that character is decided one
+// by one, so the order is CompareWithEntryKey's exactly.
+struct PackedCallsign {
+  std::uint64_t low = 0;        // bytes 0 to 7
+  std::uint32_t high = 0;       // bytes 8 to 11
+  std::uint64_t low_bits = 0;   // the bits of the comparable characters
+  std::uint32_t high_bits = 0;
+  std::size_t comparable = 0;   // how many lead characters the words hold, at most 16
+  const unsigned char* call = nullptr;  // the callsign itself, not owned
+  std::size_t length = 0;
+};
+
+// Makes `packed` from `Call` (which must outlive it) for `CharBase`.
+void PackCallsignForSearch(std::string_view Call, std::int32_t CharBase,
+                           PackedCallsign& packed);
+
+// Bytes 0 to 7 and 8 to 11 of a packing as little-endian words; the
+// compilers make each one load.
+inline std::uint64_t LowEntryWord(const std::uint8_t* bytes) {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = (w << 8) | bytes[i];
+  return w;
+}
+inline std::uint32_t HighEntryWord(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[8]) | (static_cast<std::uint32_t>(bytes[9]) << 8) |
+         (static_cast<std::uint32_t>(bytes[10]) << 16) |
+         (static_cast<std::uint32_t>(bytes[11]) << 24);
+}
+
+// The index of the first character where the entry's packed bytes and the
+// packed callsign differ, or packed.comparable when they agree on all the
+// comparable characters. Characters 0 to 11 are the low six bits of bytes
+// 0 to 11; character 12 + g the top bits of bytes 3g to 3g + 2.
+inline std::size_t FirstDifferingCharacter(const std::uint8_t* bytes,
+                                           const PackedCallsign& packed) {
+  const std::uint64_t d0 = (LowEntryWord(bytes) ^ packed.low) & packed.low_bits;
+  const std::uint32_t d1 = (HighEntryWord(bytes) ^ packed.high) & packed.high_bits;
+  const std::uint64_t l0 = d0 & 0x3F3F3F3F3F3F3F3FULL;
+  if (l0 != 0) return static_cast<std::size_t>(__builtin_ctzll(l0)) >> 3;
+  const std::uint32_t l1 = d1 & 0x3F3F3F3FU;
+  if (l1 != 0) return 8 + (static_cast<std::size_t>(__builtin_ctz(l1)) >> 3);
+  if (d0 != 0) return 12 + (static_cast<std::size_t>(__builtin_ctzll(d0)) >> 3) / 3;
+  if (d1 != 0) return 12 + (8 + (static_cast<std::size_t>(__builtin_ctz(d1)) >> 3)) / 3;
+  return packed.comparable;
+}
+
+// Key order of the callsign against the entry's key, as
+// CompareWithEntryKey gives it, from the entry's packed bytes (12 at
+// least, read in place): the words first, then the one character where
+// they part.
+inline int CompareWithPackedEntry(const std::uint8_t* bytes, std::int32_t CharBase,
+                                  const PackedCallsign& packed) {
+  const std::size_t k = FirstDifferingCharacter(bytes, packed);
+  // Characters 0 to k - 1 are equal and none of them a marker.
+  if (k == kEntryCharacters) return packed.length > kEntryCharacters ? 1 : 0;
+  const std::int64_t code = std::int64_t{SixBitValueAt(bytes, 12, k)} + CharBase;
+  if (IsMarkerCode(code)) return packed.length > k ? 1 : 0;
+  if (packed.length == k) return -1;
+  const unsigned key_byte = static_cast<std::uint8_t>(code & 0xFF);
+  const unsigned call_byte = packed.call[k];
+  return call_byte < key_byte ? -1 : 1;  // they differ: see FirstDifferingCharacter
+}
+
 // The entry's marker as DecodeIndexEntry gives it, without the rest.
 void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                        std::string& Marker);

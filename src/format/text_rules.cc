@@ -10,15 +10,8 @@ std::string TrimBlanks(const std::string& text) {
   return std::string(BlanksTrimmed(text));
 }
 
-std::string_view BlanksTrimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string_view();
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-unsigned char UpperCaseOf(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+// The code page 437 letters above 127 that have a capital there.
+unsigned char UpperCaseOfOther(unsigned char c) {
   switch (c) {
     case 132: return 142;
     case 148: return 153;

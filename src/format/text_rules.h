@@ -5,6 +5,8 @@
 #ifndef KORVA_FORMAT_TEXT_RULES_H_
 #define KORVA_FORMAT_TEXT_RULES_H_
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,12 +17,27 @@ namespace korva {
 std::string TrimBlanks(const std::string& text);
 
 // The same rule as a view into `text`, for readers that copy nothing.
-std::string_view BlanksTrimmed(std::string_view text);
+// Inline: a lookup trims its callsign and every route it shows.
+// Route texts come padded with blanks to their block's end, so the end
+// is trimmed eight bytes at a time while eight blanks are there.
+inline std::string_view BlanksTrimmed(std::string_view text) {
+  std::size_t first = 0, end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  const char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end - first >= 8 && std::memcmp(text.data() + end - 8, kEightBlanks, 8) == 0)
+    end -= 8;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // "a" to "z" and the code page 437 letters a-, o- and u-umlaut, e-acute,
 // n-tilde, a-ring and c-cedilla become their capitals; no other byte
-// changes.
-unsigned char UpperCaseOf(unsigned char c);
+// changes. Inline for the bytes below 128; UpperCaseOfOther takes the rest.
+unsigned char UpperCaseOfOther(unsigned char c);
+inline unsigned char UpperCaseOf(unsigned char c) {
+  if (c < 128) return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  return UpperCaseOfOther(c);
+}
 
 // The callsign as a lookup searches for it: blanks trimmed, then every
 // byte upper-cased.

@@ -4,10 +4,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/overlay_reader.h"
 
 namespace korva {
+
+// The entries the first probes of every search read, kept in the order
+// of the probes: node 1 is the first probe's entry, nodes 2n and 2n + 1
+// the entries probed after node n's when the callsign sorts before or
+// after it. Which entry a node holds depends only on the way there, so a
+// node is filled the first time a search reaches it and serves every
+// search after. Those entries lie far apart in the index, a page or more
+// each; here the first `levels` probes share a few cache lines. Only
+// for an overlay read in place that nothing changes under the reader (a
+// list of the handle interface keeps one for its mapped overlay).
+struct ProbeNode {
+  std::uint8_t bytes[12];  // the entry's packed characters
+  std::uint8_t filled;
+  std::uint8_t unused[3];
+};
+struct ProbeCache {
+  int levels = -1;                // nodes 1 to 2^levels - 1; -1 until first used
+  std::vector<ProbeNode> nodes;
+};
 
 // Bisects index entries 19 to EntryCount + 18 for `Call`. Found: EntryNo is
 // the entry and Key its key, with ">" in front for a text-block entry. Not
@@ -16,16 +36,24 @@ void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
                     const std::string& Call,
                     std::int32_t& EntryNo, std::string& Key);
 
+// The same search, its first probes read from `cache` where the overlay
+// is read in place (a null cache reads them as above). The probes, the
+// result and the buffers are the search's without it.
+void FindIndexEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                    const std::string& Call, std::int32_t& EntryNo, std::string& Key,
+                    ProbeCache* cache);
+
 // The probe the search makes between the exclusive bounds `low` and
 // `high` (their sum at least 37): the middle, a half going to the even
 // neighbour. The packer lays its index out along these probes. With four
 // entries (bounds 18 and 23) the first probe is 20, not 21: a midpoint
 // that always rounds one way probes other entries, and hosts' read counts
 // were measured with this one. Inline: the search makes one per probe.
+// An odd sum 4m + 1 gives 2m, an odd sum 4m + 3 gives 2m + 2: both are
+// half the sum rounded down, and one more when its low two bits are 11.
 inline std::int64_t EvenMidpoint(std::int64_t low, std::int64_t high) {
-  const std::int64_t sum = low + high;  // at least 37: never negative
-  if (sum % 2 == 0) return sum / 2;
-  return sum % 4 == 1 ? (sum - 1) / 2 : (sum + 1) / 2;
+  const std::uint64_t sum = static_cast<std::uint64_t>(low + high);  // at least 37
+  return static_cast<std::int64_t>((sum >> 1) + ((sum & 3) == 3 ? 1 : 0));
 }
 
 }  // namespace korva

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "data/catalogue.h"
 #include "data/library_state.h"
@@ -174,41 +175,79 @@ std::int32_t LookUp(LibraryState& state, const std::string& Callsign,
 
 }  // namespace
 
-// From the callsign on: the query, the search, the lines, the " - " rule,
-// the title line and the result.
-std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                            const std::string& IssueText,
-                            const std::string& IssueLabel,
-                            const std::string& Callsign, bool FullMode,
-                            std::string& QueryCall, std::string& Answer) {
-  QueryCall = LookedUpCallsign(Callsign);
+namespace {
+
+// The callsign as it is looked up (LookedUpCallsign), into QueryCall's
+// own room.
+void TakeQueryCall(std::string_view callsign, std::string& QueryCall) {
+  const std::string_view trimmed = BlanksTrimmed(callsign);
+  QueryCall.assign(trimmed.data(), trimmed.size());
+  for (char& c : QueryCall) c = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(c)));
+}
+
+// The answer below its title line, which `Answer` holds on entry and
+// which holds TitleLineEnds CR LF pairs: the query, the search, the lines,
+// the " - " rule and the result.
+std::int32_t AnswerBelowTitle(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                              ProbeCache* probes, std::size_t TitleLineEnds,
+                              std::string_view Callsign, bool FullMode,
+                              std::string& QueryCall, std::string& Answer) {
+  TakeQueryCall(Callsign, QueryCall);
   if (QueryCall.empty()) {
-    Answer = std::string("No Callsign Entered!") + kLineEnd;
+    Answer.assign("No Callsign Entered!");
+    Answer += kLineEnd;
     return kErrNoCallsign;
   }
 
   std::int32_t EntryNo = 0;
   std::string Key;
-  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key);
+  FindIndexEntry(overlay, buffers, QueryCall, EntryNo, Key, probes);
   bool CountFlag = false;
   if (!Key.empty() && Key[0] == kMarkerText) {
     Key.erase(std::remove(Key.begin(), Key.end(), kMarkerText), Key.end());
     CountFlag = true;
   }
-  // Built in place: the title line, then the lines after it.
-  Answer.clear();
-  Answer += kAnswerTitle;
-  Answer += IssueText;
-  Answer += ", ";
-  Answer += IssueLabel;
-  Answer += kLineEnd;
   const std::size_t lines_from = Answer.size();
   AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Answer);
   ApplyDashRule(FullMode, Answer, lines_from, CountFlag);
   if (EntryNo == 0) return 0;
-  const std::int64_t n = static_cast<std::int64_t>(CountLineEnds(Answer)) - 1;
+  // The title ends in CR LF, so no pair straddles it and the lines.
+  const std::int64_t n =
+      static_cast<std::int64_t>(TitleLineEnds + CountLineEnds(Answer, lines_from)) - 1;
   if (n == 1 && !CountFlag) return -1;
   return static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+std::size_t FormatAnswerTitle(const std::string& IssueText, const std::string& IssueLabel,
+                              std::string& Title) {
+  Title.assign(kAnswerTitle);
+  Title += IssueText;
+  Title += ", ";
+  Title += IssueLabel;
+  Title += kLineEnd;
+  return CountLineEnds(Title);
+}
+
+// The answer is built in place: the title line, then the lines after it.
+std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                            const std::string& IssueText,
+                            const std::string& IssueLabel,
+                            const std::string& Callsign, bool FullMode,
+                            std::string& QueryCall, std::string& Answer) {
+  const std::size_t title_ends = FormatAnswerTitle(IssueText, IssueLabel, Answer);
+  return AnswerBelowTitle(overlay, buffers, nullptr, title_ends, Callsign, FullMode, QueryCall,
+                          Answer);
+}
+
+std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 ProbeCache* probes, std::string_view Title,
+                                 std::size_t TitleLineEnds, std::string_view Callsign,
+                                 bool FullMode, std::string& QueryCall, std::string& Answer) {
+  Answer.assign(Title.data(), Title.size());
+  return AnswerBelowTitle(overlay, buffers, probes, TitleLineEnds, Callsign, FullMode,
+                          QueryCall, Answer);
 }
 
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,

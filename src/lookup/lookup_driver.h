@@ -3,10 +3,13 @@
 #define KORVA_LOOKUP_LOOKUP_DRIVER_H_
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "data/library_state.h"
 #include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
 
 namespace korva {
 
@@ -30,6 +33,22 @@ std::int32_t AnswerCallsign(const OpenedOverlay& overlay, ReadBuffers& buffers,
                             const std::string& IssueLabel,
                             const std::string& callsign, bool full_mode,
                             std::string& QueryCall, std::string& Answer);
+
+// AnswerCallsign with the title line made beforehand: `Title` is the
+// whole first line (kAnswerTitle, issue, ", ", label, CR LF) and
+// TitleLineEnds the CR LF pairs it holds (a quoted label may hold more).
+// A list of the handle interface makes both once, when it opens, and
+// passes its cache of the search's first probes (null for none).
+std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 ProbeCache* probes,
+                                 std::string_view Title, std::size_t TitleLineEnds,
+                                 std::string_view callsign, bool full_mode,
+                                 std::string& QueryCall, std::string& Answer);
+
+// The first line of every answer for the issue: kAnswerTitle, IssueText,
+// ", ", IssueLabel and CR LF, into `Title`; returns the CR LF pairs it holds.
+std::size_t FormatAnswerTitle(const std::string& IssueText, const std::string& IssueLabel,
+                              std::string& Title);
 
 // The body of KvFindMgr: one lookup from callsign to answer text.
 std::int32_t LookUpCallsign(LibraryState& state, const char* Callsign,

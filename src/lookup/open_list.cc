@@ -93,6 +93,7 @@ ListOpening OpenPair(OpenList& list, std::string& catalogue) {
   ParseCatalogueText(catalogue, values);
   list.IssueText = IssueTextOf(values.IssueNumber);
   list.IssueLabel = values.IssueLabel;
+  list.AnswerTitleLineEnds = FormatAnswerTitle(list.IssueText, list.IssueLabel, list.AnswerTitle);
   return OpenOverlay(values, list);
 }
 
@@ -150,14 +151,22 @@ void CloseList(OpenList& list) {
 // bytes are taken.
 std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
                           bool full_mode, std::string& Answer) {
+  std::string QueryCall;
+  return LookUpInList(list, std::string_view(callsign), full_mode, QueryCall, Answer);
+}
+
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, std::string& Answer) {
   ReadBuffers buffers;
   const ReadBuffers& at_open = list.BuffersAtOpen;
   std::memcpy(buffers.EntryBuf, at_open.EntryBuf, sizeof buffers.EntryBuf);
   std::memcpy(buffers.BlockBuf, at_open.BlockBuf, sizeof buffers.BlockBuf);
   std::memcpy(buffers.ShortBuf, at_open.ShortBuf, sizeof buffers.ShortBuf);
-  std::string QueryCall;
-  return AnswerCallsign(list.Overlay, buffers, list.IssueText, list.IssueLabel,
-                        callsign, full_mode, QueryCall, Answer);
+  // Only a mapped overlay is cached: a file read through the system is
+  // read afresh by every probe.
+  ProbeCache* probes = list.View.bytes ? &list.Probes : nullptr;
+  return AnswerCallsignUnder(list.Overlay, buffers, probes, list.AnswerTitle,
+                             list.AnswerTitleLineEnds, callsign, full_mode, QueryCall, Answer);
 }
 
 }  // namespace korva

@@ -12,9 +12,12 @@
 #define KORVA_LOOKUP_OPEN_LIST_H_
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "data/overlay_reader.h"
+#include "lookup/callsign_search.h"
 #include "platform/platform.h"
 
 namespace korva {
@@ -35,6 +38,10 @@ struct OpenList {
   std::string Directory;
   std::string IssueText;
   std::string IssueLabel;
+  // Every answer's first line, made once at the open, and the CR LF pairs
+  // it holds.
+  std::string AnswerTitle;
+  std::size_t AnswerTitleLineEnds = 0;
   // The overlay read in place from View, or through File when the system
   // could not map it; the header fields and CharBase as the open read them.
   // Only read after the open.
@@ -44,6 +51,10 @@ struct OpenList {
   // from a copy of these, as the first lookup of a freshly loaded library
   // does, and leaves them as they are.
   ReadBuffers BuffersAtOpen;
+  // The entries of the search's first probes, filled as lookups reach
+  // them (the mapped overlay's only; up to 2 MiB for the largest lists).
+  // The one part of a list that a lookup changes.
+  mutable ProbeCache Probes;
 };
 
 // Opens `directory` (as KvSetPath takes it; empty for the directory of the
@@ -58,6 +69,11 @@ void CloseList(OpenList& list);
 // the list's files: the whole answer into `Answer`, the result returned.
 std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
                           bool full_mode, std::string& Answer);
+
+// The same, with the room for the looked-up callsign given, so that a
+// host's lookup allocates nothing once the two strings have grown.
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, std::string& Answer);
 
 }  // namespace korva
 

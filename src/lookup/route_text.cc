@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -28,8 +29,21 @@ const char kLineEnd[] = "\r\n";
 // of "CB)"; with fewer there is nothing to keep in their place, so the text
 // is left as it stands rather than cut at a position before its start.
 // The new text is made in `rewritten`, which `text` then views.
+// Where "CB)" first stands in `text`, or npos: each "C" found by memchr.
+std::size_t FindBureauYear(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = begin; end - at >= 3;) {
+    at = static_cast<const char*>(std::memchr(at, 'C', static_cast<std::size_t>(end - at - 2)));
+    if (at == nullptr) break;
+    if (at[1] == 'B' && at[2] == ')') return static_cast<std::size_t>(at - begin);
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
 void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
-  const std::size_t at = text.find("CB)");
+  const std::size_t at = FindBureauYear(text);
   if (at == std::string_view::npos || at < 3) return;
   rewritten.assign(text.substr(0, at - 3));
   rewritten += ": ";
@@ -125,6 +139,29 @@ bool LiesPastEndOfOverlay(const OpenedOverlay& overlay, std::int64_t number) {
   return kEntrySize * number >= overlay.Size;
 }
 
+// ContinuesRoutesOf for the key of the entry `bytes`, decoding its
+// characters only as far as they agree with QueryCall: the key is the
+// callsign (unless the callsign ends in ":", which the key's own ":"
+// would take), or the callsign and one ":".
+bool EntryContinuesRoutesOf(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
+                            std::string_view QueryCall) {
+  const std::size_t length = QueryCall.size();
+  if (length > kEntryCharacters) return false;
+  for (std::size_t k = 0; k < length; ++k) {
+    const std::int64_t code = EntryCode(bytes, CharBase, k);
+    if (IsMarkerCode(code) ||
+        static_cast<std::uint8_t>(code & 0xFF) != static_cast<unsigned char>(QueryCall[k]))
+      return false;
+  }
+  const bool key_ends_here =
+      length == kEntryCharacters || IsMarkerCode(EntryCode(bytes, CharBase, length));
+  if (key_ends_here) return length == 0 || QueryCall.back() != ':';
+  const std::int64_t code = EntryCode(bytes, CharBase, length);
+  if (static_cast<std::uint8_t>(code & 0xFF) != ':') return false;
+  return length + 1 == kEntryCharacters ||
+         IsMarkerCode(EntryCode(bytes, CharBase, length + 1));
+}
+
 }  // namespace
 
 void AppendEntryLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
@@ -171,8 +208,14 @@ void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
     AppendLine(overlay, buffers, entry, Lines);
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
-    ReadEntry(overlay, buffers, number, entry);
-    if (!ContinuesRoutesOf(entry.Key(), QueryCall)) break;
+    // The entry after is read, but decoded whole only when it goes on.
+    ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(number));
+    if (!EntryContinuesRoutesOf(buffers.EntryBuf, overlay.CharBase, QueryCall)) {
+      DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
+      break;
+    }
+    entry.marker_pos = DecodeEntryCharacters(buffers.EntryBuf, overlay.CharBase, entry.full);
+    TakeLastMarker(buffers, entry.full, entry.marker_pos);
   }
   // Only an entry past the largest 32-bit number could overflow here; the
   // driver asks no more than whether EntryNo is 0.

@@ -69,6 +69,16 @@ TEST_F(RouteTextTest, LinesOfAFoundCallsign) {
       {"no marker", {"K1AAAAAAAAAAAAAA"}, {}, {}, 19, "Rec type unknown\r\n", {19}, 20},
       {"inline text with the marker in place 16 is empty",
        {"K1AAAAAAAAAAAAA="}, {}, {}, 19, "\r\n", {19}, 20},
+      {"a callsign ending in a colon: the same key again ends the scan",
+       {"K1A:=ONE", "K1A:=TWO"}, {}, {}, 19, "ONE\r\n", {19, 20}, 20},
+      {"a callsign ending in a colon: one colon more goes on",
+       {"K1A:=ONE", "K1A::=TWO", "K1B=X"}, {}, {}, 19, "ONE\r\nTWO\r\n", {19, 20, 21}, 21},
+      {"sixteen characters, no marker, the same key after",
+       {"K1AAAAAAAAAAAAAA", "K1AAAAAAAAAAAAAA"}, {}, {}, 19,
+       "Rec type unknown\r\nRec type unknown\r\n", {19, 20}, 21},
+      {"fifteen characters, then the same and a colon in place 16",
+       {"K1AAAAAAAAAAAAA=", "K1AAAAAAAAAAAAA:"}, {}, {}, 19,
+       "\r\nRec type unknown\r\n", {19, 20}, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
