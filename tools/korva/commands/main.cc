@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
     {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
     {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
+    {"update", korva::tool::RunUpdate, "install the publisher's newest signed issue"},
 };
 
 void PrintUsage(std::FILE* out) {
