@@ -20,6 +20,7 @@ packages=(
   debhelper dh-python python3-pytest fakeroot lintian
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev
+  libssl-dev libgnutls30 libgnutls30:i386
   libcurl4-openssl-dev openssl
   attr util-linux
   valgrind time
