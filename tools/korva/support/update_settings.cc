@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/update_settings.h"
 
+#include <filesystem>
+
+#include "location/data_directory_search.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "tools/korva/support/library_answer.h"
@@ -64,7 +67,9 @@ UpdateAddress ChooseUpdateAddress(const std::string& from) {
 std::vector<std::string> TrustedKeyDirectories() {
   std::vector<std::string> directories;
   const std::string program = WithoutFinalSeparator(ProgramDirectory());
-  if (!program.empty()) directories.push_back(program + "/" + KORVA_KEYS_FROM_PROGRAM);
+  if (!program.empty())
+    directories.push_back(
+        std::filesystem::path(program + "/" + KORVA_KEYS_FROM_PROGRAM).lexically_normal().string());
   const std::string config = UserConfigDirectory();
   if (!config.empty()) directories.push_back(config + "/keys");
   return directories;
