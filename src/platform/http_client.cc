@@ -101,25 +101,63 @@ std::string UrlScheme(const std::string& url) {
   return scheme;
 }
 
+// `path` ("/a/b/../c/./d") without its "." and ".." segments, as a
+// server is sent it ("/a/c/d"); a ".." above the root stays at the root.
+std::string WithoutDotSegments(const std::string& path) {
+  std::vector<std::string> kept;
+  std::size_t start = 0;
+  bool ends_in_directory = false;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    ends_in_directory = segment == "." || segment == "..";
+    if (segment == "..") {
+      if (kept.size() > 1) kept.pop_back();
+    } else if (segment != ".") {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < kept.size(); ++i) joined += (i ? "/" : "") + kept[i];
+  if (ends_in_directory && (joined.empty() || joined.back() != '/')) joined += '/';
+  return joined;
+}
+
 std::string ResolveUrl(const std::string& base, const std::string& location) {
-  if (!UrlScheme(location).empty()) return location;
+  std::string resolved;
   const std::size_t authority = EndOfAuthority(base);
-  if (authority == std::string::npos) return location;
-  if (location.compare(0, 2, "//") == 0) return UrlScheme(base) + ":" + location;
-  if (!location.empty() && location[0] == '/') return base.substr(0, authority) + location;
-  // Relative to the base's directory: its path up to the last '/', before
-  // any query or fragment.
-  std::size_t path_end = base.find_first_of("?#", authority);
-  if (path_end == std::string::npos) path_end = base.size();
-  std::string directory = base.substr(0, path_end);
-  const std::size_t slash = directory.rfind('/');
-  if (slash == std::string::npos || slash < authority)
-    directory += '/';
-  else
-    directory.erase(slash + 1);
-  if (location.empty()) return base.substr(0, path_end);
-  if (location[0] == '?' || location[0] == '#') return base.substr(0, path_end) + location;
-  return directory + location;
+  if (!UrlScheme(location).empty() || authority == std::string::npos) {
+    resolved = location;
+  } else if (location.compare(0, 2, "//") == 0) {
+    resolved = UrlScheme(base) + ":" + location;
+  } else if (!location.empty() && location[0] == '/') {
+    resolved = base.substr(0, authority) + location;
+  } else {
+    // Relative to the base's directory: its path up to the last '/',
+    // before any query or fragment.
+    std::size_t path_end = base.find_first_of("?#", authority);
+    if (path_end == std::string::npos) path_end = base.size();
+    std::string directory = base.substr(0, path_end);
+    const std::size_t slash = directory.rfind('/');
+    if (slash == std::string::npos || slash < authority)
+      directory += '/';
+    else
+      directory.erase(slash + 1);
+    if (location.empty())
+      resolved = base.substr(0, path_end);
+    else if (location[0] == '?' || location[0] == '#')
+      resolved = base.substr(0, path_end) + location;
+    else
+      resolved = directory + location;
+  }
+  const std::size_t end = EndOfAuthority(resolved);
+  if (end == std::string::npos || end == resolved.size() || resolved[end] != '/') return resolved;
+  std::size_t path_end = resolved.find_first_of("?#", end);
+  if (path_end == std::string::npos) path_end = resolved.size();
+  return resolved.substr(0, end) + WithoutDotSegments(resolved.substr(end, path_end - end)) +
+         resolved.substr(path_end);
 }
 
 HttpResult GetUrl(const HttpRequest& request, const HttpBodySink& body, std::string& final_url,

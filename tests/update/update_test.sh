@@ -9,26 +9,30 @@
 # updates killed at random moments.
 #
 # Usage: update_test.sh KIND WORK SECONDS KEYS --korva CMD... --host CMD...
-#                       --maker CMD...
+#                       --maker CMD... [--trust CMD...]
 #   KIND     native, or wine (paths handed to the programs become Z: paths)
 #   WORK     scratch directory, emptied first
 #   SECONDS  how long the host looks up while releases are installed
 #   KEYS     the keys directory the tree's korva trusts as installed keys
 #            (<tree>/share/korva/keys, <tree>/keys on Windows); the test
 #            puts its publisher key there and takes it away at the end
+#   --trust  (Windows) a program that adds a DER certificate to the Root
+#            store of the Wine prefix, so that WinHTTP trusts the server
 set -u
 kind=$1 work=$2 seconds=$3 installed_keys=$4
 shift 4
-korva=() host=() maker=()
+korva=() host=() maker=() trust=()
 target=
 for arg in "$@"; do
   case "$arg" in
     --korva) target=korva ;;
     --host) target=host ;;
     --maker) target=maker ;;
+    --trust) target=trust ;;
     *) case "$target" in
          korva) korva+=("$arg") ;;
          host) host+=("$arg") ;;
+         trust) trust+=("$arg") ;;
          *) maker+=("$arg") ;;
        esac ;;
   esac
@@ -212,23 +216,28 @@ if [ "$kind" = native ]; then
 fi
 : >"$work/server.log"
 http_proxy=$url update --dir "$(path_for "$data")" --from "http://release.invalid/r/r1005" --check
-grep -q "proxied http://release.invalid/r/r1005/KORVA.MAN" "$work/server.log" ||
+grep -q "proxied http://release.invalid\(:80\)\?/r/r1005/KORVA.MAN" "$work/server.log" ||
   fail "http_proxy not used: $(cat "$work/out"); server: $(tail -2 "$work/server.log")"
 
 # --- HTTPS with a certificate made here --------------------------------------
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
-  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+  -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
   -keyout "$work/tls.key" -out "$work/tls.crt" >/dev/null 2>&1 || fail "openssl req"
 start_server "$work/tls-port" --tls "$work/tls.crt" "$work/tls.key"
-tls_url=https://127.0.0.1:$(cat "$work/tls-port")
+# Wine's WinHTTP matches the certificate's DNS names only, not its address.
+tls_url=https://localhost:$(cat "$work/tls-port")
 switch_to big1
 before=$(state_of "$data")
 fault "https, certificate not trusted" 2 "step 'fetch manifest' failed: .*\(certificate\|SSL\)" --from "$tls_url/ok"
 if [ "$kind" = native ]; then
   KORVA_CA_FILE=$work/tls.crt update --dir "$data" --from "$tls_url/ok"
-  [ $? -eq 0 ] && grep -q "installed issue 2001" "$work/out" || fail "https: $(cat "$work/out")"
-  check_pair "https"
+else
+  openssl x509 -in "$work/tls.crt" -outform DER -out "$work/tls.der" &&
+    "${trust[@]}" "$(path_for "$work/tls.der")" || fail "the certificate not trusted in Wine"
+  update --dir "$(path_for "$data")" --from "$tls_url/ok"
 fi
+[ $? -eq 0 ] && grep -q "installed issue 2001" "$work/out" || fail "https: $(cat "$work/out")"
+check_pair "https"
 
 # --- The data directory of the standard search --------------------------------
 if [ "$kind" = native ]; then

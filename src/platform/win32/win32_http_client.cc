@@ -6,6 +6,7 @@
 // http), with no_proxy as the bypass list, as the native build reads them;
 // without them, the system's default proxy setting. No redirect is
 // followed here.
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -72,12 +73,19 @@ std::string BypassList(const std::string& no_proxy) {
 
 std::string SystemReason(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "timed out";
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
+      return "no byte came within the time allowed";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server's name cannot be resolved";
     case ERROR_WINHTTP_CANNOT_CONNECT: return "cannot connect to the server";
     case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset or ended";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "the server's certificate cannot be verified (TLS)";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "the server's certificate is not made out to this host name (TLS)";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "no secure connection could be made (TLS: the server's certificate is not "
+             "trusted, or the handshake failed)";
     case ERROR_WINHTTP_INVALID_URL: return "not a valid address";
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "not an http:// or https:// address";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's answer is not HTTP";
@@ -102,7 +110,8 @@ class Handle {
 
 HttpResult Failure(std::string& reason, DWORD code) {
   reason = SystemReason(code);
-  return code == ERROR_WINHTTP_TIMEOUT ? HttpResult::kTimedOut : HttpResult::kFailed;
+  return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT ? HttpResult::kTimedOut
+                                                               : HttpResult::kFailed;
 }
 
 HINTERNET OpenSession(const HttpRequest& request, bool secure) {

@@ -57,7 +57,8 @@ UpdateAddress ChooseUpdateAddress(const std::string& from) {
   if (!variable.empty()) return {WithoutFinalSlashes(variable), "KORVA_UPDATE_URL"};
   const std::string config = UserConfigDirectory();
   if (!config.empty()) {
-    const std::string file = config + "/update-url";
+    const std::string file =
+        config + (Os().HasSharedDataDirectories() ? "/update-url" : "\\update-url");
     const std::string line = FirstLineOf(file);
     if (!line.empty()) return {WithoutFinalSlashes(line), file};
   }
@@ -71,7 +72,8 @@ std::vector<std::string> TrustedKeyDirectories() {
     directories.push_back(
         std::filesystem::path(program + "/" + KORVA_KEYS_FROM_PROGRAM).lexically_normal().string());
   const std::string config = UserConfigDirectory();
-  if (!config.empty()) directories.push_back(config + "/keys");
+  if (!config.empty())
+    directories.push_back(config + (Os().HasSharedDataDirectories() ? "/keys" : "\\keys"));
   return directories;
 }
 
