@@ -139,3 +139,10 @@ install(FILES ${KORVA_SAMPLE_FILES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/sample)
 install(FILES ${KORVA_BINDING_SOURCES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/bindings)
+
+# The publisher keys korva update trusts: none is built in. The publisher's
+# own, KORVA_PUBLISHER_KEYS (a list of .pub files), go to ${CMAKE_INSTALL_DATADIR}/korva/keys.
+set(KORVA_PUBLISHER_KEYS "" CACHE STRING "Public keys (.pub files) korva update trusts")
+if(KORVA_PUBLISHER_KEYS)
+  install(FILES ${KORVA_PUBLISHER_KEYS} DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/keys)
+endif()
