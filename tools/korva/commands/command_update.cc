@@ -170,13 +170,15 @@ int RunUpdate(const std::vector<std::string>& args) {
   const std::string installed =
       report.has_installed ? Issue(report.installed_issue) : std::string("no list");
   switch (report.outcome) {
-    case UpdateOutcome::kInstalled:
-      std::printf("korva update: installed %s (%s, made %s) into %s, replacing %s; signed by "
-                  "key %s, from %s\n",
+    case UpdateOutcome::kInstalled: {
+      const std::string replaced = report.has_installed ? ", replacing " + installed : "";
+      std::printf("korva update: installed %s (%s, made %s) into %s%s; signed by key %s, "
+                  "from %s\n",
                   Issue(report.offered.issue).c_str(), report.offered.label.c_str(),
-                  report.offered.made.c_str(), where.c_str(), installed.c_str(),
-                  report.key_id.c_str(), address.url.c_str());
+                  report.offered.made.c_str(), where.c_str(),
+                  replaced.c_str(), report.key_id.c_str(), address.url.c_str());
       return kExitOk;
+    }
     case UpdateOutcome::kUpToDate:
       if (report.offered.issue < report.installed_issue)
         std::printf("korva update: %s: up to date: %s is installed; the publisher offers the "

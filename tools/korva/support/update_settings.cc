@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/update_settings.h"
 
-#include <filesystem>
-
 #include "location/data_directory_search.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "tools/korva/support/data_directory.h"
 #include "tools/korva/support/library_answer.h"
 
 namespace korva {
@@ -69,8 +68,7 @@ std::vector<std::string> TrustedKeyDirectories() {
   std::vector<std::string> directories;
   const std::string program = WithoutFinalSeparator(ProgramDirectory());
   if (!program.empty())
-    directories.push_back(
-        std::filesystem::path(program + "/" + KORVA_KEYS_FROM_PROGRAM).lexically_normal().string());
+    directories.push_back(FoldParentSteps(program + "/" + KORVA_KEYS_FROM_PROGRAM));
   const std::string config = UserConfigDirectory();
   if (!config.empty())
     directories.push_back(config + (Os().HasSharedDataDirectories() ? "/keys" : "\\keys"));
