@@ -116,7 +116,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korva.3 ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 set(KORVA_MAN_LINKS
   "korva.3:KvSetPath KvFindPath KvFindMgr KvFindFull"
-  "korva_list.3:korva_open korva_open_default korva_reopen korva_lookup korva_close korva_errstr korva_list_version korva_find_directory korva_search_places")
+  "korva_list.3:korva_open korva_open_default korva_reopen korva_lookup korva_close korva_errstr korva_list_version korva_find_directory korva_search_places korva_info")
 foreach(korva_links IN LISTS KORVA_MAN_LINKS)
   string(REPLACE ":" ";" korva_links "${korva_links}")
   list(GET korva_links 0 korva_page)

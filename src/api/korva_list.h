@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* korva_list.h -- the handle interface of the Korva library, version 1.1.
+/* korva_list.h -- the handle interface of the Korva library, version 1.2.
  *
  * The five functions of korva.h are a frozen contract with the logging
  * programs written for them: they are never told the size of a buffer, and
@@ -87,9 +87,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define KORVA_LIST_VERSION "1.1.0"
+#define KORVA_LIST_VERSION "1.2.0"
 /* major * 1000000 + minor * 1000 + patch */
-#define KORVA_LIST_VERSION_NUMBER 1001000
+#define KORVA_LIST_VERSION_NUMBER 1002000
 
 #if defined(_WIN32)
 #if defined(KORVA_BUILDING_LIBRARY)
@@ -238,6 +238,33 @@ KORVA_LIST_API int korva_search_places(char *places, size_t size,
  * codes, and KORVA_NOCATALOGUE (with *list set to NULL) when no place
  * holds a usable catalogue. */
 KORVA_LIST_API int korva_open_default(korva_list **list);
+
+/* Since 1.2: which list a korva_list holds, for a host that tells its user
+ * how old the list is. The caller sets `size` to sizeof(korva_list_info)
+ * before the call; later versions may add members at the end, and fill
+ * only as many as the caller's size holds. */
+typedef struct korva_list_info {
+  uint32_t size;          /* set by the caller: sizeof(korva_list_info) */
+  int32_t issue;          /* the catalogue's issue number */
+  int64_t made_time;      /* when the pair was made, seconds since
+                             1970-01-01 00:00:00 UTC; -1 when the pair does
+                             not say (packed from a list without made:, or
+                             written by another program) */
+  uint32_t label_length;  /* the label's whole length in bytes */
+  char made[24];          /* made_time as "YYYY-MM-DDTHH:MM:SSZ" and a NUL;
+                             "" when the pair does not say */
+  char label[256];        /* the catalogue's label, as the answers' title
+                             line shows it, and a NUL; a label of more than
+                             255 bytes is cut at 255 (label_length says by
+                             how much) */
+} korva_list_info;
+
+/* Fills *info with the issue, label and time made of the pair of files
+ * `list` answers from (the pair korva_open or the last successful
+ * korva_reopen read; no file is read). Returns KORVA_OK, or KORVA_MISUSE
+ * for a NULL list or info, or an info->size below
+ * sizeof(korva_list_info) of version 1.2 (then nothing is written). */
+KORVA_LIST_API int korva_info(korva_list *list, korva_list_info *info);
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,7 @@ enum class ListOpening {
 struct OpenList {
   // The directory in DatabaseDir's form, as every file name starts.
   std::string Directory;
+  std::int32_t IssueNumber = 0;
   std::string IssueText;
   std::string IssueLabel;
   // The overlay read in place from View, or through File when the system

@@ -23,6 +23,9 @@ struct Route {
 struct RouteList {
   std::int32_t issue = -1;  // -1 until given
   std::string label;
+  // When the list was made, "YYYY-MM-DDTHH:MM:SSZ" (format/made_time.h);
+  // empty when it does not say.
+  std::string made;
   std::int32_t char_base = 32;
   std::vector<Route> routes;
   // What the parser changed on the way, for the user, each as

@@ -14,6 +14,7 @@ void TableOfList(const pack::RouteList& list, pack::RouteTable& table) {
   table = pack::RouteTable();
   table.issue = list.issue;
   table.label = list.label;
+  table.made = list.made;
   table.char_base = list.char_base;
   table.warnings = list.warnings;
   std::size_t bytes = 0;
@@ -30,6 +31,7 @@ void ListOfTable(const pack::RouteTable& table, pack::RouteList& list) {
   list = pack::RouteList();
   list.issue = table.issue;
   list.label = table.label;
+  list.made = table.made;
   list.char_base = table.char_base;
   list.warnings = table.warnings;
   list.routes.resize(table.size());

@@ -268,9 +268,9 @@ TEST_F(DefaultDirectory, NoCatalogueAnywhere) {
   EXPECT_EQ(length, 77u);
 }
 
-TEST(ListVersion, IsOnePointOne) {
-  EXPECT_STREQ(KORVA_LIST_VERSION, "1.1.0");
-  EXPECT_EQ(korva_list_version(), 1001000);
+TEST(ListVersion, IsOnePointTwo) {
+  EXPECT_STREQ(KORVA_LIST_VERSION, "1.2.0");
+  EXPECT_EQ(korva_list_version(), 1002000);
 }
 
 }  // namespace

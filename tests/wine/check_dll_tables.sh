@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Checks the export and import tables of the built KORVA32.DLL (or
 # KORVA64.DLL): exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and
-# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the nine
-# functions of the handle interface, ordinals 6 to 14), the file's own name
+# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the
+# functions of the handle interface, ordinals 6 to 14 and korva_info at
+# 16), the file's own name
 # in the export directory, and imports of KERNEL32.dll and msvcrt.dll only.
 # usage: check_dll_tables.sh OBJDUMP DLL
 objdump=$1
@@ -44,7 +45,8 @@ if [ "$(basename "$dll")" = KORVA64.DLL ]; then
 12 korva_find_directory
 13 korva_search_places
 14 korva_open_default
-count 0000000e'
+16 korva_info
+count 00000010'
 fi
 
 imports=$(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort)

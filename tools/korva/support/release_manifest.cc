@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "format/catalogue_grammar.h"
+#include "format/made_time.h"
 
 namespace korva {
 namespace tool {
@@ -53,29 +54,6 @@ bool KeyIdAllowed(const std::string& id) {
   if (id.size() != kKeyIdHexDigits) return false;
   for (char c : id)
     if (!IsLowerHex(c)) return false;
-  return true;
-}
-
-// Days from 1970-01-01 to the date, in the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t year_of_era = year - era * 400;
-  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-bool TwoDigits(const std::string& text, std::size_t at, int& value) {
-  if (!IsDigit(text[at]) || !IsDigit(text[at + 1])) return false;
-  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
   return true;
 }
 
@@ -167,48 +145,10 @@ bool BytesOfHex(const std::string& hex, std::string& bytes) {
 }
 
 bool ParseUtcTime(const std::string& text, std::int64_t& seconds) {
-  // YYYY-MM-DDTHH:MM:SSZ
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text[19] != 'Z')
-    return false;
-  int century = 0, year_of_century = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!TwoDigits(text, 0, century) || !TwoDigits(text, 2, year_of_century) ||
-      !TwoDigits(text, 5, month) || !TwoDigits(text, 8, day) || !TwoDigits(text, 11, hour) ||
-      !TwoDigits(text, 14, minute) || !TwoDigits(text, 17, second))
-    return false;
-  const int year = century * 100 + year_of_century;
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-      hour > 23 || minute > 59 || second > 59)
-    return false;
-  seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return true;
+  return ParseMadeTime(text, seconds);
 }
 
-std::string FormatUtcTime(std::int64_t seconds) {
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // The inverse of DaysFromCivil.
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t day_of_era = z - era * 146097;
-  const std::int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t mp = (5 * day_of_year + 2) / 153;
-  const int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const long long year = year_of_era + era * 400 + (month <= 2);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", year, month, day,
-                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                static_cast<int>(rest % 60));
-  return text;
-}
+std::string FormatUtcTime(std::int64_t seconds) { return MadeTimeText(seconds); }
 
 bool ParseToolVersion(const std::string& text, int (&parts)[3]) {
   std::size_t start = 0;

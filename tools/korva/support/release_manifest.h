@@ -76,8 +76,9 @@ bool ParseReleaseManifest(const std::string& bytes, ReleaseManifest& manifest,
 // Whether every field would be written as a reader accepts it.
 bool CheckReleaseManifest(const ReleaseManifest& manifest, std::string& error);
 
-// "YYYY-MM-DDTHH:MM:SSZ", a real date and time of day (leap seconds are
-// not written). `seconds` is the time as seconds since 1970-01-01 UTC.
+// "YYYY-MM-DDTHH:MM:SSZ", a real date and time of day of the years 1970 to
+// 9999 (leap seconds are not written). `seconds` is the time as seconds
+// since 1970-01-01 UTC (format/made_time.h).
 bool ParseUtcTime(const std::string& text, std::int64_t& seconds);
 std::string FormatUtcTime(std::int64_t seconds);
 
