@@ -133,6 +133,10 @@ grep -q "installed issue 1001" "$work/out" || fail "first install said: $(cat "$
 cmp -s "$data/KORVA.MAN" "$work/root/r1001/KORVA.MAN" || fail "KORVA.MAN not kept"
 cmp -s "$data/KORVA.SIG" "$work/root/r1001/KORVA.SIG" || fail "KORVA.SIG not kept"
 cmp -s "$data/KV1001.OVL" "$work/root/r1001/KV1001.OVL" || fail "the overlay differs"
+key_id=$(head -1 "$work/publisher.pub" | cut -d' ' -f3)
+grep -qx "from $url/ok/KORVA.MAN" "$data/KORVA.SRC" && grep -qx "key $key_id" "$data/KORVA.SRC" &&
+  grep -q "^installed 20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]*Z$" "$data/KORVA.SRC" ||
+  fail "KORVA.SRC: $(cat "$data/KORVA.SRC")"
 check_pair "first install"
 update --dir "$(path_for "$data")" --from "$url/ok"
 [ $? -eq 0 ] && grep -q "up to date" "$work/out" || fail "a second run: $(cat "$work/out")"
@@ -276,7 +280,7 @@ if [ "$kind" = native ]; then
   update --dir "$data" --from "$url/ok" --allow-older || fail "after the kills: $(cat "$work/out")"
   update --dir "$data" --from "$url/ok" || fail "after the kills, again: $(cat "$work/out")"
   names=$(cd "$data" && ls -A | tr '\n' ' ')
-  [ "$names" = "KORMAN.PUB KORMAN.REC KORVA.MAN KORVA.SIG KV$next.OVL " ] ||
+  [ "$names" = "KORMAN.PUB KORMAN.REC KORVA.MAN KORVA.SIG KORVA.SRC KV$next.OVL " ] ||
     fail "after the kills the directory holds '$names'"
   cmp -s "$data/KORVA.MAN" "$work/root/big$((next - 2000))/KORVA.MAN" ||
     fail "after the kills KORVA.MAN is not the installed release's"

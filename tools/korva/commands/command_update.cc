@@ -37,7 +37,8 @@ const char kUpdateHelp[] =
     "temporary files in DIR and their sizes and SHA-256 checked; only then the\n"
     "pair is switched in as korva pack switches one, so a logging program\n"
     "answering from DIR meanwhile gets the old list or the new one, never a\n"
-    "mix. The manifest and signature are kept beside the pair (korva info).\n"
+    "mix. The manifest, its signature and KORVA.SRC (where they came from)\n"
+    "are kept beside the pair, for korva info.\n"
     "A failure at any step leaves the installed files as they were and the\n"
     "message names the step; a killed update leaves them so too, and the\n"
     "next update removes its temporary files.\n"
@@ -197,10 +198,8 @@ int RunUpdate(const std::vector<std::string>& args) {
       break;
   }
   return DataError("update", "step '" + report.step + "' failed: " + report.error +
-                                 (report.step == "keep manifest"
-                                      ? ""
-                                      : "\nkorva update: " + where + " is unchanged (" +
-                                            installed + ")"));
+                                 "\nkorva update: " + where + " is unchanged (" + installed +
+                                 ")");
 }
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/release_update.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -26,6 +27,9 @@ namespace {
 const char kTempStart[] = "korva-update-";
 const char kLockEnd[] = ".lck";
 const std::int64_t kLargestSignature = 1024;
+// Where the installed pair came from, for korva info: "from URL",
+// "key ID" and "installed TIME" lines.
+const char kSourceRecordName[] = "KORVA.SRC";
 
 std::string RandomToken() {
   std::random_device device;
@@ -365,10 +369,16 @@ class Updater {
     return true;
   }
 
-  // KORVA.MAN, then KORVA.SIG, each replaced whole.
+  // KORVA.MAN, KORVA.SIG and the record of where they came from, each
+  // replaced whole.
   void KeepManifest(const std::string& manifest, const std::string& signature) {
-    const std::pair<const char*, const std::string*> kept[] = {{kManifestName, &manifest},
-                                                              {kSignatureName, &signature}};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::string source = "from " + request_.address + "/" + kManifestName + "\nkey " +
+                               report_.key_id + "\ninstalled " + FormatUtcTime(now) + "\n";
+    const std::pair<const char*, const std::string*> kept[] = {
+        {kManifestName, &manifest}, {kSignatureName, &signature}, {kSourceRecordName, &source}};
     for (const auto& file : kept) {
       std::string error, warning;
       const std::string& bytes = *file.second;

@@ -18,8 +18,10 @@
 //                       removed by the next update once PID is gone)
 //   check FILE          its size and SHA-256 against the manifest
 //   install             the publisher's atomic switch
-//   keep manifest       KORVA.MAN and KORVA.SIG beside the pair, replaced
-//                       whole (for korva info)
+//   keep manifest       KORVA.MAN, KORVA.SIG and KORVA.SRC (the address, the
+//                       key, the time installed) beside the pair, each
+//                       replaced whole, for korva info; a failure here is
+//                       a warning, the pair being in
 // A failure before `install` leaves every file in place byte for byte.
 #ifndef KORVA_TOOLS_KORVA_SUPPORT_RELEASE_UPDATE_H_
 #define KORVA_TOOLS_KORVA_SUPPORT_RELEASE_UPDATE_H_
@@ -56,8 +58,7 @@ enum class UpdateOutcome {
   kInstalled,       // the new issue is in place
   kUpToDate,        // the installed issue is the publisher's (or newer, said)
   kNewerAvailable,  // check_only: the publisher has a newer issue
-  kFailed,          // `step` and `error` say what; nothing changed unless
-                    // `step` is "keep manifest"
+  kFailed,          // `step` and `error` say what; nothing changed
 };
 
 struct UpdateReport {
