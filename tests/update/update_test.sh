@@ -5,8 +5,8 @@
 # callsigns up in a loop (no answer of no one list), then every fault with
 # the installed files byte for byte as they were and a message naming the
 # step, --check's statuses, HTTPS with a certificate made here, a proxy
-# from the environment, the settings of the address, and (natively)
-# updates killed at random moments.
+# from the environment, the settings of the address, and updates killed
+# at random moments.
 #
 # Usage: update_test.sh KIND WORK SECONDS KEYS --korva CMD... --host CMD...
 #                       --maker CMD... [--trust CMD...]
@@ -250,43 +250,50 @@ if [ "$kind" = native ]; then
     fail "the standard search's place: $(cat "$work/out")"
 fi
 
-# --- Killed at random moments (natively: kill -9 reaches the tool itself) ---
-if [ "$kind" = native ]; then
-  switch_to big1
-  update --dir "$data" --from "$url/ok" --allow-older >/dev/null
-  kills=${KORVA_UPDATE_KILLS:-20}
-  next=2002
-  for round in $(seq 1 "$kills"); do
-    old=$(state_of "$data")
-    switch_to "big$((next - 2000))"
-    "${korva[@]}" update --dir "$data" --from "$url/slow" --allow-older >/dev/null 2>&1 &
-    victim=$!
-    sleep "0.$((RANDOM % 7))$((RANDOM % 10))"
-    kill -9 "$victim" 2>/dev/null
-    wait "$victim" 2>/dev/null
-    issue=$(head -c 20 "$data/KORMAN.REC" | cut -d, -f1)
-    case "$issue" in
-      2001 | 2002) ;;
-      *) fail "kill $round: the catalogue names issue '$issue'" ;;
-    esac
-    cmp -s "$data/KV$issue.OVL" "$work/packs/$issue/KV$issue.OVL" ||
-      fail "kill $round: KV$issue.OVL is not the release's"
-    cmp -s "$data/KORMAN.REC" "$work/packs/$issue/KORMAN.REC" ||
-      fail "kill $round: KORMAN.REC is not the release's"
-    [ "$issue" = "$next" ] && next=$((next == 2002 ? 2001 : 2002))
-  done
-  # The next update finishes the job and leaves nothing of the killed ones.
+# --- Killed at random moments --------------------------------------------
+# kill -9 reaches the tool itself, natively and under Wine (where the
+# process started is korva.exe's own; Wine's start-up moves the window of
+# the kills later). The release is served slowly, so that the kills land
+# in the downloads, the checks and the switch.
+if [ "$kind" = wine ]; then kill_from=300 kill_span=1000; else kill_from=0 kill_span=1000; fi
+switch_to big1
+update --dir "$(path_for "$data")" --from "$url/ok" --allow-older >/dev/null
+kills=${KORVA_UPDATE_KILLS:-20}
+next=2002 switched=0
+for round in $(seq 1 "$kills"); do
   switch_to "big$((next - 2000))"
-  update --dir "$data" --from "$url/ok" --allow-older || fail "after the kills: $(cat "$work/out")"
-  update --dir "$data" --from "$url/ok" || fail "after the kills, again: $(cat "$work/out")"
-  names=$(cd "$data" && ls -A | tr '\n' ' ')
-  [ "$names" = "KORMAN.PUB KORMAN.REC KORVA.MAN KORVA.SIG KORVA.SRC KV$next.OVL " ] ||
-    fail "after the kills the directory holds '$names'"
-  cmp -s "$data/KORVA.MAN" "$work/root/big$((next - 2000))/KORVA.MAN" ||
-    fail "after the kills KORVA.MAN is not the installed release's"
-  check_pair "after the kills"
-  echo "killed updates: $kills"
-fi
+  "${korva[@]}" update --dir "$(path_for "$data")" --from "$url/slow" --allow-older \
+    >/dev/null 2>&1 </dev/null &
+  victim=$!
+  ms=$((kill_from + RANDOM % kill_span))
+  sleep "$((ms / 1000)).$(printf %03d $((ms % 1000)))"
+  kill -9 "$victim" 2>/dev/null
+  wait "$victim" 2>/dev/null
+  issue=$(head -c 20 "$data/KORMAN.REC" | cut -d, -f1)
+  case "$issue" in
+    2001 | 2002) ;;
+    *) fail "kill $round: the catalogue names issue '$issue'" ;;
+  esac
+  cmp -s "$data/KV$issue.OVL" "$work/packs/$issue/KV$issue.OVL" ||
+    fail "kill $round: KV$issue.OVL is not the release's"
+  cmp -s "$data/KORMAN.REC" "$work/packs/$issue/KORMAN.REC" ||
+    fail "kill $round: KORMAN.REC is not the release's"
+  if [ "$issue" = "$next" ]; then
+    next=$((next == 2002 ? 2001 : 2002)) switched=$((switched + 1))
+  fi
+done
+# The next update finishes the job and leaves nothing of the killed ones.
+switch_to "big$((next - 2000))"
+update --dir "$(path_for "$data")" --from "$url/ok" --allow-older ||
+  fail "after the kills: $(cat "$work/out")"
+update --dir "$(path_for "$data")" --from "$url/ok" || fail "after the kills, again: $(cat "$work/out")"
+names=$(cd "$data" && ls -A | tr '\n' ' ')
+[ "$names" = "KORMAN.PUB KORMAN.REC KORVA.MAN KORVA.SIG KORVA.SRC KV$next.OVL " ] ||
+  fail "after the kills the directory holds '$names'"
+cmp -s "$data/KORVA.MAN" "$work/root/big$((next - 2000))/KORVA.MAN" ||
+  fail "after the kills KORVA.MAN is not the installed release's"
+check_pair "after the kills"
+echo "killed updates: $kills, $switched of them after the switch"
 
 if [ "$failed" -ne 0 ]; then
   echo "$failed failures" >&2
