@@ -200,6 +200,15 @@ fault "usage" 2 "takes a number of seconds" --from "$url/ok" --timeout x
 # A redirect followed, and the key named with --key instead of installed.
 update --dir "$(path_for "$data")" --from "$url/redirect" --key "$(path_for "$work/publisher.pub")"
 [ $? -eq 0 ] && grep -q "installed issue 1003" "$work/out" || fail "through a redirect: $(cat "$work/out")"
+# From another directory, with relative paths.
+if [ "$kind" = native ]; then
+  mkdir -p "$work/elsewhere"
+  (cd "$work/elsewhere" && "${korva[@]}" update --dir ../rel-data --from "$url/ok" \
+     --key ../publisher.pub >"$work/out" 2>&1 </dev/null) ||
+    fail "relative paths: $(cat "$work/out")"
+  cmp -s "$work/rel-data/KORMAN.REC" "$work/root/r1003/KORMAN.REC" ||
+    fail "relative paths: nothing in ../rel-data"
+fi
 # The key of a user's own configuration directory.
 if [ "$kind" = native ]; then
   cp "$work/stranger.pub" "$work/config/korva/keys/"
