@@ -186,6 +186,9 @@ refused "--lowest-tool not a version" "$work/r7" "MAJOR.MINOR.PATCH" \
         "$(p "$work/stage")" -o "$(p "$work/r7")" --key "$(p "$work/pub.key")" --lowest-tool 2.1
 run_korva release "$(p "$work/stage")" -o "$(p "$work/r8")" --key "$(p "$work/pub.key")" --lowest-tool 2.3.10 >/dev/null 2>&1
 check "--lowest-tool sets the tool line" "sed -n 5p r8/KORVA.MAN | grep -qx 'tool 2.3.10'"
+mkdir sub && cd sub && capture run_korva release ../stage -o ../r9/ --key ../pub.key; cd "$work" || exit 1
+check "release with relative names and OUT given as 'r9/' (exit $rc)" \
+      "[ $rc -eq 0 ] && [ \"\$(ls r9 | tr '\n' ' ')\" = 'KORMAN.REC KORVA.MAN KORVA.SIG KV42.OVL ' ]" "$out"
 
 # --- killed at random moments -------------------------------------------
 
@@ -275,4 +278,5 @@ cd stage && capture run_korva pack "$(p "$work/unpacked.txt")"; cd "$work" || ex
 check "packing it into the directory that holds it writes nothing (exit $rc)" "[ $rc -eq 0 ] && cmp -s stage/KV42.OVL repacked/KV42.OVL" "$out"
 
 echo "release: $passed passed, $failed failed"
+cd / && [ "$failed" -eq 0 ] && rm -rf "$work"
 [ "$failed" -eq 0 ]

@@ -224,7 +224,11 @@ int RunRelease(const std::vector<std::string>& args) {
     return UsageError("release", parsed.operands.empty() ? "no data directory given"
                                                          : "only one data directory can be given");
   const std::string& directory = parsed.operands[0];
-  const std::string out = parsed.Value("output");
+  std::string out = parsed.Value("output");
+  // "rel/" names the directory rel.
+  while (out.size() > 1 && (out.back() == '/' || out.back() == '\\') &&
+         out[out.size() - 2] != ':')
+    out.pop_back();
   if (out.empty()) return UsageError("release", "no release directory given (-o OUT)");
   if (!parsed.Has("key")) return UsageError("release", "no secret key given (--key SECRET)");
   const std::string lowest_tool =
