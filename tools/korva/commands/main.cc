@@ -30,6 +30,9 @@ const Command kCommands[] = {
     {"pack", korva::tool::RunPack, "write the data files of a route list"},
     {"dump", korva::tool::RunDump, "print every index entry of a data directory"},
     {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
+    {"keygen", korva::tool::RunKeygen, "make a key pair for signing releases"},
+    {"release", korva::tool::RunRelease, "make a signed release of a packed pair"},
+    {"info", korva::tool::RunInfo, "show a list's issue, age, source and check"},
     {"update", korva::tool::RunUpdate, "install the publisher's newest signed issue"},
 };
 

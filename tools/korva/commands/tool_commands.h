@@ -24,6 +24,9 @@ int RunAdif(const std::vector<std::string>& args);
 int RunPack(const std::vector<std::string>& args);
 int RunDump(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
+int RunKeygen(const std::vector<std::string>& args);
+int RunRelease(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
 int RunUpdate(const std::vector<std::string>& args);
 
 // Writes help to stdout; returns kExitOk.

@@ -37,7 +37,7 @@ bool SplitLines(const std::string& bytes, std::size_t count, const char* what,
     lines.push_back(bytes.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.size() != count) {
+  if (count != 0 && lines.size() != count) {
     error = std::string(what) + " has " + std::to_string(lines.size()) + " lines, not " +
             std::to_string(count);
     return false;
@@ -117,17 +117,34 @@ std::string FormatReleaseSignature(const ReleaseSignature& signature) {
   return FirstLine(kSignatureTag, signature.key_id) + HexOf(signature.bytes) + "\n";
 }
 
+// The lines of a file that starts with `tag`: the first line is checked
+// before the count, so that a key of the other kind is named as such.
+bool SplitTaggedLines(const std::string& bytes, std::size_t count, const char* tag,
+                      const char* what, std::vector<std::string>& lines, std::string& error) {
+  std::string ignored;
+  if (!SplitLines(bytes, 0, what, lines, error) ||
+      !ParseFirstLine(lines[0], tag, what, ignored, error))
+    return false;
+  if (lines.size() != count) {
+    error = std::string(what) + " has " + std::to_string(lines.size()) + " lines, not " +
+            std::to_string(count);
+    return false;
+  }
+  return true;
+}
+
 bool ParsePublicKey(const std::string& bytes, PublicKey& key, std::string& error) {
   const char kWhat[] = "the public key file";
   std::vector<std::string> lines;
-  return SplitLines(bytes, 2, kWhat, lines, error) && ParsePoint(lines, kPublicTag, kWhat, key, error);
+  return SplitTaggedLines(bytes, 2, kPublicTag, kWhat, lines, error) &&
+         ParsePoint(lines, kPublicTag, kWhat, key, error);
 }
 
 bool ParseSecretKey(const std::string& bytes, SecretKey& key, std::string& error) {
   const char kWhat[] = "the secret key file";
   std::vector<std::string> lines;
   SecretKey read;
-  if (!SplitLines(bytes, 3, kWhat, lines, error) ||
+  if (!SplitTaggedLines(bytes, 3, kSecretTag, kWhat, lines, error) ||
       !ParsePoint(lines, kSecretTag, kWhat, read.public_key, error) ||
       !ParseHexLine(lines[2], kSecretKeyBytes, kWhat, 3, read.scalar, error))
     return false;
@@ -140,7 +157,7 @@ bool ParseReleaseSignature(const std::string& bytes, ReleaseSignature& signature
   const char kWhat[] = "the signature file";
   std::vector<std::string> lines;
   ReleaseSignature read;
-  if (!SplitLines(bytes, 2, kWhat, lines, error) ||
+  if (!SplitTaggedLines(bytes, 2, kSignatureTag, kWhat, lines, error) ||
       !ParseFirstLine(lines[0], kSignatureTag, kWhat, read.key_id, error) ||
       !ParseHexLine(lines[1], kSignatureBytes, kWhat, 2, read.bytes, error))
     return false;
