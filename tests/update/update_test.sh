@@ -9,7 +9,7 @@
 # at random moments.
 #
 # Usage: update_test.sh KIND WORK SECONDS KEYS --korva CMD... --host CMD...
-#                       --maker CMD... [--trust CMD...]
+#                       [--trust CMD...]
 #   KIND     native, or wine (paths handed to the programs become Z: paths)
 #   WORK     scratch directory, emptied first
 #   SECONDS  how long the host looks up while releases are installed
@@ -21,19 +21,17 @@
 set -u
 kind=$1 work=$2 seconds=$3 installed_keys=$4
 shift 4
-korva=() host=() maker=() trust=()
+korva=() host=() trust=()
 target=
 for arg in "$@"; do
   case "$arg" in
     --korva) target=korva ;;
     --host) target=host ;;
-    --maker) target=maker ;;
     --trust) target=trust ;;
     *) case "$target" in
          korva) korva+=("$arg") ;;
          host) host+=("$arg") ;;
-         trust) trust+=("$arg") ;;
-         *) maker+=("$arg") ;;
+         *) trust+=("$arg") ;;
        esac ;;
   esac
 done
@@ -58,9 +56,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- Keys, lists and releases ---------------------------------------------
-(cd "$work" && "${maker[@]}" keygen "$(path_for "$work/publisher")" >/dev/null) || fail "keygen"
-(cd "$work" && "${maker[@]}" keygen "$(path_for "$work/stranger")" >/dev/null) || fail "keygen 2"
+# --- Keys, lists and releases, made as a publisher makes them ---------------
+"${korva[@]}" keygen -o "$(path_for "$work/publisher")" >/dev/null </dev/null || fail "keygen"
+"${korva[@]}" keygen -o "$(path_for "$work/stranger")" >/dev/null </dev/null || fail "keygen 2"
 mkdir -p "$installed_keys" && cp "$work/publisher.pub" "$installed_keys/korva-update-test.pub"
 
 # The lists of tests/publish: an even issue is list A, an odd one list B
@@ -70,7 +68,7 @@ make_release() { # issue name [key] [tool]
   local list=$work/lists/$issue.txt pack=$work/packs/$issue
   if [ ! -d "$pack" ]; then
     {
-      printf 'issue: %s\n' "$issue"
+      printf 'issue: %s\nmade: 2026-12-25T12:00:00Z\n' "$issue"
       if [ $((issue % 2)) -eq 0 ]; then
         printf 'label: list A\n'
         for i in $(seq 0 299); do printf 'QA%d ALPHA%d\n' "$i" "$i"; done
@@ -87,9 +85,9 @@ make_release() { # issue name [key] [tool]
     "${korva[@]}" pack "$(path_for "$list")" -o "$(path_for "$pack")" >/dev/null 2>&1 </dev/null ||
       fail "pack $issue"
   fi
-  mkdir -p "$work/root/$name"
-  "${maker[@]}" release "$(path_for "$pack")" "$(path_for "$work/root/$name")" \
-    "$(path_for "$work/$key.key")" $tool </dev/null || fail "release $name"
+  "${korva[@]}" release "$(path_for "$pack")" -o "$(path_for "$work/root/$name")" \
+    --key "$(path_for "$work/$key.key")" ${tool:+--lowest-tool "$tool"} >/dev/null </dev/null ||
+    fail "release $name"
 }
 make_release 1000 r1000
 make_release 1001 r1001
