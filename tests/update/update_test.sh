@@ -135,6 +135,9 @@ key_id=$(head -1 "$work/publisher.pub" | cut -d' ' -f3)
 grep -qx "from $url/ok/KORVA.MAN" "$data/KORVA.SRC" && grep -qx "key $key_id" "$data/KORVA.SRC" &&
   grep -q "^installed 20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]*Z$" "$data/KORVA.SRC" ||
   fail "KORVA.SRC: $(cat "$data/KORVA.SRC")"
+"${korva[@]}" info --json "$(path_for "$data")" >"$work/info.out" 2>&1 </dev/null
+grep -q '"issue":1001,.*"source":"release","address":"'"$url"'/ok/KORVA.MAN","key":"'"$key_id"'","checks":true' \
+  "$work/info.out" || fail "korva info after an update: $(cat "$work/info.out")"
 check_pair "first install"
 update --dir "$(path_for "$data")" --from "$url/ok"
 [ $? -eq 0 ] && grep -q "up to date" "$work/out" || fail "a second run: $(cat "$work/out")"
