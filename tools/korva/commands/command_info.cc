@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // korva info: which list a data directory holds, how old it is, where it
 // came from, and whether it checks.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
