@@ -65,11 +65,8 @@ class Updater {
     ReadInstalledIssue();
     std::string manifest_bytes, signature_bytes;
     if (!Fetch("fetch manifest", kManifestName, kLargestManifest, manifest_bytes)) return;
-    if (Stop("fetch manifest")) return;
     if (!Fetch("fetch signature", kSignatureName, kLargestSignature, signature_bytes)) return;
-    if (Stop("fetch signature")) return;
     if (!VerifyManifest(manifest_bytes, signature_bytes)) return;
-    if (Stop("verify signature")) return;
     if (!ReadManifest(manifest_bytes)) return;
     if (!CompareIssues(manifest_bytes, signature_bytes)) return;
     if (!CheckToolVersion()) return;
@@ -78,19 +75,16 @@ class Updater {
       return;
     }
     if (!PrepareDirectory()) return;
-    if (Stop("prepare directory")) return;
     pack::PackedFiles files;
     for (std::size_t i = 0; i < report_.offered.files.size(); ++i) {
       std::string bytes;
       const ReleasedFile& file = report_.offered.files[i];
       if (!Download(file, bytes)) return;
-      if (Stop("download " + file.name)) return;
       if (i == 0) files.catalogue = bytes;
       else files.overlay = bytes;
     }
     if (!CheckPair(files)) return;
     if (!Install(files)) return;
-    if (Stop("install")) return;
     report_.outcome = UpdateOutcome::kInstalled;
     KeepManifest(manifest_bytes, signature_bytes);
   }
@@ -101,11 +95,6 @@ class Updater {
     report_.step = step;
     report_.error = error;
     return false;
-  }
-  bool Stop(const std::string& step) {
-    if (!request_.stop_after || !request_.stop_after(step)) return false;
-    Fail(step, "stopped after this step (test)");
-    return true;
   }
   void Note(const std::string& text) const {
     if (request_.note) request_.note(text);

@@ -50,8 +50,6 @@ struct UpdateRequest {
   std::function<void(const std::string& note)> note;
   // Told the bytes of `what` fetched so far and its size (-1 unknown).
   std::function<void(const std::string& what, std::int64_t done, std::int64_t total)> progress;
-  // Test seam: asked after each step by name; true stops the run there.
-  std::function<bool(const std::string& step)> stop_after;
 };
 
 enum class UpdateOutcome {
