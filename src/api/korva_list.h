@@ -263,7 +263,8 @@ typedef struct korva_list_info {
  * `list` answers from (the pair korva_open or the last successful
  * korva_reopen read; no file is read). Returns KORVA_OK, or KORVA_MISUSE
  * for a NULL list or info, or an info->size below
- * sizeof(korva_list_info) of version 1.2 (then nothing is written). */
+ * sizeof(korva_list_info) of version 1.2, or KORVA_NOMEM; then nothing is
+ * written. */
 KORVA_LIST_API int korva_info(korva_list *list, korva_list_info *info);
 
 #ifdef __cplusplus

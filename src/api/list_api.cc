@@ -226,12 +226,16 @@ int korva_info(korva_list* list, korva_list_info* info) {
   filled.size = static_cast<std::uint32_t>(sizeof filled);
   filled.issue = open.IssueNumber;
   std::int64_t made = -1;
-  if (!korva::ParseMadeHeaderText(open.Overlay.Header[korva::kHeaderMadeField], made)) made = -1;
-  filled.made_time = made;
-  if (made >= 0) {
-    const std::string text = korva::MadeTimeText(made);
-    std::memcpy(filled.made, text.data(), text.size());
+  try {
+    if (!korva::ParseMadeHeaderText(open.Overlay.Header[korva::kHeaderMadeField], made)) made = -1;
+    if (made >= 0) {
+      const std::string text = korva::MadeTimeText(made);
+      std::memcpy(filled.made, text.data(), text.size());
+    }
+  } catch (...) {
+    return KORVA_NOMEM;  // nothing written
   }
+  filled.made_time = made;
   const std::string& label = open.IssueLabel;
   filled.label_length = static_cast<std::uint32_t>(label.size());
   std::memcpy(filled.label, label.data(),

@@ -17,6 +17,12 @@ namespace korva {
 // ("exists", or the system's words) otherwise.
 bool WriteNewSecretFile(const std::string& path, const std::string& bytes, std::string& reason);
 
+// False, with `reason` saying who else may read it ("readable by its
+// group and others (mode 0644)"), when the system says an existing file
+// is open to anyone but its owner; true when it is not, or when the
+// system keeps no such bits (Windows: the folder's access rights rule).
+bool SecretFileIsPrivate(const std::string& path, std::string& reason);
+
 }  // namespace korva
 
 #endif  // KORVA_PLATFORM_SECRET_FILE_H_

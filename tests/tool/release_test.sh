@@ -184,8 +184,15 @@ capture run_korva release "$(p "$work/stage")" -o "$(p "$work/r6")"
 check "release without --key: usage error 2 (got $rc)" "[ $rc -eq 2 ] && [ ! -e r6 ]" "$out"
 refused "--lowest-tool not a version" "$work/r7" "MAJOR.MINOR.PATCH" \
         "$(p "$work/stage")" -o "$(p "$work/r7")" --key "$(p "$work/pub.key")" --lowest-tool 2.1
-run_korva release "$(p "$work/stage")" -o "$(p "$work/r8")" --key "$(p "$work/pub.key")" --lowest-tool 2.3.10 >/dev/null 2>&1
+capture run_korva release "$(p "$work/stage")" -o "$(p "$work/r8")" --key "$(p "$work/pub.key")" --lowest-tool 2.3.10
 check "--lowest-tool sets the tool line" "sed -n 5p r8/KORVA.MAN | grep -qx 'tool 2.3.10'"
+check "a private secret key: no warning" "! printf '%s' \"\$out\" | grep -q warning" "$out"
+if [ "$kind" = native ]; then
+  cp pub.key open.key && chmod 644 open.key
+  capture run_korva release stage -o r10 --key open.key
+  check "a secret key open to others: released, with a warning naming the mode" \
+        "[ $rc -eq 0 ] && printf '%s' \"\$out\" | grep -qF 'open.key: the secret key is open to its group and others (mode 0644)'" "$out"
+fi
 mkdir sub && cd sub && capture run_korva release ../stage -o ../r9/ --key ../pub.key; cd "$work" || exit 1
 check "release with relative names and OUT given as 'r9/' (exit $rc)" \
       "[ $rc -eq 0 ] && [ \"\$(ls r9 | tr '\n' ' ')\" = 'KORMAN.REC KORVA.MAN KORVA.SIG KV42.OVL ' ]" "$out"

@@ -2,6 +2,7 @@
 // A secret key's file natively: created exclusively with mode 0600.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,18 @@ bool WriteNewSecretFile(const std::string& path, const std::string& bytes, std::
   }
   if (!ok) unlink(path.c_str());
   return ok;
+}
+
+bool SecretFileIsPrivate(const std::string& path, std::string& reason) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return true;
+  char mode[8];
+  snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const bool group = (st.st_mode & 070) != 0, others = (st.st_mode & 07) != 0;
+  reason = std::string("open to its ") +
+           (group && others ? "group and others" : group ? "group" : "others") + " (mode " +
+           mode + ")";
+  return false;
 }
 
 }  // namespace korva

@@ -36,4 +36,6 @@ bool WriteNewSecretFile(const std::string& path, const std::string& bytes, std::
   return ok;
 }
 
+bool SecretFileIsPrivate(const std::string&, std::string&) { return true; }
+
 }  // namespace korva

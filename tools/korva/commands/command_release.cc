@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/own_process.h"
+#include "platform/secret_file.h"
 #include "platform/signatures.h"
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/command_line.h"
@@ -42,7 +43,8 @@ const char kReleaseHelp[] =
     "hidden directory beside it, flushed, and that is renamed to OUT in one\n"
     "step, so OUT holds the whole release or is not there. A release killed\n"
     "part way leaves that hidden directory; the next release to OUT removes\n"
-    "it. DIR and SECRET are only read.\n"
+    "it. DIR and SECRET are only read; a SECRET that others may read is\n"
+    "used with a warning.\n"
     "\n"
     "  -o, --output OUT         the new release directory\n"
     "  -k, --key SECRET         the secret key file (NAME.key)\n"
@@ -140,6 +142,10 @@ class PartialDirectory {
 
 bool ReadSecretKey(const std::string& name, SecretKey& key, std::string& error) {
   std::string bytes, reason;
+  if (!SecretFileIsPrivate(name, reason))
+    std::fprintf(stderr, "korva release: warning: %s: the secret key is %s; make it the "
+                         "owner's alone (chmod 600) or make a new key\n",
+                 ShownPath(name).c_str(), reason.c_str());
   if (Files().ReadWholeFile(name, static_cast<std::int64_t>(kLargestKeyFile), bytes, reason) !=
       FileResult::kDone) {
     error = ShownPath(name) + ": " + (reason.empty() ? "cannot be read" : reason);
