@@ -119,7 +119,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korva.3 ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 set(KORVA_MAN_LINKS
   "korva.3:KvSetPath KvFindPath KvFindMgr KvFindFull"
-  "korva_list.3:korva_open korva_open_default korva_reopen korva_lookup korva_close korva_errstr korva_list_version korva_find_directory korva_search_places korva_routes")
+  "korva_list.3:korva_open korva_open_default korva_reopen korva_lookup korva_close korva_errstr korva_list_version korva_find_directory korva_search_places korva_routes korva_info")
 foreach(korva_links IN LISTS KORVA_MAN_LINKS)
   string(REPLACE ":" ";" korva_links "${korva_links}")
   list(GET korva_links 0 korva_page)
@@ -142,3 +142,10 @@ install(FILES ${KORVA_SAMPLE_FILES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/sample)
 install(FILES ${KORVA_BINDING_SOURCES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/bindings)
+
+# The publisher keys korva update trusts: none is built in. The publisher's
+# own, KORVA_PUBLISHER_KEYS (a list of .pub files), go to ${CMAKE_INSTALL_DATADIR}/korva/keys.
+set(KORVA_PUBLISHER_KEYS "" CACHE STRING "Public keys (.pub files) korva update trusts")
+if(KORVA_PUBLISHER_KEYS)
+  install(FILES ${KORVA_PUBLISHER_KEYS} DESTINATION ${CMAKE_INSTALL_DATADIR}/korva/keys)
+endif()

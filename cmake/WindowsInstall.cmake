@@ -83,3 +83,10 @@ install(FILES ${KORVA_SAMPLE_FILES} DESTINATION sample)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   install(FILES ${KORVA_BINDING_SOURCES} DESTINATION bindings)
 endif()
+
+# The publisher keys korva update trusts: none is built in. The publisher's
+# own, KORVA_PUBLISHER_KEYS (a list of .pub files), go to keys.
+set(KORVA_PUBLISHER_KEYS "" CACHE STRING "Public keys (.pub files) korva update trusts")
+if(KORVA_PUBLISHER_KEYS)
+  install(FILES ${KORVA_PUBLISHER_KEYS} DESTINATION keys)
+endif()

@@ -21,7 +21,8 @@ root=$PWD
 builds=${KORVA_BUILD_ROOT:-build}
 case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
 build=$builds/fuzz
-harnesses=(catalogue_fuzzer overlay_fuzzer lookup_fuzzer list_fuzzer adif_fuzzer harvest_fuzzer)
+harnesses=(catalogue_fuzzer overlay_fuzzer lookup_fuzzer list_fuzzer adif_fuzzer harvest_fuzzer
+           release_fuzzer)
 
 mode=brief
 runs=30000

@@ -20,6 +20,8 @@ packages=(
   debhelper dh-python python3-pytest fakeroot lintian
   fp-compiler fp-units-rtl mono-mcs mono-runtime
   libsqlite3-dev libcdb-dev liblmdb-dev
+  libssl-dev openssl libgnutls30 libgnutls30:i386
+  libcurl4-openssl-dev
   attr util-linux
   valgrind time
   python3 python3-pytest

@@ -323,6 +323,33 @@ typedef struct korva_routes_answer {
 KORVA_LIST_API int korva_routes(korva_list *list, const char *callsign, const char *date,
                                 unsigned flags, void *room, size_t size,
                                 korva_routes_answer *answer);
+/* Since 1.2: which list a korva_list holds, for a host that tells its user
+ * how old the list is. The caller sets `size` to sizeof(korva_list_info)
+ * before the call; later versions may add members at the end, and fill
+ * only as many as the caller's size holds. */
+typedef struct korva_list_info {
+  uint32_t size;          /* set by the caller: sizeof(korva_list_info) */
+  int32_t issue;          /* the catalogue's issue number */
+  int64_t made_time;      /* when the pair was made, seconds since
+                             1970-01-01 00:00:00 UTC; -1 when the pair does
+                             not say (packed from a list without made:, or
+                             written by another program) */
+  uint32_t label_length;  /* the label's whole length in bytes */
+  char made[24];          /* made_time as "YYYY-MM-DDTHH:MM:SSZ" and a NUL;
+                             "" when the pair does not say */
+  char label[256];        /* the catalogue's label, as the answers' title
+                             line shows it, and a NUL; a label of more than
+                             255 bytes is cut at 255 (label_length says by
+                             how much) */
+} korva_list_info;
+
+/* Fills *info with the issue, label and time made of the pair of files
+ * `list` answers from (the pair korva_open or the last successful
+ * korva_reopen read; no file is read). Returns KORVA_OK, or KORVA_MISUSE
+ * for a NULL list or info, or an info->size below
+ * sizeof(korva_list_info) of version 1.2, or KORVA_NOMEM; then nothing is
+ * written. */
+KORVA_LIST_API int korva_info(korva_list *list, korva_list_info *info);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "format/qso_period.h"
+#include "format/header_fields.h"
+#include "format/made_time.h"
 #include "location/data_directory_search.h"
 #include "lookup/open_list.h"
 #include "lookup/route_answer.h"
@@ -314,5 +316,32 @@ const char* korva_errstr(int status) {
 }
 
 int korva_list_version(void) { return KORVA_LIST_VERSION_NUMBER; }
+
+int korva_info(korva_list* list, korva_list_info* info) {
+  if (list == nullptr || info == nullptr || info->size < sizeof(korva_list_info))
+    return KORVA_MISUSE;
+  const korva::OpenList& open = list->list;
+  korva_list_info filled;
+  std::memset(&filled, 0, sizeof filled);
+  filled.size = static_cast<std::uint32_t>(sizeof filled);
+  filled.issue = open.IssueNumber;
+  std::int64_t made = -1;
+  try {
+    if (!korva::ParseMadeHeaderText(open.Overlay.Header[korva::kHeaderMadeField], made)) made = -1;
+    if (made >= 0) {
+      const std::string text = korva::MadeTimeText(made);
+      std::memcpy(filled.made, text.data(), text.size());
+    }
+  } catch (...) {
+    return KORVA_NOMEM;  // nothing written
+  }
+  filled.made_time = made;
+  const std::string& label = open.IssueLabel;
+  filled.label_length = static_cast<std::uint32_t>(label.size());
+  std::memcpy(filled.label, label.data(),
+              label.size() < sizeof filled.label ? label.size() : sizeof filled.label - 1);
+  std::memcpy(info, &filled, sizeof filled);
+  return KORVA_OK;
+}
 
 }  // extern "C"

@@ -5,8 +5,9 @@
 // fields 1 to 18, kept in elements 1 to 18 of a 19-element array (element 0
 // is never used). Readers interpret only the issue and the character base;
 // the packer also fills the format name and its counts, which `korva check`
-// and the pair agreement read back. Fields 7 to 14 and 16 to 18 are empty
-// in every overlay the packer writes and mean nothing to any reader.
+// and the pair agreement read back, and the time the list was made when it
+// gives one. Fields 8 to 14 and 16 to 18 are empty in every overlay the
+// packer writes and mean nothing to any reader.
 #ifndef KORVA_FORMAT_HEADER_FIELDS_H_
 #define KORVA_FORMAT_HEADER_FIELDS_H_
 
@@ -29,6 +30,10 @@ const int kHeaderRouteCountField = 4;
 // The packer's counts of text blocks and short blocks, in decimal.
 const int kHeaderTextBlockCountField = 5;
 const int kHeaderShortBlockCountField = 6;
+// When the list was made, "YYYY-MM-DD HH:MM:SS" in UTC
+// (format/made_time.h), or empty when the list did not say. Lookups never
+// show it; `korva info`, korva_info and `korva unpack` read it.
+const int kHeaderMadeField = 7;
 // The character base in decimal: the amount added to every 6-bit value.
 const int kHeaderCharBaseField = 15;
 

@@ -91,6 +91,7 @@ ListOpening OpenPair(OpenList& list, std::string& catalogue) {
   if (read != ListOpening::kOpened) return read;
   CatalogueValues values;
   ParseCatalogueText(catalogue, values);
+  list.IssueNumber = values.IssueNumber;
   list.IssueText = IssueTextOf(values.IssueNumber);
   list.IssueLabel = values.IssueLabel;
   list.AnswerTitleLineEnds = FormatAnswerTitle(list.IssueText, list.IssueLabel, list.AnswerTitle);

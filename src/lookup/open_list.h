@@ -36,6 +36,7 @@ enum class ListOpening {
 struct OpenList {
   // The directory in DatabaseDir's form, as every file name starts.
   std::string Directory;
+  std::int32_t IssueNumber = 0;
   std::string IssueText;
   std::string IssueLabel;
   // Every answer's first line, made once at the open, and the CR LF pairs

@@ -10,6 +10,7 @@
 #include "format/text_rules.h"
 #include "pack/dated_route.h"
 #include "format/header_fields.h"
+#include "format/made_time.h"
 #include "format/overlay_layout.h"
 #include "lookup/callsign_search.h"
 #include "lookup/lookup_driver.h"
@@ -136,6 +137,10 @@ void UnpackRouteList(const OpenedOverlay& overlay, ReadBuffers& buffers, const C
   list.issue = values.IssueNumber;
   list.label = values.IssueLabel;
   list.char_base = overlay.CharBase;
+  // The time made, when the packer wrote one; another writer's field 7
+  // means nothing and no lookup shows it.
+  std::int64_t made = 0;
+  if (ParseMadeHeaderText(overlay.Header[kHeaderMadeField], made)) list.made = MadeTimeText(made);
   if (!LabelProblem(list.label).empty() || TrimBlanks(list.label) != list.label) {
     // Written as near as a route list can hold it; the answers' title
     // lines then differ, and the proof compares what follows them.

@@ -39,7 +39,7 @@ bool RunStages(RouteTable& list, bool reorder, BuildReport& report, PackedFiles&
   }
   BlockPools pools;
   if (!PoolBlocks(bytes, plan, pools, report)) return false;
-  const ListSettings settings{list.issue, list.label, list.char_base};
+  const ListSettings settings{list.issue, list.label, list.char_base, list.made};
   if (!WriteDataFileBytes(settings, bytes, plan, layout, pools, report, files)) return false;
   return VerifyDataFiles(files, bytes, plan, layout, list.char_base, report);
 }

@@ -9,6 +9,7 @@
 #include "format/text_rules.h"
 #include "format/field_packing.h"
 #include "format/header_fields.h"
+#include "format/made_time.h"
 #include "format/overlay_layout.h"
 #include "pack/entry_encoding.h"
 
@@ -77,6 +78,8 @@ class BytesWriter {
     fields[kHeaderTextBlockCountField] = std::to_string(pools_.text_blocks.size());
     fields[kHeaderShortBlockCountField] = std::to_string(pools_.short_blocks.size());
     fields[kHeaderCharBaseField] = std::to_string(settings_.char_base);
+    std::int64_t made = 0;
+    if (ParseMadeTime(settings_.made, made)) fields[kHeaderMadeField] = MadeHeaderText(made);
     std::string text;
     for (int j = 1; j <= kHeaderFields; ++j) {
       text += fields[j];

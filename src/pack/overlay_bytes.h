@@ -28,6 +28,8 @@ struct ListSettings {
   std::int32_t issue = 0;
   std::string label;
   std::int32_t char_base = 0;
+  std::string made;  // "YYYY-MM-DDTHH:MM:SSZ" or empty
+
 };
 
 // Writes the two files of a planned, laid-out and pooled list into

@@ -11,6 +11,7 @@
 
 #include "format/qso_period.h"
 #include "pack/dated_route.h"
+#include "format/made_time.h"
 #include "pack/list_rules.h"
 #include "pack/route_table.h"
 
@@ -102,13 +103,20 @@ class Parser {
       std::string problem = LabelProblem(value);
       if (!problem.empty()) Error(line_, problem);
       list_.label = value;
+    } else if (name == "made") {
+      if (!First("made", made_line_)) return;
+      std::int64_t seconds = 0;
+      if (!ParseMadeTime(value, seconds))
+        Error(line_, "made " + ShownText(value) +
+                         " is not a time in UTC as YYYY-MM-DDTHH:MM:SSZ (2026-12-25T23:30:05Z)");
+      list_.made = value;
     } else if (name == "charbase") {
       if (!First("charbase", char_base_line_)) return;
       if (!ReadDecimal(value, 1, 57, list_.char_base))
         Error(line_, "charbase " + ShownText(value) + " is not a whole number from 1 to 57");
     } else {
       Error(line_, "unknown setting " + ShownText(name + ":") +
-                       " (the settings are issue:, label: and charbase:; "
+                       " (the settings are issue:, label:, made: and charbase:; "
                        "a callsign cannot hold ':')");
     }
   }
@@ -156,7 +164,7 @@ class Parser {
   std::vector<std::string>& errors_;
   const char* base_;  // the list's text, which the routes point into
   int line_ = 0;
-  int issue_line_ = 0, label_line_ = 0, char_base_line_ = 0;
+  int issue_line_ = 0, label_line_ = 0, made_line_ = 0, char_base_line_ = 0;
 };
 
 }  // namespace
@@ -315,6 +323,7 @@ std::string FormatRouteList(const RouteTable& list) {
   std::string text = "# Korva route list\n";
   text += "issue: " + std::to_string(list.issue) + "\n";
   text += "label: " + list.label + "\n";
+  if (!list.made.empty()) text += "made: " + list.made + "\n";
   if (list.char_base != kDefaultCharBase)
     text += "charbase: " + std::to_string(list.char_base) + "\n";
   text += "\n";

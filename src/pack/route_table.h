@@ -24,6 +24,9 @@ class RouteTable {
  public:
   std::int32_t issue = -1;  // -1 until given
   std::string label;
+  // When the list was made, "YYYY-MM-DDTHH:MM:SSZ" (format/made_time.h);
+  // empty when it does not say.
+  std::string made;
   std::int32_t char_base = kDefaultCharBase;
   // What the parser changed on the way, for the user, each as
   // "source:line: what": routes given twice, kept once.

@@ -38,7 +38,7 @@ check "libkorva.so -> libkorva.so.2" "[ \"\$(readlink '$prefix/lib/libkorva.so')
 soname=$(objdump -p "$prefix/lib/libkorva.so.2.0.0" | sed -n 's/^ *SONAME *//p')
 check "SONAME libkorva.so.2 (got '$soname')" "[ '$soname' = libkorva.so.2 ]"
 exports=$(nm -D --defined-only "$prefix/lib/libkorva.so.2.0.0" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-check "exactly the five exports and the handle interface (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN korva_close korva_errstr korva_find_directory korva_list_version korva_lookup korva_open korva_open_default korva_reopen korva_routes korva_search_places ' ]"
+check "exactly the five exports and the handle interface (got '$exports')" "[ '$exports' = 'KvFindFull KvFindMgr KvFindPath KvSetPath LIBMAIN korva_close korva_errstr korva_find_directory korva_info korva_list_version korva_lookup korva_open korva_open_default korva_reopen korva_routes korva_search_places ' ]"
 
 sample=$prefix/share/korva/sample
 want=$(printf 'Korva QSL Manager List, Issue 1, Sample list of invented routes\nQA5MGR')

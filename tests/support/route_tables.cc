@@ -12,6 +12,7 @@ pack::RouteTable AppendedCopy(const pack::RouteTable& table) {
   pack::RouteTable copy;
   copy.issue = table.issue;
   copy.label = table.label;
+  copy.made = table.made;
   copy.char_base = table.char_base;
   copy.warnings = table.warnings;
   copy.Reserve(table.size());

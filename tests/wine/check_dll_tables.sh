@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Checks the export and import tables of the built KORVA32.DLL (or
 # KORVA64.DLL): exactly KvFindFull, KvFindMgr, KvFindPath, KvSetPath and
-# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the ten
-# functions of the handle interface, ordinals 6 to 15), the file's own name
+# LIBMAIN with ordinals 1 to 5 and plain names (KORVA64.DLL then the eleven
+# functions of the handle interface, ordinals 6 to 16), the file's own name
 # in the export directory, and imports of KERNEL32.dll and msvcrt.dll only.
 # usage: check_dll_tables.sh OBJDUMP DLL
 objdump=$1
@@ -45,7 +45,8 @@ if [ "$(basename "$dll")" = KORVA64.DLL ]; then
 13 korva_search_places
 14 korva_open_default
 15 korva_routes
-count 0000000f'
+16 korva_info
+count 00000010'
 fi
 
 imports=$(printf '%s\n' "$out" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort)

@@ -146,14 +146,15 @@ TEST(DllExports, EveryNameResolvesToTheAddressOfItsOrdinal) {
                         {"korva_lookup", 8}, {"korva_close", 9},
                         {"korva_errstr", 10}, {"korva_list_version", 11},
                         {"korva_find_directory", 12}, {"korva_search_places", 13},
-                        {"korva_open_default", 14}, {"korva_routes", 15}};
+                        {"korva_open_default", 14}, {"korva_routes", 15},
+                        {"korva_info", 16}};
   for (const auto& e : kHandleExports) {
     SCOPED_TRACE(e.name);
     void* by_name = Export(e.name);
     ASSERT_NE(by_name, nullptr);
     EXPECT_EQ(by_name, ExportByOrdinal(e.ordinal));
   }
-  EXPECT_EQ(ExportByOrdinal(16), nullptr);
+  EXPECT_EQ(ExportByOrdinal(17), nullptr);
 #else
   // KORVA32.DLL: no ordinal beyond the five.
   EXPECT_EQ(ExportByOrdinal(6), nullptr);

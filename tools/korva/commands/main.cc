@@ -32,6 +32,10 @@ const Command kCommands[] = {
     {"unpack", korva::tool::RunUnpack, "write the route list of a data directory"},
     {"harvest", korva::tool::RunHarvest, "make a route list from ADIF logs and spots"},
     {"managed-by", korva::tool::RunManagedBy, "list the callsigns whose routes name a manager"},
+    {"keygen", korva::tool::RunKeygen, "make a key pair for signing releases"},
+    {"release", korva::tool::RunRelease, "make a signed release of a packed pair"},
+    {"info", korva::tool::RunInfo, "show a list's issue, age, source and check"},
+    {"update", korva::tool::RunUpdate, "install the publisher's newest signed issue"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -26,6 +26,10 @@ int RunDump(const std::vector<std::string>& args);
 int RunUnpack(const std::vector<std::string>& args);
 int RunHarvest(const std::vector<std::string>& args);
 int RunManagedBy(const std::vector<std::string>& args);
+int RunKeygen(const std::vector<std::string>& args);
+int RunRelease(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunUpdate(const std::vector<std::string>& args);
 
 // Writes help to stdout; returns kExitOk.
 int PrintHelp(const char* text);

@@ -9,10 +9,23 @@ namespace korva {
 namespace tool {
 namespace {
 
-// `path` with every "DIR/.." folded away, for a path built from the
-// program's directory and a relative one ("/usr/bin/../share" becomes
-// "/usr/share"). Either separator counts; the first one met joins the
-// parts.
+// A path as a shell word: in double quotes when it holds a blank.
+std::string ShellWord(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+// Where a list of the user's own goes: their data directory natively, the
+// program's directory on Windows (or wherever KORVA_DIR is set to).
+const SearchPlace* PlaceForOwnList(const DataDirectorySearch& search) {
+  for (const SearchPlace& place : search.places)
+    if (place.origin == PlaceOrigin::kUserData) return &place;
+  for (const SearchPlace& place : search.places)
+    if (place.origin == PlaceOrigin::kProgramDirectory) return &place;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string FoldParentSteps(const std::string& path) {
   std::vector<std::string> parts;
   std::string part;
@@ -42,23 +55,6 @@ std::string FoldParentSteps(const std::string& path) {
   }
   return folded;
 }
-
-// A path as a shell word: in double quotes when it holds a blank.
-std::string ShellWord(const std::string& path) {
-  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
-}
-
-// Where a list of the user's own goes: their data directory natively, the
-// program's directory on Windows (or wherever KORVA_DIR is set to).
-const SearchPlace* PlaceForOwnList(const DataDirectorySearch& search) {
-  for (const SearchPlace& place : search.places)
-    if (place.origin == PlaceOrigin::kUserData) return &place;
-  for (const SearchPlace& place : search.places)
-    if (place.origin == PlaceOrigin::kProgramDirectory) return &place;
-  return nullptr;
-}
-
-}  // namespace
 
 DataDirectorySearch SearchDataDirectory() {
   DataDirectorySearch search;

@@ -31,6 +31,11 @@ DataDirectorySearch SearchDataDirectory();
 // "KORVA_DIR", "XDG_DATA_HOME", "XDG_DATA_DIRS", "program directory".
 const char* PlaceOriginName(PlaceOrigin origin);
 
+// `path` with every "DIR/.." folded away ("/usr/bin/../share" becomes
+// "/usr/share"); either separator counts, the first one met joins the
+// parts.
+std::string FoldParentSteps(const std::string& path);
+
 // The directory of the sample list installed with this program
 // (<prefix>/share/korva/sample natively, the zip's sample folder on
 // Windows), or "" when it holds no usable catalogue.

@@ -44,7 +44,7 @@ from typing import NamedTuple, Optional, Union
 __version__ = "2.0.0"
 
 __all__ = [
-    "Answer", "RawAnswer", "Route", "RouteAnswer", "Error", "VersionError", "List",
+    "Answer", "RawAnswer", "Route", "RouteAnswer", "ListInfo", "Error", "VersionError", "List",
     "set_path", "find_path", "find_mgr", "find_full",
     "find_directory", "search_places", "errstr", "list_version",
     "library_path", "ENCODING",
@@ -130,6 +130,37 @@ class Answer(NamedTuple):
         if lines and lines[-1] == "":
             lines.pop()
         return lines
+
+
+class ListInfo(NamedTuple):
+    """Which list a :class:`List` answers from (:meth:`List.info`).
+
+    ``made`` is when the pair was made, as "YYYY-MM-DDTHH:MM:SSZ" (UTC), and
+    ``made_time`` the same in seconds since 1970-01-01 UTC; both are None
+    when the pair does not say (packed from a list without ``made:``).
+    ``label`` is decoded with the list's encoding.
+    """
+
+    issue: int
+    label: str
+    made: Optional[str]
+    made_time: Optional[int]
+
+    def age_days(self, now: Optional[float] = None) -> Optional[int]:
+        """Whole days since the pair was made (``now``: seconds since
+        1970, by default the time now), or None when not known."""
+        if self.made_time is None:
+            return None
+        import time
+        current = time.time() if now is None else now
+        return max(0, int(current - self.made_time) // 86400)
+
+
+class _ListInfoStruct(ctypes.Structure):
+    # korva_list_info of korva_list.h
+    _fields_ = [("size", ctypes.c_uint32), ("issue", ctypes.c_int32),
+                ("made_time", ctypes.c_int64), ("label_length", ctypes.c_uint32),
+                ("made", ctypes.c_char * 24), ("label", ctypes.c_char * 256)]
 
 
 class RawAnswer(NamedTuple):
@@ -264,6 +295,7 @@ def _declare_all(lib) -> None:
     _declare(lib, "korva_open_default", c_int, [ctypes.POINTER(c_void_p)])
     _declare(lib, "korva_routes", c_int, [c_void_p, c_char_p, c_char_p, ctypes.c_uint,
                                           c_void_p, c_size_t, ctypes.POINTER(_CRouteAnswer)])
+    _declare(lib, "korva_info", c_int, [c_void_p, ctypes.POINTER(_ListInfoStruct)])
 
 
 def _lib():
@@ -495,6 +527,26 @@ class List:
         return Route(kind, or_none(record.manager), methods, record.since or None,
                      or_none(record.from_), or_none(record.until), text(record.text),
                      bool(record.valid), int(record.number))
+    def info(self) -> ListInfo:
+        """The issue, label and time made of the pair the list answers from
+        (korva_info; no file is read). Needs interface version 1.2 or later
+        (:class:`VersionError` otherwise); :class:`Error` with
+        ``korva.MISUSE`` on a closed list."""
+        lib = _lib()
+        have = list_version()
+        if have < _VERSION_1_2 or not hasattr(lib, "korva_info"):
+            raise VersionError(None, "the loaded library %s implements version %s of the "
+                               "handle interface; List.info needs version 1.2 or later" %
+                               (_library_name, _version_text(have)))
+        filled = _ListInfoStruct()
+        filled.size = ctypes.sizeof(_ListInfoStruct)
+        status = lib.korva_info(self._handle, ctypes.byref(filled))
+        if status != OK:
+            where = "korva_info (the list is closed)" if self.closed else "korva_info"
+            raise _failure(status, where)
+        made = filled.made.decode("ascii") or None
+        return ListInfo(int(filled.issue), filled.label.decode(self.encoding), made,
+                        None if filled.made_time < 0 else int(filled.made_time))
 
     def reopen(self) -> None:
         """Reads the directory anew, to answer from a newly published list.
