@@ -37,13 +37,12 @@ struct Bisected {
 // both hold, and a prefix pads with zeros, so it never sorts after the
 // longer key, which the lengths then put after it.
 ProbeNode KeyValue(const unsigned char* key, std::size_t length) {
+  unsigned char padded[16] = {};
+  if (length > 0) std::memcpy(padded, key, std::min<std::size_t>(length, sizeof padded));
   ProbeNode value;
-  for (std::size_t k = 0; k < 16; ++k) {
-    const std::uint64_t byte = k < length ? key[k] : 0;
-    if (k < 8)
-      value.high |= byte << (56 - 8 * k);
-    else
-      value.low |= byte << (56 - 8 * (k - 8));
+  for (std::size_t k = 0; k < 8; ++k) {
+    value.high = (value.high << 8) | padded[k];
+    value.low = (value.low << 8) | padded[8 + k];
   }
   value.length = static_cast<std::uint32_t>(std::min<std::size_t>(length, 17) + 1);
   return value;
@@ -87,12 +86,17 @@ Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
     ProbeNode* const nodes = cache->nodes.data();
     const std::size_t cached_nodes = cache->nodes.size();
     const ProbeNode call = KeyValue(packed.call, packed.length);
+    // A filled node knows its probe; the bounds follow the way down.
     for (std::size_t node = 1; node < cached_nodes;) {
-      std::int64_t probe = EvenMidpoint(low, high);
-      probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
-      probe = std::min(probe, last);
       ProbeNode& n = nodes[node];
-      if (n.length == 0) FillNode(n, bytes + kEntrySize * probe, char_base);
+      if (n.length == 0) {
+        std::int64_t probe = EvenMidpoint(low, high);
+        probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
+        probe = std::min(probe, last);
+        FillNode(n, bytes + kEntrySize * probe, char_base);
+        n.probe = static_cast<std::int32_t>(probe);
+      }
+      const std::int64_t probe = n.probe;
       const int order = CompareKeyValues(call, n);
       if (order == 0 || probe == previous)
         return Bisected{probe, order, bytes + kEntrySize * probe};

@@ -26,7 +26,7 @@ struct ProbeNode {
   std::uint64_t high = 0;   // key bytes 0 to 7, the first the most significant
   std::uint64_t low = 0;    // key bytes 8 to 15, zero past the key's end
   std::uint32_t length = 0; // the key's length + 1 (at most 17); 0 until filled
-  std::uint32_t unused = 0;
+  std::int32_t probe = 0;   // the entry's number
 };
 struct ProbeCache {
   int levels = -1;                // nodes 1 to 2^levels - 1; -1 until first used
