@@ -20,15 +20,17 @@
 #include "format/header_fields.h"
 #include "format/made_time.h"
 #include "location/data_directory_search.h"
+#include "lookup/answer_text.h"
 #include "lookup/open_list.h"
 #include "lookup/route_answer.h"
 #include "platform/platform.h"
 
 struct korva_list {
   korva::OpenList list;
-  // The last answer built and the callsign looked up last; kept so that
-  // their storage serves the next lookup.
-  std::string answer;
+  // The last answer built (its title line stays for the next) and the
+  // callsign looked up last; kept so that their storage serves the next
+  // lookup.
+  korva::AnswerText answer;
   std::string query;
 };
 
@@ -175,6 +177,7 @@ int korva_reopen(korva_list* list) {
     if (status != KORVA_OK) return status;
     korva::CloseList(list->list);
     list->list = std::move(fresh);
+    list->answer.ForgetTitle();
     return KORVA_OK;
   } catch (...) {
     return KORVA_NOMEM;
@@ -203,7 +206,7 @@ int korva_lookup(korva_list* list, const char* callsign, int mode, char* answer,
   } catch (...) {
     return KORVA_NOMEM;
   }
-  const std::string& text = list->answer;
+  const korva::AnswerText& text = list->answer;
   if (length) *length = text.size();
   if (result) *result = looked_up;
   if (text.size() >= size) {

@@ -30,57 +30,107 @@ struct Bisected {
   const std::uint8_t* entry = nullptr;  // its bytes
 };
 
+// A key as a probe node holds it (ProbeNode): its bytes as two
+// big-endian words padded with zeros, and its length + 1. Comparing the
+// words, then the lengths, is key order (unsigned bytes, then the shorter
+// first): where neither key is a prefix of the other they part at a byte
+// both hold, and a prefix pads with zeros, so it never sorts after the
+// longer key, which the lengths then put after it.
+ProbeNode KeyValue(const unsigned char* key, std::size_t length) {
+  unsigned char padded[16] = {};
+  if (length > 0) std::memcpy(padded, key, std::min<std::size_t>(length, sizeof padded));
+  ProbeNode value;
+  for (std::size_t k = 0; k < 8; ++k) {
+    value.high = (value.high << 8) | padded[k];
+    value.low = (value.low << 8) | padded[8 + k];
+  }
+  value.length = static_cast<std::uint32_t>(std::min<std::size_t>(length, 17) + 1);
+  return value;
+}
+
+// The node of the entry `bytes`: its key decoded once.
+void FillNode(ProbeNode& node, const std::uint8_t* bytes, std::int32_t char_base) {
+  std::uint8_t entry[13];
+  std::memcpy(entry, bytes, sizeof entry - 1);
+  entry[12] = 0;
+  char key[16];
+  const std::size_t length = DecodeEntryKey(entry, char_base, key);
+  node = KeyValue(reinterpret_cast<const unsigned char*>(key), length);
+}
+
+// The order of the callsign `call` (a KeyValue, its length cut at 17,
+// longer than any key) against the key of `node`: CompareWithEntryKey's.
+inline int CompareKeyValues(const ProbeNode& call, const ProbeNode& node) {
+  if (call.high != node.high) return call.high < node.high ? -1 : 1;
+  if (call.low != node.low) return call.low < node.low ? -1 : 1;
+  if (call.length != node.length) return call.length < node.length ? -1 : 1;
+  return 0;
+}
+
 // The bisection, each probe's entry in place in the overlay's bytes
 // (InPlace) or read into EntryBuf; with a cache (InPlace only), the first
-// probes compare with its nodes. Everything a probe needs is local, so
-// the probes of the in-place loop touch memory only for the entry.
+// probes compare the callsign's KeyValue with the nodes' keys, filling a
+// node the first time a search reaches it. Everything a probe needs is
+// local, so the probes of the in-place loop touch memory only for the
+// entry (or the node).
 template <bool InPlace, bool Cached>
 Bisected Bisect(const OpenedOverlay& overlay, ReadBuffers& buffers,
                 const PackedCallsign& packed_call, std::int64_t last, ProbeCache* cache) {
   const PackedCallsign packed = packed_call;
   const std::int32_t char_base = overlay.CharBase;
   const std::uint8_t* const bytes = overlay.Bytes;
-  ProbeNode* const nodes = Cached ? cache->nodes.data() : nullptr;
-  const std::size_t cached_nodes = Cached ? cache->nodes.size() : 0;
-  std::size_t node = 1;
   std::int64_t low = kFirstIndexEntry - 1;
   std::int64_t high = std::int64_t{overlay.EntryCount} + kFirstIndexEntry;
   std::int64_t previous = 0;
+  if (Cached) {
+    ProbeNode* const nodes = cache->nodes.data();
+    const std::size_t cached_nodes = cache->nodes.size();
+    const ProbeNode call = KeyValue(packed.call, packed.length);
+    // A filled node knows its probe; the bounds follow the way down.
+    for (std::size_t node = 1; node < cached_nodes;) {
+      ProbeNode& n = nodes[node];
+      if (n.length == 0) {
+        std::int64_t probe = EvenMidpoint(low, high);
+        probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
+        probe = std::min(probe, last);
+        FillNode(n, bytes + kEntrySize * probe, char_base);
+        n.probe = static_cast<std::int32_t>(probe);
+      }
+      const std::int64_t probe = n.probe;
+      const int order = CompareKeyValues(call, n);
+      if (order == 0 || probe == previous)
+        return Bisected{probe, order, bytes + kEntrySize * probe};
+      previous = probe;
+      if (order > 0)
+        low = probe;
+      else
+        high = probe;
+      node = 2 * node + (order > 0 ? 1 : 0);
+    }
+  }
   for (;;) {
     std::int64_t probe = EvenMidpoint(low, high);
     probe = std::max<std::int64_t>(probe, kFirstIndexEntry);
     probe = std::min(probe, last);
     const std::uint8_t* entry = buffers.EntryBuf;
-    const std::uint8_t* compared = entry;
-    if (InPlace) {
+    if (InPlace)
       entry = bytes + kEntrySize * probe;
-      compared = entry;
-      if (Cached && node < cached_nodes) {
-        ProbeNode& n = nodes[node];
-        if (!n.filled) {
-          std::memcpy(n.bytes, entry, sizeof n.bytes);
-          n.filled = 1;
-        }
-        compared = n.bytes;
-      }
-    } else {
+    else
       ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(probe));
-    }
-    const int order = CompareWithPackedEntry(compared, char_base, packed);
+    const int order = CompareWithPackedEntry(entry, char_base, packed);
     if (order == 0 || probe == previous) return Bisected{probe, order, entry};
     previous = probe;
     if (order > 0)
       low = probe;
     else
       high = probe;
-    node = 2 * node + (order > 0 ? 1 : 0);
   }
 }
 
 // The levels a cache keeps for `entries` entries: none for small lists,
 // whose index stays in the processor's caches anyway; then all but the
 // last five levels of the search (those lie within 32 neighbouring
-// entries, a few cache lines), at most 17 (131,071 nodes, 2 MiB, for ten
+// entries, a few cache lines), at most 17 (131,071 nodes, 3 MiB, for ten
 // million entries and more).
 int ProbeCacheLevels(std::int64_t entries) {
   int depth = 0;

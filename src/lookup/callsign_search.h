@@ -10,19 +10,23 @@
 
 namespace korva {
 
-// The entries the first probes of every search read, kept in the order
-// of the probes: node 1 is the first probe's entry, nodes 2n and 2n + 1
-// the entries probed after node n's when the callsign sorts before or
-// after it. Which entry a node holds depends only on the way there, so a
-// node is filled the first time a search reaches it and serves every
-// search after. Those entries lie far apart in the index, a page or more
-// each; here the first `levels` probes share a few cache lines. Only
-// for an overlay read in place that nothing changes under the reader (a
-// list of the handle interface keeps one for its mapped overlay).
+// The keys of the entries the first probes of every search read, kept in
+// the order of the probes: node 1 is the first probe's entry, nodes 2n and
+// 2n + 1 the entries probed after node n's when the callsign sorts before
+// or after it. Which entry a node holds depends only on the way there, so
+// a node is filled the first time a search reaches it and serves every
+// search after; the probes, and so the answers, are the bisection's for
+// any index, in order or not. Those entries lie far apart in the index, a
+// page or more each; here the first `levels` probes share a few cache
+// lines, and each holds its key decoded into a value compared with two
+// word comparisons (KeyValue). Only for an overlay read in place that
+// nothing changes under the reader (a list of the handle interface keeps
+// one for its mapped overlay).
 struct ProbeNode {
-  std::uint8_t bytes[12];  // the entry's packed characters
-  std::uint8_t filled;
-  std::uint8_t unused[3];
+  std::uint64_t high = 0;   // key bytes 0 to 7, the first the most significant
+  std::uint64_t low = 0;    // key bytes 8 to 15, zero past the key's end
+  std::uint32_t length = 0; // the key's length + 1 (at most 17); 0 until filled
+  std::int32_t probe = 0;   // the entry's number
 };
 struct ProbeCache {
   int levels = -1;                // nodes 1 to 2^levels - 1; -1 until first used

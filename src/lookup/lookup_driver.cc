@@ -50,12 +50,12 @@ bool AsksForFullLookup(const char* Answer) {
   return true;
 }
 
-// CR LF pairs in `text` from byte `from` on, found by memchr, which takes
+// CR LF pairs in the `size` bytes at `text`, found by memchr, which takes
 // the bytes many at a time.
-std::size_t CountLineEnds(const std::string& text, std::size_t from = 0) {
+std::size_t CountLineEnds(const char* text, std::size_t size) {
   std::size_t count = 0;
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data() + from;
+  const char* const end = text + size;
+  for (const char* at = text;
        (at = static_cast<const char*>(
             std::memchr(at, '\r', static_cast<std::size_t>(end - at))));) {
     ++at;
@@ -67,36 +67,53 @@ std::size_t CountLineEnds(const std::string& text, std::size_t from = 0) {
   return count;
 }
 
-// Every " - " becomes a line end, left to right, without overlaps.
-std::string SplitAtDashes(const std::string& lines) {
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = lines.find(" - "); at != std::string::npos;
-       at = lines.find(" - ", from)) {
-    out.append(lines, from, at - from);
-    out += kLineEnd;
-    from = at + 3;
+std::size_t CountLineEnds(const std::string& text) {
+  return CountLineEnds(text.data(), text.size());
+}
+
+// Where the first " - " of the `size` bytes at `text` begins, or `size`:
+// each "-" found by memchr.
+std::size_t FindDash(const char* text, std::size_t size) {
+  if (size < 3) return size;
+  const char* const end = text + size - 1;  // a "-" needs a blank after it
+  for (const char* at = text + 1; at < end;) {
+    at = static_cast<const char*>(std::memchr(at, '-', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    if (at[-1] == ' ' && at[1] == ' ') return static_cast<std::size_t>(at - 1 - text);
+    ++at;
   }
-  out.append(lines, from, std::string::npos);
-  return out;
+  return size;
 }
 
 // A one-line answer holding " - " is cut there (brief mode) or split into
-// a line per part (full mode). Answers of two or more lines stay as they
-// are. The lines are the end of `Text`, from byte `from` on (the title line
-// before them ends with CR LF, so nothing found from there straddles it).
-void ApplyDashRule(bool FullMode, std::string& Text, std::size_t from,
-                   bool& CountFlag) {
-  const std::size_t dash = Text.find(" - ", from);
-  if (dash == std::string::npos || CountLineEnds(Text, from) >= 2) return;
-  if (FullMode) {
-    Text.replace(from, std::string::npos, SplitAtDashes(Text.substr(from)));
-    CountFlag = true;
-  } else {
-    Text.resize(dash);
-    Text += kLineEnd;
+// a line per part (full mode): every " - " becomes a line end, left to
+// right, without overlaps. Answers of two or more lines stay as they are.
+// The lines are the `size` bytes at `lines` (the title line before them
+// ends with CR LF, so nothing found there straddles it); both rules only
+// shorten them, so they are rewritten in place. Returns their new size.
+std::size_t ApplyDashRule(bool FullMode, char* lines, std::size_t size, bool& CountFlag) {
+  const std::size_t dash = FindDash(lines, size);
+  if (dash == size || CountLineEnds(lines, size) >= 2) return size;
+  if (!FullMode) {
+    lines[dash] = '\r';
+    lines[dash + 1] = '\n';
     CountFlag = false;
+    return dash + 2;
   }
+  std::size_t out = 0;
+  std::size_t from = 0;
+  for (std::size_t at = dash; at != size;) {
+    std::memmove(lines + out, lines + from, at - from);
+    out += at - from;
+    lines[out++] = '\r';
+    lines[out++] = '\n';
+    from = at + 3;
+    at = from + FindDash(lines + from, size - from);
+  }
+  std::memmove(lines + out, lines + from, size - from);
+  out += size - from;
+  CountFlag = true;
+  return out;
 }
 
 std::int32_t AnswerNoDatabase(const LibraryState& state, char* Answer) {
@@ -181,21 +198,22 @@ namespace {
 // own room.
 void TakeQueryCall(std::string_view callsign, std::string& QueryCall) {
   const std::string_view trimmed = BlanksTrimmed(callsign);
-  QueryCall.assign(trimmed.data(), trimmed.size());
-  for (char& c : QueryCall) c = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(c)));
+  if (QueryCall.size() != trimmed.size()) QueryCall.resize(trimmed.size());
+  for (std::size_t i = 0; i < trimmed.size(); ++i)
+    QueryCall[i] = static_cast<char>(UpperCaseOf(static_cast<unsigned char>(trimmed[i])));
 }
 
 // The answer below its title line, which `Answer` holds on entry and
 // which holds TitleLineEnds CR LF pairs: the query, the search, the lines,
-// the " - " rule and the result.
+// the " - " rule and the result. `Text` is std::string or AnswerText.
+template <class Text>
 std::int32_t AnswerBelowTitle(const OpenedOverlay& overlay, ReadBuffers& buffers,
                               ProbeCache* probes, std::size_t TitleLineEnds,
                               std::string_view Callsign, bool FullMode,
-                              std::string& QueryCall, std::string& Answer) {
+                              std::string& QueryCall, Text& Answer) {
   TakeQueryCall(Callsign, QueryCall);
   if (QueryCall.empty()) {
-    Answer.assign("No Callsign Entered!");
-    Answer += kLineEnd;
+    Answer.assign("No Callsign Entered!\r\n");
     return kErrNoCallsign;
   }
 
@@ -209,11 +227,15 @@ std::int32_t AnswerBelowTitle(const OpenedOverlay& overlay, ReadBuffers& buffers
   }
   const std::size_t lines_from = Answer.size();
   AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Answer);
-  ApplyDashRule(FullMode, Answer, lines_from, CountFlag);
+  Answer.resize(lines_from + ApplyDashRule(FullMode, Answer.data() + lines_from,
+                                           Answer.size() - lines_from, CountFlag));
   if (EntryNo == 0) return 0;
   // The title ends in CR LF, so no pair straddles it and the lines.
   const std::int64_t n =
-      static_cast<std::int64_t>(TitleLineEnds + CountLineEnds(Answer, lines_from)) - 1;
+      static_cast<std::int64_t>(
+          TitleLineEnds +
+          CountLineEnds(Answer.data() + lines_from, Answer.size() - lines_from)) -
+      1;
   if (n == 1 && !CountFlag) return -1;
   return static_cast<std::int32_t>(n);
 }
@@ -246,6 +268,15 @@ std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buff
                                  std::size_t TitleLineEnds, std::string_view Callsign,
                                  bool FullMode, std::string& QueryCall, std::string& Answer) {
   Answer.assign(Title.data(), Title.size());
+  return AnswerBelowTitle(overlay, buffers, probes, TitleLineEnds, Callsign, FullMode,
+                          QueryCall, Answer);
+}
+
+std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 ProbeCache* probes, std::string_view Title,
+                                 std::size_t TitleLineEnds, std::string_view Callsign,
+                                 bool FullMode, std::string& QueryCall, AnswerText& Answer) {
+  Answer.StartWithTitle(Title);
   return AnswerBelowTitle(overlay, buffers, probes, TitleLineEnds, Callsign, FullMode,
                           QueryCall, Answer);
 }

@@ -9,6 +9,7 @@
 
 #include "data/library_state.h"
 #include "data/overlay_reader.h"
+#include "lookup/answer_text.h"
 #include "lookup/callsign_search.h"
 
 namespace korva {
@@ -44,6 +45,14 @@ std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buff
                                  std::string_view Title, std::size_t TitleLineEnds,
                                  std::string_view callsign, bool full_mode,
                                  std::string& QueryCall, std::string& Answer);
+
+// The same into a list's answer room, whose title line stays in place
+// from one lookup to the next when `Title` is the same.
+std::int32_t AnswerCallsignUnder(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                                 ProbeCache* probes,
+                                 std::string_view Title, std::size_t TitleLineEnds,
+                                 std::string_view callsign, bool full_mode,
+                                 std::string& QueryCall, AnswerText& Answer);
 
 // The first line of every answer for the issue: kAnswerTitle, IssueText,
 // ", ", IssueLabel and CR LF, into `Title`; returns the CR LF pairs it holds.

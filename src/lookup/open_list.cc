@@ -156,8 +156,11 @@ std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
   return LookUpInList(list, std::string_view(callsign), full_mode, QueryCall, Answer);
 }
 
-std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
-                          std::string& QueryCall, std::string& Answer) {
+namespace {
+
+template <class Text>
+std::int32_t LookUpInListInto(const OpenList& list, std::string_view callsign, bool full_mode,
+                              std::string& QueryCall, Text& Answer) {
   ReadBuffers buffers;
   const ReadBuffers& at_open = list.BuffersAtOpen;
   std::memcpy(buffers.EntryBuf, at_open.EntryBuf, sizeof buffers.EntryBuf);
@@ -168,6 +171,18 @@ std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool 
   ProbeCache* probes = list.View.bytes ? &list.Probes : nullptr;
   return AnswerCallsignUnder(list.Overlay, buffers, probes, list.AnswerTitle,
                              list.AnswerTitleLineEnds, callsign, full_mode, QueryCall, Answer);
+}
+
+}  // namespace
+
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, std::string& Answer) {
+  return LookUpInListInto(list, callsign, full_mode, QueryCall, Answer);
+}
+
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, AnswerText& Answer) {
+  return LookUpInListInto(list, callsign, full_mode, QueryCall, Answer);
 }
 
 }  // namespace korva

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "data/overlay_reader.h"
+#include "lookup/answer_text.h"
 #include "lookup/callsign_search.h"
 #include "platform/platform.h"
 
@@ -75,6 +76,11 @@ std::int32_t LookUpInList(const OpenList& list, const std::string& callsign,
 // host's lookup allocates nothing once the two strings have grown.
 std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
                           std::string& QueryCall, std::string& Answer);
+
+// The same into an answer room, which keeps the title line from one
+// lookup to the next (ForgetTitle it when the list is opened anew).
+std::int32_t LookUpInList(const OpenList& list, std::string_view callsign, bool full_mode,
+                          std::string& QueryCall, AnswerText& Answer);
 
 }  // namespace korva
 

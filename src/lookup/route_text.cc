@@ -14,6 +14,7 @@
 #include "format/index_entry.h"
 #include "format/overlay_layout.h"
 #include "lookup/index_range.h"
+#include "lookup/answer_text.h"
 
 namespace korva {
 
@@ -55,8 +56,8 @@ void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
 // Appends the route shown for entry text `text` of the entry with key
 // `key`: the fixed rewrites, in this order. Nothing is copied but the
 // route itself, unless "CB)" asks for a new text.
-void AppendRoute(std::string_view text, std::string_view key,
-                 std::string& Lines) {
+template <class Text>
+void AppendRoute(std::string_view text, std::string_view key, Text& Lines) {
   const std::string_view trimmed = BlanksTrimmed(text);
   if (trimmed == "H") text = "Home Call";
   if (trimmed == "PIRATE") text = "PIRATE named Brak.  Sorry about that!";
@@ -70,12 +71,16 @@ void AppendRoute(std::string_view text, std::string_view key,
   Lines += text;
 }
 
-void AppendNotFound(const std::string& QueryCall, std::string& Lines) {
-  Lines += "A route for " + QueryCall + " was not found.";
-  Lines += kLineEnd;
-  Lines += std::string("Please visit ") + PublisherWebAddress +
-           " for possible updates...";
-  Lines += kLineEnd;
+template <class Text>
+void AppendNotFound(const std::string& QueryCall, Text& Lines) {
+  Lines += std::string_view("A route for ");
+  Lines += std::string_view(QueryCall);
+  Lines += std::string_view(" was not found.");
+  Lines += std::string_view(kLineEnd);
+  Lines += std::string_view("Please visit ");
+  Lines += std::string_view(PublisherWebAddress);
+  Lines += std::string_view(" for possible updates...");
+  Lines += std::string_view(kLineEnd);
 }
 
 // One index entry as ReadIndexEntry decodes it, held in place: the
@@ -111,21 +116,22 @@ void ReadEntry(const OpenedOverlay& overlay, ReadBuffers& buffers,
   TakeLastMarker(buffers, entry.full, entry.marker_pos);
 }
 
+template <class Text>
 void AppendLine(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                const Entry& entry, std::string& Lines) {
+                const Entry& entry, Text& Lines) {
   char scratch[64];
   const std::string_view text = EntryTextView(
       overlay, buffers, entry.Full(), entry.Marker(), entry.marker_pos, scratch);
   if (MarkerIs(entry.Marker(), kMarkerNotVia)) {
     Lines += ' ';
     Lines += entry.Key();
-    Lines += " is NOT via ";
+    Lines += std::string_view(" is NOT via ");
     AppendRoute(text, entry.Key(), Lines);
     Lines += '.';
   } else {
     AppendRoute(text, entry.Key(), Lines);
   }
-  Lines += kLineEnd;
+  Lines += std::string_view(kLineEnd);
 }
 
 // An entry whose 13 bytes all lie at or past the end of the overlay decodes
@@ -190,10 +196,12 @@ void ComposeRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
   AppendRouteText(overlay, buffers, QueryCall, Key, EntryNo, Lines);
 }
 
-void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
-                     const std::string& QueryCall,
-                     const std::string& Key, std::int32_t& EntryNo,
-                     std::string& Lines) {
+namespace {
+
+template <class Text>
+void AppendRouteTextTo(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                       const std::string& QueryCall, const std::string& Key,
+                       std::int32_t& EntryNo, Text& Lines) {
   if (EntryNo <= 0) {
     AppendNotFound(QueryCall, Lines);
     return;
@@ -221,6 +229,20 @@ void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
   // driver asks no more than whether EntryNo is 0.
   EntryNo = static_cast<std::int32_t>(
       std::min<std::int64_t>(number, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const std::string& QueryCall, const std::string& Key,
+                     std::int32_t& EntryNo, std::string& Lines) {
+  AppendRouteTextTo(overlay, buffers, QueryCall, Key, EntryNo, Lines);
+}
+
+void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const std::string& QueryCall, const std::string& Key,
+                     std::int32_t& EntryNo, AnswerText& Lines) {
+  AppendRouteTextTo(overlay, buffers, QueryCall, Key, EntryNo, Lines);
 }
 
 }  // namespace korva

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "data/overlay_reader.h"
+#include "lookup/answer_text.h"
 
 namespace korva {
 
@@ -29,6 +30,12 @@ void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
                      const std::string& QueryCall,
                      const std::string& Key, std::int32_t& EntryNo,
                      std::string& Text);
+
+// The same into a list's answer room.
+void AppendRouteText(const OpenedOverlay& overlay, ReadBuffers& buffers,
+                     const std::string& QueryCall,
+                     const std::string& Key, std::int32_t& EntryNo,
+                     AnswerText& Text);
 
 // The answer line of one index entry, CR LF ended, appended to `Lines` as
 // a lookup shows it: `full` holds the entry's sixteen characters and
