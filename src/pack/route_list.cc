@@ -12,6 +12,7 @@
 #include "format/qso_period.h"
 #include "pack/dated_route.h"
 #include "pack/list_rules.h"
+#include "pack/memory_prefetch.h"
 #include "pack/route_table.h"
 
 namespace korva {
@@ -226,8 +227,19 @@ void MergeRepeatedRoutes(RouteTable& list, const std::string& source) {
   std::vector<std::uint32_t> table(size, 0);  // route number + 1; 0 is empty
   // Each repeat with the first route it repeats, in list order.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  // Each route's hash is made kPrefetchAhead routes before its turn, and
+  // its slot fetched then.
+  std::uint64_t ahead[kPrefetchAhead];
+  const auto hash_ahead = [&](std::size_t route) {
+    if (route >= list.size()) return;
+    const std::uint64_t hash = HashOfRoute(list, route);
+    ahead[route % kPrefetchAhead] = hash;
+    PrefetchForWrite(&table[static_cast<std::size_t>(hash) & mask]);
+  };
+  for (std::size_t i = 0; i < kPrefetchAhead; ++i) hash_ahead(i);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::size_t at = static_cast<std::size_t>(HashOfRoute(list, i)) & mask;
+    std::size_t at = static_cast<std::size_t>(ahead[i % kPrefetchAhead]) & mask;
+    hash_ahead(i + kPrefetchAhead);
     for (;; at = (at + 1) & mask) {
       if (table[at] == 0) {
         table[at] = static_cast<std::uint32_t>(i + 1);
