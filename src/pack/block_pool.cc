@@ -88,11 +88,25 @@ bool PoolBlocks(const std::string& bytes, EntryPlan& plan, BlockPools& pools,
     ahead[p % kPrefetchAhead] = hash;
     PrefetchForRead(&table->slots[static_cast<std::size_t>(hash) & (table->slots.size() - 1)]);
   };
+  // Half way to its turn, the text of the block its slot names (where it
+  // names one: the text to compare) is fetched too.
+  const auto text_ahead = [&](std::size_t p) {
+    if (p >= routes) return;
+    const PlannedRoute& planned = plan.routes[p];
+    const bool text = planned.Kind() == EntryKind::kTextBlock;
+    if (!text && !planned.InShortBlock()) return;
+    const BlockTable& table = text ? text_numbers : short_numbers;
+    const std::vector<std::uint32_t>& blocks = text ? pools.text_blocks : pools.short_blocks;
+    const std::uint32_t slot =
+        table.slots[static_cast<std::size_t>(ahead[p % kPrefetchAhead]) & (table.slots.size() - 1)];
+    if (slot != 0) PrefetchForRead(plan.routes[blocks[slot - 1]].Text(bytes).data());
+  };
   for (std::size_t p = 0; p < kPrefetchAhead; ++p) hash_ahead(p);
   for (std::size_t p = 0; p < routes; ++p) {
     PlannedRoute& planned = plan.routes[p];
     const std::uint64_t hash = ahead[p % kPrefetchAhead];
     hash_ahead(p + kPrefetchAhead);
+    text_ahead(p + kPrefetchAhead / 2);
     if (planned.Kind() == EntryKind::kTextBlock)
       planned.block =
           BlockField(Number(bytes, plan.routes, text_numbers, pools.text_blocks, p, hash));
