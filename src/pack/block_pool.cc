@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pack/memory_prefetch.h"
+#include "pack/text_hash.h"
 
 namespace korva {
 namespace pack {
@@ -21,14 +22,7 @@ struct BlockTable {
   std::vector<std::uint32_t> slots;
 };
 
-std::uint64_t HashOfText(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+std::uint64_t HashOfText(std::string_view text) { return HashText(text); }
 
 // The number of the block holding the text of planned route `planned`,
 // a new one at the end of `blocks` when no block holds it yet.

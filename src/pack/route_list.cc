@@ -14,6 +14,7 @@
 #include "pack/list_rules.h"
 #include "pack/memory_prefetch.h"
 #include "pack/route_table.h"
+#include "pack/text_hash.h"
 
 namespace korva {
 namespace pack {
@@ -204,15 +205,20 @@ bool SameRoute(const RouteTable& list, std::size_t a, std::size_t b) {
 }
 
 std::uint64_t HashOfRoute(const RouteTable& list, std::size_t route) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  auto add = [&hash](unsigned char c) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  };
-  for (char c : list.Callsign(route)) add(static_cast<unsigned char>(CallsignByte(c)));
-  add(list.NotVia(route) ? 1 : 0);
-  for (char c : list.Text(route)) add(static_cast<unsigned char>(c));
-  return hash;
+  // The callsign as it will be upper-cased, then the mark and the text.
+  const std::string_view call = list.Callsign(route);
+  char upper[16];
+  std::uint64_t hash = list.NotVia(route) ? 0x13198A2E03707344ull : 0x243F6A8885A308D3ull;
+  if (call.size() <= sizeof upper) {
+    for (std::size_t k = 0; k < call.size(); ++k) upper[k] = CallsignByte(call[k]);
+    hash = HashBytes(std::string_view(upper, call.size()), hash);
+  } else {
+    for (char c : call) {
+      upper[0] = CallsignByte(c);
+      hash = HashBytes(std::string_view(upper, 1), hash);
+    }
+  }
+  return HashBytes(list.Text(route), hash);
 }
 
 // The same route given twice for one callsign would be shown twice: the
