@@ -27,7 +27,7 @@ inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t hash) {
     left -= 8;
   }
   std::uint64_t last = 0;
-  std::memcpy(&last, at, left);
+  if (left > 0) std::memcpy(&last, at, left);
   hash = (hash ^ last ^ (static_cast<std::uint64_t>(bytes.size()) << 56)) * kMultiplier;
   // The high bits, where the products gather every byte, folded down.
   hash ^= hash >> 32;
