@@ -70,7 +70,7 @@ bool PoolBlocks(const std::string& bytes, EntryPlan& plan, BlockPools& pools,
   // The planned routes lie in the index in their order. Each text's hash
   // is made kPrefetchAhead routes before its turn, and its slot fetched.
   const std::size_t routes = plan.routes.size();
-  std::uint64_t ahead[kPrefetchAhead];
+  std::uint64_t ahead[kPrefetchAhead] = {};
   const auto hash_ahead = [&](std::size_t p) {
     if (p >= routes) return;
     const PlannedRoute& planned = plan.routes[p];

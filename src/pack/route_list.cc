@@ -235,7 +235,7 @@ void MergeRepeatedRoutes(RouteTable& list, const std::string& source) {
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
   // Each route's hash is made kPrefetchAhead routes before its turn, and
   // its slot fetched then.
-  std::uint64_t ahead[kPrefetchAhead];
+  std::uint64_t ahead[kPrefetchAhead] = {};
   const auto hash_ahead = [&](std::size_t route) {
     if (route >= list.size()) return;
     const std::uint64_t hash = HashOfRoute(list, route);
