@@ -3,10 +3,12 @@
 // tests' callsign generator (DIR/list-N.txt, kept for later runs, made by a child
 // process `korva_bench --make-list N FILE`) and times
 // `korva pack` of it beside `LC_ALL=C sort --parallel=1` of the same file,
-// each as a process of its own, three times in turn, in the same run.
-// Printed: the median wall time and the peak resident memory of each, the
-// time of the packer against sort's, and the packer's peak memory against
-// the size of the list's text. The last pack is left in DIR/N for the
+// each as a process of its own, five times in turn, in the same run.
+// Printed: the median wall time (with the fastest and slowest) and the peak
+// resident memory of each, the time of the packer against sort's (the
+// ratio of the medians, and the spread of the rounds' own ratios), and the
+// packer's peak memory against the size of the list's text; last one line
+// "pack-ratio N TIME PEAK" for scripts. The last pack is left in DIR/N for the
 // lookups.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_system.h"
@@ -25,7 +28,7 @@ namespace korva {
 namespace bench {
 namespace {
 
-const int kTimedRuns = 3;
+const int kTimedRuns = 5;
 
 struct Measured {
   std::vector<double> seconds;
@@ -36,7 +39,20 @@ struct Measured {
     std::sort(sorted.begin(), sorted.end());
     return sorted[sorted.size() / 2];
   }
+  double Fastest() const { return *std::min_element(seconds.begin(), seconds.end()); }
+  double Slowest() const { return *std::max_element(seconds.begin(), seconds.end()); }
 };
+
+// The packer's time against sort's in each round, the rounds taken in turn.
+std::pair<double, double> RatioSpread(const Measured& packer, const Measured& sort) {
+  double low = 1e300, high = 0;
+  for (std::size_t i = 0; i < packer.seconds.size() && i < sort.seconds.size(); ++i) {
+    const double ratio = packer.seconds[i] / sort.seconds[i];
+    low = std::min(low, ratio);
+    high = std::max(high, ratio);
+  }
+  return {low, high};
+}
 
 bool WriteListFile(std::size_t n, const std::string& list_file) {
   std::error_code error;
@@ -108,16 +124,20 @@ int PackBenchList(std::size_t n, const std::string& dir) {
   }
 
   const double mb = 1024.0 * 1024.0;
-  std::printf("packing %zu callsigns (%.1f MB of list text), median of %d runs:\n", n,
-              static_cast<double>(text_bytes) / mb, kTimedRuns);
-  std::printf("  korva pack %7.2f s, peak %6.1f MB\n", packer.Median(),
-              static_cast<double>(packer.peak_kib) / 1024.0);
-  std::printf("  sort       %7.2f s, peak %6.1f MB  (LC_ALL=C sort --parallel=1)\n",
-              sort.Median(), static_cast<double>(sort.peak_kib) / 1024.0);
-  std::printf("  packer/sort time %.2fx; packer peak / list text %.2fx\n",
-              packer.Median() / sort.Median(),
-              static_cast<double>(packer.peak_kib) * 1024.0 /
-                  static_cast<double>(std::max<std::uintmax_t>(text_bytes, 1)));
+  const double time_ratio = packer.Median() / sort.Median();
+  const double peak_ratio = static_cast<double>(packer.peak_kib) * 1024.0 /
+                            static_cast<double>(std::max<std::uintmax_t>(text_bytes, 1));
+  const std::pair<double, double> spread = RatioSpread(packer, sort);
+  std::printf("packing %zu callsigns (%.1f MB of list text), median of %d runs (fastest-slowest):\n",
+              n, static_cast<double>(text_bytes) / mb, kTimedRuns);
+  std::printf("  korva pack %7.2f s (%.2f-%.2f), peak %6.1f MB\n", packer.Median(),
+              packer.Fastest(), packer.Slowest(), static_cast<double>(packer.peak_kib) / 1024.0);
+  std::printf("  sort       %7.2f s (%.2f-%.2f), peak %6.1f MB  (LC_ALL=C sort --parallel=1)\n",
+              sort.Median(), sort.Fastest(), sort.Slowest(),
+              static_cast<double>(sort.peak_kib) / 1024.0);
+  std::printf("  packer/sort time %.2fx (rounds %.2f-%.2fx); packer peak / list text %.2fx\n",
+              time_ratio, spread.first, spread.second, peak_ratio);
+  std::printf("pack-ratio %zu %.2f %.2f\n", n, time_ratio, peak_ratio);
   return 0;
 }
 

@@ -15,18 +15,21 @@
 # beside the all-distinct one, natively and korva.exe under Wine.
 #
 #   scripts/bench.sh [--sizes "1000 100000 1000000"] [--rounds R]
-#                    [--lookups K] [--native-only] [--no-pack]
+#                    [--lookups K] [--native-only] [--no-pack] [--pack-only]
 #                    [--no-instructions] [--peer-lookups K]
 #                    [--peer-threads "1 4 N"]
 #
 # The handle beside tinycdb, LMDB and a plain binary search: K random
 # keys (200,000) per method and round, 5 rounds, then the thread counts.
 # --no-pack reuses lists packed by an earlier run instead of timing the
-# packer again. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
+# packer again. --pack-only times only the packer, by default at 10^6 and
+# 10^7 callsigns (--sizes to change), and ends with a table of the
+# packer's time against sort's and its peak memory against the list's text. KORVA_BUILD_ROOT=DIR builds under DIR instead of build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-sizes="1000 100000 1000000"
+sizes=""
+pack_only=0
 rounds=7
 lookups=2000
 wine=1
@@ -38,6 +41,7 @@ peer_threads="1 4 $(nproc)"
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-pack) pack=0 ;;
+    --pack-only) pack_only=1 ;;
     --no-instructions) instructions=0 ;;
     --sizes) sizes=$2; shift ;;
     --rounds) rounds=$2; shift ;;
@@ -51,6 +55,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+if [ -z "$sizes" ]; then
+  if [ "$pack_only" = 1 ]; then sizes="1000000 10000000"; else sizes="1000 100000 1000000"; fi
+fi
 builds=${KORVA_BUILD_ROOT:-build}
 case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
 native=$builds/bench-native
@@ -68,8 +75,15 @@ for n in $sizes; do
   if [ "$pack" = 1 ] || [ ! -f "$data/$n/KORMAN.REC" ]; then
     "$native/bin/korva_bench" --pack "$n" "$data"
   fi
-  dirs+=("$data/$n")
-done
+done | tee "$data/pack-report.txt"
+for n in $sizes; do dirs+=("$data/$n"); done
+if [ "$pack_only" = 1 ]; then
+  echo "== korva pack against LC_ALL=C sort --parallel=1, one run"
+  echo "| callsigns | pack / sort time | pack peak / list text |"
+  echo "|---|---|---|"
+  awk '$1 == "pack-ratio" { printf "| %s | %.2fx | %.2fx |\n", $2, $3, $4 }' "$data/pack-report.txt"
+  exit 0
+fi
 
 echo "== native"
 "$native/bin/korva_bench" --rounds "$rounds" --lookups "$lookups" "${dirs[@]}"

@@ -134,7 +134,11 @@ class Planner {
       const std::size_t begin = starts[b], end = starts[b + 1];
       if (end - begin < 2) continue;
       bucket.resize(end - begin);
+      // A bucket's routes lie all over the list: each one's record and
+      // then its callsign are fetched ahead.
       for (std::size_t i = begin; i < end; ++i) {
+        if (i + 2 * kPrefetchAhead < end) list_.PrefetchRecord(order[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < end) list_.PrefetchCallsign(order[i + kPrefetchAhead]);
         const std::string_view call = Call(order[i]);
         std::uint64_t word = 0;
         for (std::size_t k = 2; k < 10; ++k)

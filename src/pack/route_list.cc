@@ -13,7 +13,9 @@
 #include "pack/dated_route.h"
 #include "format/made_time.h"
 #include "pack/list_rules.h"
+#include "pack/memory_prefetch.h"
 #include "pack/route_table.h"
+#include "pack/text_hash.h"
 
 namespace korva {
 namespace pack {
@@ -211,15 +213,20 @@ bool SameRoute(const RouteTable& list, std::size_t a, std::size_t b) {
 }
 
 std::uint64_t HashOfRoute(const RouteTable& list, std::size_t route) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  auto add = [&hash](unsigned char c) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  };
-  for (char c : list.Callsign(route)) add(static_cast<unsigned char>(CallsignByte(c)));
-  add(list.NotVia(route) ? 1 : 0);
-  for (char c : list.Text(route)) add(static_cast<unsigned char>(c));
-  return hash;
+  // The callsign as it will be upper-cased, then the mark and the text.
+  const std::string_view call = list.Callsign(route);
+  char upper[16];
+  std::uint64_t hash = list.NotVia(route) ? 0x13198A2E03707344ull : 0x243F6A8885A308D3ull;
+  if (call.size() <= sizeof upper) {
+    for (std::size_t k = 0; k < call.size(); ++k) upper[k] = CallsignByte(call[k]);
+    hash = HashBytes(std::string_view(upper, call.size()), hash);
+  } else {
+    for (char c : call) {
+      upper[0] = CallsignByte(c);
+      hash = HashBytes(std::string_view(upper, 1), hash);
+    }
+  }
+  return HashBytes(list.Text(route), hash);
 }
 
 // The same route given twice for one callsign would be shown twice: the
@@ -234,8 +241,19 @@ void MergeRepeatedRoutes(RouteTable& list, const std::string& source) {
   std::vector<std::uint32_t> table(size, 0);  // route number + 1; 0 is empty
   // Each repeat with the first route it repeats, in list order.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  // Each route's hash is made kPrefetchAhead routes before its turn, and
+  // its slot fetched then.
+  std::uint64_t ahead[kPrefetchAhead] = {};
+  const auto hash_ahead = [&](std::size_t route) {
+    if (route >= list.size()) return;
+    const std::uint64_t hash = HashOfRoute(list, route);
+    ahead[route % kPrefetchAhead] = hash;
+    PrefetchForWrite(&table[static_cast<std::size_t>(hash) & mask]);
+  };
+  for (std::size_t i = 0; i < kPrefetchAhead; ++i) hash_ahead(i);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::size_t at = static_cast<std::size_t>(HashOfRoute(list, i)) & mask;
+    std::size_t at = static_cast<std::size_t>(ahead[i % kPrefetchAhead]) & mask;
+    hash_ahead(i + kPrefetchAhead);
     for (;; at = (at + 1) & mask) {
       if (table[at] == 0) {
         table[at] = static_cast<std::uint32_t>(i + 1);

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "pack/memory_prefetch.h"
+
 namespace korva {
 namespace pack {
 
@@ -81,24 +83,17 @@ void RouteTable::KeepOnly(const std::vector<bool>& keep) {
 }
 
 void RouteTable::Reorder(std::vector<std::uint32_t> order) {
-  // Each cycle of the permutation followed in place.
-  std::vector<bool> placed(order.size(), false);
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (placed[start] || order[start] == start) continue;
-    const Span held = routes_[start];
-    std::size_t at = start;
-    for (;;) {
-      placed[at] = true;
-      const std::size_t from = order[at];
-      if (from == start) {
-        routes_[at] = held;
-        break;
-      }
-      routes_[at] = routes_[from];
-      at = from;
+  // The records gathered into their new places: each read stands alone,
+  // so the misses of a large table overlap, where following the cycles of
+  // the permutation in place would wait for each in turn.
+  {
+    std::vector<Span> gathered(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i + kPrefetchAhead < order.size()) PrefetchForRead(&routes_[order[i + kPrefetchAhead]]);
+      gathered[i] = routes_[order[i]];
     }
+    routes_.swap(gathered);
   }
-  std::vector<bool>().swap(placed);
   std::vector<std::uint32_t>().swap(order);
   std::size_t size = 0;
   for (std::size_t i = 0; i < routes_.size(); ++i)
@@ -107,6 +102,10 @@ void RouteTable::Reorder(std::vector<std::uint32_t> order) {
   bytes.reserve(size);
   std::unordered_map<std::uint32_t, std::size_t> long_sizes;
   for (std::size_t i = 0; i < routes_.size(); ++i) {
+    if (i + kPrefetchAhead < routes_.size()) {
+      PrefetchForRead(bytes_.data() + routes_[i + kPrefetchAhead].callsign_at);
+      PrefetchForRead(bytes_.data() + TextAt(routes_[i + kPrefetchAhead]));
+    }
     Span& span = routes_[i];
     const std::string_view callsign = Callsign(i), text = Text(i);
     const std::uint32_t callsign_at = static_cast<std::uint32_t>(bytes.size());

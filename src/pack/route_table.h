@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "pack/memory_prefetch.h"
 #include "pack/route_list.h"
 
 namespace korva {
@@ -65,6 +66,12 @@ class RouteTable {
     const std::size_t at = TextAt(span);
     if (span.text_size == kLongText) return LongPart(static_cast<std::uint32_t>(at));
     return std::string_view(bytes_.data() + at, span.text_size);
+  }
+  // Hints for a pass that visits routes out of their order: the route's
+  // record, and (its record read) its callsign's bytes, fetched ahead.
+  void PrefetchRecord(std::size_t route) const { PrefetchForRead(&routes_[route]); }
+  void PrefetchCallsign(std::size_t route) const {
+    PrefetchForRead(bytes_.data() + routes_[route].callsign_at);
   }
   // Where they lie in the bytes.
   std::size_t CallsignAt(std::size_t route) const { return routes_[route].callsign_at; }

@@ -42,6 +42,14 @@ void UseBinaryStdin();
 // end at Ctrl+Z). The count read; 0 at the end, -1 when the read failed.
 long ReadStandardInput(char* buffer, std::size_t size);
 
+// Makes the process's allocator give every large block straight back to
+// the system when it is let go (on glibc a fixed threshold for blocks of
+// their own mapping, where by default it rises after the first large block
+// is freed and later ones are carved from a heap that keeps their pages).
+// For a long pack, whose stages hand large tables to each other: its peak
+// memory is then what it holds at once. Windows' heap does so already.
+void ReturnLargeBlocksToSystem();
+
 // A path as this system writes it, for what the tool prints: natively the
 // separator the library puts at the end of a directory, or in front of a
 // file name it appends ("/home/op/korva\\", "/home/op/korva\\KORMAN.REC"),

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <errno.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,12 @@ bool StdoutIsTerminal() { return isatty(1) == 1; }
 // POSIX streams never translate line ends.
 void UseBinaryStdout() {}
 void UseBinaryStdin() {}
+
+void ReturnLargeBlocksToSystem() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 long ReadStandardInput(char* buffer, std::size_t size) {
   for (;;) {

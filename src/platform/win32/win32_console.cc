@@ -36,6 +36,10 @@ void UseBinaryStdout() {
 
 void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
+// The process heap takes blocks of more than half a megabyte straight from
+// the system and gives them back when they are freed.
+void ReturnLargeBlocksToSystem() {}
+
 long ReadStandardInput(char* buffer, std::size_t size) {
   const unsigned int most = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
   return _read(_fileno(stdin), buffer, most);

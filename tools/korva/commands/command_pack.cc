@@ -7,6 +7,7 @@
 
 #include "format/catalogue_grammar.h"
 #include "pack/packer.h"
+#include "platform/console.h"
 #include "tools/korva/support/atomic_file.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/progress_meter.h"
@@ -82,6 +83,8 @@ int RunPack(const std::vector<std::string>& args) {
   std::string directory = parsed.Has("output") ? parsed.Value("output") : ".";
   if (directory.empty()) return UsageError("pack", "empty output directory");
 
+  // Before the list is read: the stages' tables are let go as they go.
+  ReturnLargeBlocksToSystem();
   std::string text;
   if (!ReadWholeFile(list_name, text, error)) return DataError("pack", error);
 
