@@ -70,7 +70,7 @@ const FileLock kNoLock = -1;
 typedef std::intptr_t OpenedFile;
 const OpenedFile kNotOpened = -1;
 
-// What a name leads to, links followed.
+// What a name leads to (KindOfPath, links followed) or is (KindOfName).
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
 // What ReplaceUserFile learns of the file it replaces.
@@ -218,6 +218,25 @@ struct FileSystem {
   // False only when no process with this id runs now on this host.
   bool (*ProcessAlive)(unsigned long process);
 
+  // What the name `path` itself is, a link not followed: kOther for a
+  // link (one that leads nowhere included) and for a name the system
+  // cannot tell about (a directory in front of it that may not be
+  // searched); kMissing only when nothing has the name.
+  PathKind (*KindOfName)(const std::string& path);
+
+  // The names of the directories in `directory`, "." and ".." not among
+  // them, nor links to directories; false when it cannot be listed.
+  bool (*ListDirectories)(const std::string& directory, std::vector<std::string>& names);
+
+  // Removes the directory `path`, which must be empty: kFailed otherwise.
+  FileResult (*RemoveEmptyDirectory)(const std::string& path, std::string& reason);
+
+  // Renames the file or directory `from` to `to` in one step, only while
+  // nothing has the name `to` (a link included): an existing `to` is never
+  // replaced, and the rename is kFailed. kAbsent when `from` is missing.
+  FileResult (*RenameToNewName)(const std::string& from, const std::string& to,
+                                std::string& reason);
+
   // ---- Made of the primitives, for both systems alike.
 
   // Reading (file_reading.cc). Files are read in pieces of 64 KiB.
@@ -295,6 +314,13 @@ struct FileSystem {
   // also when it is a directory already.
   FileResult MakeDirectories(const std::string& path, std::string& reason) const;
 
+  // Removes the directory `path` with the files and directories in it, to
+  // any depth; links are never followed (`path` itself a link, or anything
+  // but a directory, is kFailed). Anything else in it (natively a link) is
+  // left, and so are the directories it is in: kFailed. kAbsent when
+  // nothing has the name `path`.
+  FileResult RemoveDirectoryTree(const std::string& path, std::string& reason) const;
+
   // True when `a` and `b` lead to the same existing file or directory
   // (by one name, through links, or spelled otherwise); false when either
   // leads nowhere.
@@ -310,6 +336,12 @@ const FileSystem& Files();
 
 // Installs `files` (nullptr restores the native backend). For tests.
 void SetFileSystemForTesting(const FileSystem* files);
+
+// The directory in front of the last component of `path`, either
+// separator taken, a root kept as it is written ("/", "C:\" with its
+// separator); "" when there is none: a name in the current directory, or
+// a root itself.
+std::string ParentDirectory(const std::string& path);
 
 // Temporary files beside a replaced file are named
 // TemporaryPrefix(base, host) + process id + "-" + 6 to 16 letters or

@@ -414,6 +414,137 @@ TEST_F(FileSystemContract, DirectoriesAreMadeWithEveryMissingParent) {
   EXPECT_EQ(dir_.Contents("FILE"), "x");
 }
 
+TEST(FileSystemNames, TheParentIsTheDirectoryInFrontOfTheLastName) {
+  const struct {
+    const char* path;
+    const char* parent;
+  } kCases[] = {
+      {"/tmp/x/rel", "/tmp/x"},       {"/tmp/x/rel/", "/tmp/x"},
+      {"/rel", "/"},                  {"/", ""},
+      {"rel", ""},                    {"sub/rel", "sub"},
+      {"C:\\data\\rel", "C:\\data"}, {"C:\\rel", "C:\\"},
+      {"C:\\", ""},                   {"Z:\\tmp\\x/rel", "Z:\\tmp\\x"},
+      {"C:/data//rel", "C:/data"},    {"\\\\server\\share\\rel", "\\\\server\\share"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ParentDirectory(c.path), c.parent) << c.path;
+}
+
+TEST_F(FileSystemContract, NamesAreToldAsThemselvesWithoutFollowingLinks) {
+  dir_.MakeFile("FILE", "x");
+  dir_.MakeDirectory("DIR");
+  const struct {
+    std::string path;
+    PathKind kind;
+  } kCases[] = {
+      {Path("FILE"), PathKind::kFile},
+      {Path("DIR"), PathKind::kDirectory},
+      {dir_.SystemPath("DIR"), PathKind::kDirectory},
+      {Path("MISSING"), PathKind::kMissing},
+      {Path("MISSING/BELOW"), PathKind::kMissing},
+      {Path("FILE/BELOW"), PathKind::kMissing},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Backend().KindOfName(c.path), c.kind) << c.path;
+  if (!dir_.MakeLink("LINK", "FILE") || !dir_.MakeLink("NOWHERE", "MISSING"))
+    GTEST_SKIP() << "no links for this user";
+  EXPECT_EQ(Backend().KindOfName(Path("LINK")), PathKind::kOther);
+  EXPECT_EQ(Backend().KindOfName(Path("NOWHERE")), PathKind::kOther);
+  EXPECT_EQ(Backend().KindOfPath(Path("NOWHERE")), PathKind::kMissing);
+}
+
+TEST_F(FileSystemContract, DirectoriesAreListedAndEmptyOnesRemoved) {
+  dir_.MakeFile("FILE", "x");
+  dir_.MakeDirectory("ONE");
+  dir_.MakeDirectory("TWO");
+  dir_.MakeFile("TWO/INSIDE", "y");
+  std::vector<std::string> names;
+  ASSERT_TRUE(Backend().ListDirectories(dir_.path(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ONE", "TWO"}));
+  EXPECT_TRUE(Backend().ListDirectories(dir_.path() + "/", names));
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_TRUE(Backend().ListDirectories(Path("ONE"), names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(Backend().ListDirectories(Path("MISSING"), names));
+
+  std::string reason;
+  EXPECT_EQ(Backend().RemoveEmptyDirectory(Path("ONE"), reason), FileResult::kDone) << reason;
+  EXPECT_FALSE(dir_.Exists("ONE"));
+  EXPECT_EQ(Backend().RemoveEmptyDirectory(Path("ONE"), reason), FileResult::kAbsent);
+  EXPECT_NE(Backend().RemoveEmptyDirectory(Path("TWO"), reason), FileResult::kDone);
+  EXPECT_EQ(dir_.Contents("TWO/INSIDE"), "y");
+  EXPECT_NE(Backend().RemoveEmptyDirectory(Path("FILE"), reason), FileResult::kDone);
+  EXPECT_EQ(dir_.Contents("FILE"), "x");
+}
+
+TEST_F(FileSystemContract, RenamesToANewNameNeverReplace) {
+  dir_.MakeDirectory("PART");
+  dir_.MakeFile("PART/A", "a");
+  dir_.MakeDirectory("EMPTY");
+  dir_.MakeFile("FILE", "file");
+  dir_.MakeFile("OTHER", "other");
+  std::string reason;
+  // An existing name, even an empty directory that a plain rename of a
+  // directory would replace, stays as it was.
+  const struct {
+    const char* from;
+    const char* to;
+  } kRefused[] = {{"PART", "EMPTY"}, {"PART", "FILE"}, {"FILE", "OTHER"}, {"FILE", "EMPTY"}};
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(Backend().RenameToNewName(Path(c.from), Path(c.to), reason), FileResult::kFailed);
+    EXPECT_FALSE(reason.empty());
+  }
+  EXPECT_EQ(dir_.Contents("PART/A"), "a");
+  EXPECT_EQ(Backend().KindOfName(Path("EMPTY")), PathKind::kDirectory);
+  EXPECT_EQ(dir_.Contents("FILE"), "file");
+  EXPECT_EQ(dir_.Contents("OTHER"), "other");
+
+  ASSERT_EQ(Backend().RenameToNewName(Path("PART"), Path("REL"), reason), FileResult::kDone)
+      << reason;
+  EXPECT_FALSE(dir_.Exists("PART"));
+  EXPECT_EQ(dir_.Contents("REL/A"), "a");
+  ASSERT_EQ(Backend().RenameToNewName(Path("FILE"), dir_.SystemPath("NEW"), reason),
+            FileResult::kDone)
+      << reason;
+  EXPECT_EQ(dir_.Contents("NEW"), "file");
+  EXPECT_EQ(Backend().RenameToNewName(Path("MISSING"), Path("ELSE"), reason),
+            FileResult::kAbsent);
+  EXPECT_FALSE(dir_.Exists("ELSE"));
+
+  if (!dir_.MakeLink("NOWHERE", "MISSING")) GTEST_SKIP() << "no links for this user";
+  EXPECT_EQ(Backend().RenameToNewName(Path("REL"), Path("NOWHERE"), reason), FileResult::kFailed);
+  EXPECT_EQ(dir_.Contents("REL/A"), "a");
+  EXPECT_EQ(Backend().KindOfName(Path("NOWHERE")), PathKind::kOther);
+}
+
+TEST_F(FileSystemContract, TreesOfFilesAreRemovedWhole) {
+  dir_.MakeDirectory("TREE");
+  dir_.MakeFile("TREE/A", "a");
+  dir_.MakeFile("TREE/B", "");
+  dir_.MakeDirectory("TREE/SUB");
+  dir_.MakeDirectory("TREE/SUB/DEEPER");
+  dir_.MakeFile("TREE/SUB/DEEPER/C", "c");
+  dir_.MakeDirectory("TREE/EMPTY");
+  dir_.MakeFile("FILE", "x");
+  std::string reason;
+  ASSERT_EQ(Backend().RemoveDirectoryTree(Path("TREE"), reason), FileResult::kDone) << reason;
+  EXPECT_FALSE(dir_.Exists("TREE"));
+  EXPECT_EQ(Backend().RemoveDirectoryTree(Path("TREE"), reason), FileResult::kAbsent);
+  EXPECT_EQ(Backend().RemoveDirectoryTree(Path("FILE"), reason), FileResult::kFailed);
+  EXPECT_EQ(dir_.Contents("FILE"), "x");
+
+  // A link, in the tree or as the tree, is never followed.
+  dir_.MakeDirectory("KEEP");
+  dir_.MakeFile("KEEP/USER", "a user's file");
+  dir_.MakeDirectory("TREE");
+  dir_.MakeFile("TREE/A", "a");
+  if (!dir_.MakeLink("TREE/LINK", "../KEEP") || !dir_.MakeLink("KEEPLINK", "KEEP"))
+    GTEST_SKIP() << "no links for this user";
+  Backend().RemoveDirectoryTree(Path("TREE"), reason);
+  EXPECT_EQ(Backend().RemoveDirectoryTree(Path("KEEPLINK"), reason), FileResult::kFailed);
+  EXPECT_EQ(dir_.Contents("KEEP/USER"), "a user's file");
+}
+
 // The steps ReplaceUserFile is made of, one by one.
 TEST_F(FileSystemContract, AReplacementsStepsEachDoTheirPart) {
   dir_.MakeFile("log.adi", "old");

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -418,6 +419,64 @@ bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::str
   return false;
 }
 
+PathKind KindOfName(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::kMissing : PathKind::kOther;
+  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+}
+
+bool ListDirectories(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  const std::string dir_name = directory.empty() ? "." : directory;
+  DIR* dir = opendir(dir_name.c_str());
+  if (!dir) return false;
+  while (struct dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat st;
+    if (name != "." && name != ".." && lstat((dir_name + "/" + name).c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+      names.push_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+FileResult RemoveEmptyDirectory(const std::string& path, std::string& reason) {
+  if (rmdir(path.c_str()) == 0) return FileResult::kDone;
+  reason = SystemReason();
+  return FromErrno();
+}
+
+// renameat2 with RENAME_NOREPLACE tells an existing `to` in the same step
+// as the rename. Where the file system has no such rename, the name is
+// looked at first: what appears between the look and the rename is then
+// replaced only if it is an empty directory.
+FileResult RenameToNewName(const std::string& from, const std::string& to,
+                           std::string& reason) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return FileResult::kDone;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    reason = SystemReason();
+    return FromErrno();
+  }
+#endif
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) {
+    reason = SystemReason();
+    return FromErrno();
+  }
+  if (lstat(to.c_str(), &st) == 0) {
+    reason = std::strerror(EEXIST);
+    return FileResult::kFailed;
+  }
+  if (rename(from.c_str(), to.c_str()) == 0) return FileResult::kDone;
+  reason = SystemReason();
+  return FromErrno();
+}
+
 }  // namespace
 
 // In the order of file_system.h.
@@ -428,7 +487,8 @@ const FileSystem kNativeFileSystem = {
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
-    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,      KindOfName,
+    ListDirectories,    RemoveEmptyDirectory, RenameToNewName,
 };
 
 }  // namespace korva

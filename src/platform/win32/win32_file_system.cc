@@ -575,6 +575,53 @@ bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::str
   return true;
 }
 
+// GetFileAttributesA looks at the name itself: a link (a reparse point)
+// is not followed.
+PathKind KindOfName(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? PathKind::kMissing
+                                                                        : PathKind::kOther;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::kOther;
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+}
+
+bool ListDirectories(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  std::string pattern = directory.empty() ? std::string(".") : directory;
+  if (pattern.back() != '/' && pattern.back() != '\\') pattern += '/';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && name != "." && name != "..")
+      names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+FileResult RemoveEmptyDirectory(const std::string& path, std::string& reason) {
+  if (RemoveDirectoryA(path.c_str())) return FileResult::kDone;
+  return Fail(reason);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING an existing `to` is refused
+// (ERROR_ALREADY_EXISTS), a directory's name included.
+FileResult RenameToNewName(const std::string& from, const std::string& to,
+                           std::string& reason) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return FileResult::kDone;
+  const FileResult result = Fail(reason);
+  return result == FileResult::kAbsent && KindOfName(from) != PathKind::kMissing
+             ? FileResult::kFailed
+             : result;
+}
+
 }  // namespace
 
 // In the order of file_system.h.
@@ -585,7 +632,8 @@ const FileSystem kNativeFileSystem = {
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
-    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,      KindOfName,
+    ListDirectories,    RemoveEmptyDirectory, RenameToNewName,
 };
 
 }  // namespace korva

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // korva keygen: a publisher's new signing key pair.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,7 @@ void Forget(std::string& secret) {
 
 // True when anything has the name, a link leading nowhere included.
 bool NameTaken(const std::string& name) {
-  std::error_code ignored;
-  return std::filesystem::symlink_status(name, ignored).type() !=
-         std::filesystem::file_type::not_found;
+  return Files().KindOfName(name) != PathKind::kMissing;
 }
 
 }  // namespace

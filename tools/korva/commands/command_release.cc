@@ -2,7 +2,6 @@
 // korva release: a packed pair, checked, with its signed manifest, in a new
 // directory that appears whole or not at all.
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,12 +18,11 @@
 #include "tools/korva/support/pair_summary.h"
 #include "tools/korva/support/release_keys.h"
 #include "tools/korva/support/release_manifest.h"
+#include "tools/korva/support/user_paths.h"
 
 namespace korva {
 namespace tool {
 namespace {
-
-namespace fs = std::filesystem;
 
 const char kReleaseHelp[] =
     "Usage: korva release DIR -o OUT --key SECRET [--lowest-tool VERSION]\n"
@@ -70,8 +68,8 @@ class PartialDirectory {
   PartialDirectory() = default;
   ~PartialDirectory() {
     if (!path_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
+      std::string ignored;
+      Files().RemoveDirectoryTree(path_, ignored);
     }
   }
   PartialDirectory(const PartialDirectory&) = delete;
@@ -80,63 +78,67 @@ class PartialDirectory {
   // A new directory beside `out`, named after it, this host and this
   // process; those a killed run left are removed first.
   bool Make(const std::string& out, std::string& error) {
-    const fs::path target = fs::absolute(fs::path(out));
-    const fs::path parent = target.parent_path();
-    const std::string prefix = Files().TemporaryPrefixFor(target.string());
-    RemoveAbandoned(parent, prefix);
+    const std::string target = AbsoluteUserPath(out);
+    parent_ = ParentDirectory(target);
+    if (parent_.empty()) parent_ = ".";
+    const std::string prefix = Files().TemporaryPrefixFor(target);
+    RemoveAbandoned(parent_, prefix);
     std::random_device random;
     const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 20; ++attempt) {
       std::string name = prefix + std::to_string(OwnProcessId()) + "-";
       for (int i = 0; i < 8; ++i) name += kLetters[random() % 36];
-      std::error_code code;
-      const fs::path path = parent / name;
-      if (fs::create_directory(path, code)) {
-        path_ = path.string();
+      const std::string path = Joined(parent_, name);
+      std::string reason;
+      if (Files().MakeDirectory(path, reason) == FileResult::kDone) {
+        path_ = path;
         return true;
       }
-      if (code) {
-        error = ShownPath(parent.string()) + ": no directory can be made there (" +
-                code.message() + ")";
+      // A name taken already: another try.
+      if (Files().KindOfName(path) == PathKind::kMissing) {
+        error = ShownPath(parent_) + ": no directory can be made there (" + reason + ")";
         return false;
       }
     }
-    error = ShownPath(parent.string()) + ": no new directory name found";
+    error = ShownPath(parent_) + ": no new directory name found";
     return false;
   }
 
   // Renames the directory to `out` and keeps it.
   bool Publish(const std::string& out, std::string& error) {
-    std::error_code code;
-    if (fs::exists(fs::symlink_status(out, code))) {
-      error = ShownPath(out) + ": appeared while the release was made; nothing written";
+    const char kAppeared[] = ": appeared while the release was made; nothing written";
+    if (Files().KindOfName(out) != PathKind::kMissing) {
+      error = ShownPath(out) + kAppeared;
       return false;
     }
-    fs::rename(path_, out, code);
-    if (code) {
-      error = ShownPath(out) + ": cannot be made (" + code.message() + "); nothing written";
+    std::string reason;
+    if (Files().RenameToNewName(path_, out, reason) != FileResult::kDone) {
+      error = Files().KindOfName(out) != PathKind::kMissing
+                  ? ShownPath(out) + kAppeared
+                  : ShownPath(out) + ": cannot be made (" + reason + "); nothing written";
       return false;
     }
     path_.clear();
-    Files().SyncDirectory(fs::absolute(fs::path(out)).parent_path().string());
+    Files().SyncDirectory(parent_);
     return true;
   }
 
   const std::string& path() const { return path_; }
 
  private:
-  static void RemoveAbandoned(const fs::path& parent, const std::string& prefix) {
-    std::error_code code;
-    for (fs::directory_iterator it(parent, code), end; !code && it != end; it.increment(code)) {
+  // The directories of runs that are gone, with all they hold.
+  static void RemoveAbandoned(const std::string& parent, const std::string& prefix) {
+    std::vector<std::string> names;
+    if (!Files().ListDirectories(parent, names)) return;
+    for (const std::string& name : names) {
       unsigned long process = 0;
-      const std::string name = it->path().filename().string();
-      std::error_code ignored;
-      if (ProcessOfTemporary(name, prefix, process) && !Files().ProcessAlive(process) &&
-          it->is_directory(ignored))
-        fs::remove_all(it->path(), ignored);
+      std::string ignored;
+      if (ProcessOfTemporary(name, prefix, process) && !Files().ProcessAlive(process))
+        Files().RemoveDirectoryTree(Joined(parent, name), ignored);
     }
   }
 
+  std::string parent_;  // where the directory is made, and `out` too
   std::string path_;
 };
 
@@ -242,8 +244,7 @@ int RunRelease(const std::vector<std::string>& args) {
   int parts[3];
   if (!ParseToolVersion(lowest_tool, parts))
     return UsageError("release", "--lowest-tool '" + lowest_tool + "' is not MAJOR.MINOR.PATCH");
-  std::error_code code;
-  if (fs::symlink_status(out, code).type() != fs::file_type::not_found)
+  if (Files().KindOfName(out) != PathKind::kMissing)
     return DataError("release", ShownPath(out) + ": exists; a release is written into a new "
                                                  "directory");
 

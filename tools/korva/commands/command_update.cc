@@ -3,9 +3,7 @@
 // switched into the data directory.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "format/catalogue_grammar.h"
@@ -74,13 +72,9 @@ const char kUpdateHelp[] =
 // A place can be written when a new file can be made in it (it is made
 // when missing).
 bool CanWriteIn(const std::string& directory) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(directory, ec)) {
-    std::filesystem::create_directories(directory, ec);
-    if (ec || !std::filesystem::is_directory(directory, ec)) return false;
-  }
-  const std::string probe = directory + "/korva-update-probe.tmp";
   std::string reason;
+  if (Files().MakeDirectories(directory, reason) != FileResult::kDone) return false;
+  const std::string probe = directory + "/korva-update-probe.tmp";
   if (Files().WriteNewFile(probe, "", reason) != FileResult::kDone) return false;
   Files().RemoveFile(probe, reason);
   return true;

@@ -2,10 +2,8 @@
 #include "tools/korva/support/release_update.h"
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <random>
-#include <system_error>
 
 #include "format/catalogue_grammar.h"
 #include "inspect/bounded_catalogue.h"
@@ -269,11 +267,9 @@ class Updater {
   // killed updates left removed.
   bool PrepareDirectory() {
     const std::string step = "prepare directory";
-    std::error_code ec;
-    std::filesystem::create_directories(request_.directory, ec);
-    if (!std::filesystem::is_directory(request_.directory, ec))
-      return Fail(step, request_.directory + ": not a directory, and cannot be made one");
     std::string reason;
+    if (Files().MakeDirectories(request_.directory, reason) != FileResult::kDone)
+      return Fail(step, request_.directory + ": not a directory, and cannot be made one");
     if (Files().TryLockFile(LockPath(token_), lock_, reason) != FileResult::kDone) {
       lock_ = kNoLock;
       return Fail(step, LockPath(token_) + ": cannot be made (" + reason + "); nothing changed");
