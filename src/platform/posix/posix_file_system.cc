@@ -418,6 +418,18 @@ bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::str
   return false;
 }
 
+// A duplicate of descriptor 0, closed on exec like the others.
+FileResult OpenStandardInput(OpenedFile& file, std::string& reason) {
+  file = kNotOpened;
+  const int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    reason = SystemReason();
+    return FileResult::kFailed;
+  }
+  file = fd;
+  return FileResult::kDone;
+}
+
 }  // namespace
 
 // In the order of file_system.h.
@@ -428,7 +440,7 @@ const FileSystem kNativeFileSystem = {
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
-    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,      OpenStandardInput,
 };
 
 }  // namespace korva

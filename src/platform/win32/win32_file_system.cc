@@ -575,6 +575,25 @@ bool PutInPlace(const std::string& temporary, const ReplacedFile& file, std::str
   return true;
 }
 
+// A duplicate of the standard input handle; ReadFile reads its bytes as
+// they are, whatever mode the C library's stdin is in.
+FileResult OpenStandardInput(OpenedFile& opened, std::string& reason) {
+  opened = kNotOpened;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    reason = "the process has no standard input";
+    return FileResult::kFailed;
+  }
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    reason = LastReason();
+    return FileResult::kFailed;
+  }
+  opened = Opened(copy);
+  return FileResult::kDone;
+}
+
 }  // namespace
 
 // In the order of file_system.h.
@@ -585,7 +604,7 @@ const FileSystem kNativeFileSystem = {
     MakeDirectory,      RenameReplacing,    RemoveFile,        SyncDirectory,
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
-    PutInPlace,         TemporaryPrefixFor, ProcessAlive,
+    PutInPlace,         TemporaryPrefixFor, ProcessAlive,      OpenStandardInput,
 };
 
 }  // namespace korva
