@@ -43,16 +43,23 @@ bool AdifStream::Fill() {
 // LF, CR LF and a lone CR each end a line. A CR is only ever counted with
 // the byte after it in the buffer, or at the end of the input: a CR last
 // in the buffer waits (and stays in it) for the next piece.
+// The line ends are found with memchr, which looks at many bytes a step:
+// every LF, then every CR that no LF follows.
 void AdifStream::CountLinesTo(std::size_t offset) {
   const std::size_t size = buffer_.size();
   if (offset > size) offset = size;
+  if (counted_ >= offset) return;
   const char* const text = buffer_.data();
-  for (; counted_ < offset; ++counted_) {
-    const char c = text[counted_];
-    if (c == '\r' && counted_ + 1 >= size && !at_end_) return;
-    if (c == '\n' || (c == '\r' && (counted_ + 1 >= size || text[counted_ + 1] != '\n')))
-      ++line_;
-  }
+  std::size_t end = offset;
+  if (end == size && !at_end_ && text[end - 1] == '\r') --end;
+  const char* const stop = text + end;
+  for (const char* p = text + counted_;
+       (p = static_cast<const char*>(std::memchr(p, '\n', stop - p))) != nullptr; ++p)
+    ++line_;
+  for (const char* p = text + counted_;
+       (p = static_cast<const char*>(std::memchr(p, '\r', stop - p))) != nullptr; ++p)
+    if (p + 1 == text + size || p[1] != '\n') ++line_;
+  counted_ = end;
 }
 
 // Whether the tag's name, of the length of `upper`, is `upper` in any case.

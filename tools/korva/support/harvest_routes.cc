@@ -50,7 +50,8 @@ std::string EvidenceText(const Evidence& e) {
 std::vector<HarvestedStation> DecideRoutes(const HarvestTable& table, std::uint32_t min_count,
                                            DecisionCounts& counts) {
   std::vector<HarvestedStation> decided;
-  for (const Station& station : table.stations()) {
+  for (std::size_t number = 0; number < table.StationCount(); ++number) {
+    const Station station = table.StationAt(number);
     std::vector<HarvestedRoute> routes;
     for (const Evidence& evidence : station.seen) {
       if (evidence.Count() < min_count) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -27,7 +28,7 @@ struct Evidence {
 
 struct Station {
   std::string call;
-  std::vector<Evidence> seen;
+  std::vector<Evidence> seen;  // in the order the managers were first seen
 };
 
 // Numbers of strings kept elsewhere, found by an open-addressed table of
@@ -59,6 +60,12 @@ class StringNumbers {
   std::size_t used_ = 0;
 };
 
+// A station is found by its callsign packed into 64 bits (a harvested
+// callsign is at most 12 of the 37 characters A-Z, 0-9 and '/', and 38 to
+// the 12th is below 2 to the 63rd), in an open-addressed table whose slot
+// also holds where the station's evidence starts: one look at the table
+// and one at the evidence for most QSOs, no string compared. Any other
+// callsign is kept as a string and numbered beside.
 class HarvestTable {
  public:
   // One QSO or spot of `call` through `manager` (both upper-cased and
@@ -66,13 +73,46 @@ class HarvestTable {
   // kind; `confirmed`: a QSL came back by that route.
   void Add(const std::string& call, const std::string& manager, std::int32_t date,
            SourceKind kind, std::uint32_t source, bool confirmed);
-  const std::vector<Station>& stations() const { return stations_; }
+  // The stations in the order they were first seen.
+  std::size_t StationCount() const { return keys_.size(); }
+  Station StationAt(std::size_t number) const;
   const std::string& Manager(std::uint32_t number) const { return managers_[number]; }
 
+  // The 64-bit key of a callsign of at most 12 of A-Z, 0-9 and '/', else
+  // kNoKey; and the callsign back from such a key.
+  static std::uint64_t KeyOfCall(const std::string& call);
+  static std::string CallOfKey(std::uint64_t key);
+  static const std::uint64_t kNoKey = ~std::uint64_t{0};
+
  private:
+  static const std::uint32_t kNone = 0xFFFFFFFFu;
+  static const std::uint64_t kOddKey = std::uint64_t{1} << 63;  // | the odd call's number
+  struct Slot {
+    std::uint64_t key = kNoKey;  // kNoKey: free
+    std::uint32_t first = kNone;  // the station's first evidence
+    std::uint32_t station = kNone;
+  };
+  struct Link {
+    Evidence evidence;
+    std::uint32_t next = kNone;  // the station's next evidence
+  };
+  // The first evidence of the station with `key`, or of the odd callsign
+  // `call`; kNone for a station new to the table, which is made.
+  std::uint32_t FirstOf(std::uint64_t key);
+  std::uint32_t FirstOfOdd(const std::string& call);
+  // Gives the station with `key` its first evidence.
+  void SetFirst(std::uint64_t key, std::uint32_t link);
+  std::uint32_t NewStation(std::uint64_t key);
+  std::uint32_t NewLink(std::uint32_t manager);
+  void GrowSlots();
   std::uint32_t ManagerNumber(const std::string& manager);
-  StringNumbers station_of_;
-  std::vector<Station> stations_;
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::vector<std::uint64_t> keys_;     // by station number
+  std::vector<std::uint32_t> firsts_;   // by station number, for StationAt
+  std::vector<Link> links_;
+  std::vector<std::string> odd_calls_;  // callsigns with no 64-bit key
+  std::unordered_map<std::string, std::uint32_t> odd_stations_;
   StringNumbers manager_of_;
   std::vector<std::string> managers_;
 };
