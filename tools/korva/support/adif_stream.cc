@@ -2,6 +2,7 @@
 #include "tools/korva/support/adif_stream.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace korva {
 namespace tool {
@@ -113,9 +114,11 @@ AdifStream::TagRead AdifStream::ReadTagAt(std::size_t at, Tag& tag) const {
 bool AdifStream::NextTag(Tag& tag) {
   for (;;) {
     if (failed_) return false;
-    const void* found = at_ < buffer_.size()
-                            ? std::memchr(buffer_.data() + at_, '<', buffer_.size() - at_)
-                            : nullptr;
+    // Most tags follow the data before them at once.
+    const char* const text = buffer_.data();
+    const void* found = at_ >= buffer_.size() ? nullptr
+                        : text[at_] == '<'    ? text + at_
+                                              : std::memchr(text + at_, '<', buffer_.size() - at_);
     if (!found) {
       at_ = buffer_.size();
       if (!Fill()) return false;
@@ -155,8 +158,18 @@ bool AdifStream::SkipData(std::size_t length) {
   return true;
 }
 
+// As a new record, but keeping the strings' room: a log has millions.
+void AdifStream::Clear(AdifQso& qso) {
+  qso.line = 0;
+  qso.has_call = qso.has_date = qso.has_via = false;
+  for (std::string* field : {&qso.call, &qso.qso_date, &qso.qsl_via, &qso.qsl_rcvd,
+                             &qso.qsl_rcvd_via, &qso.qslrdate, &qso.long_field, &qso.problem})
+    field->clear();
+  qso.terminated = false;
+}
+
 bool AdifStream::Next(AdifQso& qso) {
-  qso = AdifQso();
+  Clear(qso);
   if (!truncation_.empty()) return false;  // the last record was given
   bool has_fields = false;
   Tag tag;
@@ -164,7 +177,7 @@ bool AdifStream::Next(AdifQso& qso) {
     if (!tag.has_length) {
       if (in_header_ && NameIs(tag, "EOH")) {
         in_header_ = false;
-        qso = AdifQso();
+        Clear(qso);
         has_fields = false;
       } else if (NameIs(tag, "EOR")) {
         in_header_ = false;
@@ -201,8 +214,13 @@ bool AdifStream::Next(AdifQso& qso) {
     std::string written;
     if ((kept && tag.length > kMostKeptField) || buffer_.size() - tag.end < tag.length)
       written.assign(buffer_, tag.start, tag.end - tag.start);
-    CountLinesTo(tag.start);  // before the data's reading moves the buffer
-    const std::size_t tag_line = line_;
+    // The tag's line, for a message, before the data's reading moves the
+    // buffer: needed only where the data runs past what is read yet.
+    std::size_t tag_line = 0;
+    if (buffer_.size() - tag.end < tag.length) {
+      CountLinesTo(tag.start);
+      tag_line = line_;
+    }
     bool read;
     if (kept && tag.length > kMostKeptField) {
       if (qso.long_field.empty()) qso.long_field = written;

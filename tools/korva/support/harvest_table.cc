@@ -97,9 +97,9 @@ std::uint32_t HarvestTable::NewLink(std::uint32_t manager) {
   return static_cast<std::uint32_t>(links_.size() - 1);
 }
 
-std::uint32_t HarvestTable::NewStation(std::uint64_t key) {
+std::uint32_t HarvestTable::NewStation(std::uint64_t key, std::uint32_t where) {
   keys_.push_back(key);
-  firsts_.push_back(std::uint32_t{kNone});
+  where_.push_back(where);
   return static_cast<std::uint32_t>(keys_.size() - 1);
 }
 
@@ -114,48 +114,50 @@ void HarvestTable::GrowSlots() {
     std::size_t at = HomeOf(slot.key, mask);
     while (slots_[at].key != kNoKey) at = (at + 1) & mask;
     slots_[at] = slot;
+    where_[slot.station] = static_cast<std::uint32_t>(at);
   }
 }
 
-std::uint32_t HarvestTable::FirstOf(std::uint64_t key) {
+std::uint32_t HarvestTable::SlotOf(std::uint64_t key, bool& made) {
+  made = false;
   if (2 * (keys_.size() + 1) > slots_.size()) GrowSlots();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = HomeOf(key, mask);; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
-    if (slot.key == key) return slot.first;
+    if (slot.key == key) return static_cast<std::uint32_t>(at);
     if (slot.key == kNoKey) {
       slot.key = key;
-      slot.station = NewStation(key);
-      return kNone;
+      slot.station = NewStation(key, static_cast<std::uint32_t>(at));
+      made = true;
+      return static_cast<std::uint32_t>(at);
     }
   }
 }
 
-void HarvestTable::SetFirst(std::uint64_t key, std::uint32_t link) {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = HomeOf(key, mask);
-  while (slots_[at].key != key) at = (at + 1) & mask;
-  slots_[at].first = link;
-  firsts_[slots_[at].station] = link;
-}
-
 std::uint32_t HarvestTable::FirstOfOdd(const std::string& call) {
   const auto found = odd_stations_.find(call);
-  if (found != odd_stations_.end()) return firsts_[found->second];
-  odd_stations_.emplace(call, NewStation(kOddKey | odd_calls_.size()));
+  if (found != odd_stations_.end()) return where_[found->second];
+  odd_stations_.emplace(call, NewStation(kOddKey | odd_calls_.size(), kNone));
   odd_calls_.push_back(call);
   return kNone;
 }
 
-void HarvestTable::Add(const std::string& call, const std::string& manager, std::int32_t date,
-                       SourceKind kind, std::uint32_t source, bool confirmed) {
+Evidence& HarvestTable::EvidenceFor(const std::string& call, const std::string& manager) {
   const std::uint64_t key = KeyOfCall(call);
-  std::uint32_t link = kNone;
-  if (key != kNoKey) link = FirstOf(key);
-  if (key == kNoKey) link = FirstOfOdd(call);
-  // The station's own managers first, in the order first seen: the table
-  // of all is asked only for a manager new to the station (or a new
-  // station), which goes last.
+  std::uint32_t slot = kNone, link = kNone;
+  if (key != kNoKey) {
+    bool made = false;
+    slot = SlotOf(key, made);
+    Evidence& first = slots_[slot].evidence;
+    // The table of all managers is asked only for a manager new to the
+    // station (or a new station).
+    if (made) first.manager = ManagerNumber(manager);
+    if (made || managers_[first.manager] == manager) return first;
+    link = slots_[slot].next;
+  } else {
+    link = FirstOfOdd(call);
+  }
+  // The station's other managers in the order first seen; a new one last.
   std::uint32_t last = kNone;
   while (link != kNone && managers_[links_[link].evidence.manager] != manager) {
     last = link;
@@ -163,11 +165,19 @@ void HarvestTable::Add(const std::string& call, const std::string& manager, std:
   }
   if (link == kNone) {
     link = NewLink(ManagerNumber(manager));
-    if (last != kNone) links_[last].next = link;
-    else if (key != kNoKey) SetFirst(key, link);
-    else firsts_[odd_stations_[call]] = link;
+    if (last != kNone)
+      links_[last].next = link;
+    else if (slot != kNone)
+      slots_[slot].next = link;
+    else
+      where_[odd_stations_[call]] = link;
   }
-  Evidence& evidence = links_[link].evidence;
+  return links_[link].evidence;
+}
+
+void HarvestTable::Add(const std::string& call, const std::string& manager, std::int32_t date,
+                       SourceKind kind, std::uint32_t source, bool confirmed) {
+  Evidence& evidence = EvidenceFor(call, manager);
   if (kind == SourceKind::kLog) {
     ++evidence.qsos;
     if (evidence.last_log != source) ++evidence.logs, evidence.last_log = source;
@@ -186,10 +196,15 @@ void HarvestTable::Add(const std::string& call, const std::string& manager, std:
 Station HarvestTable::StationAt(std::size_t number) const {
   Station station;
   const std::uint64_t key = keys_[number];
-  station.call = (key & kOddKey) != 0 ? odd_calls_[static_cast<std::size_t>(key & ~kOddKey)]
-                                      : CallOfKey(key);
-  for (std::uint32_t link = firsts_[number]; link != kNone; link = links_[link].next)
-    station.seen.push_back(links_[link].evidence);
+  std::uint32_t link = where_[number];
+  if ((key & kOddKey) != 0) {
+    station.call = odd_calls_[static_cast<std::size_t>(key & ~kOddKey)];
+  } else {
+    station.call = CallOfKey(key);
+    station.seen.push_back(slots_[link].evidence);
+    link = slots_[link].next;
+  }
+  for (; link != kNone; link = links_[link].next) station.seen.push_back(links_[link].evidence);
   return station;
 }
 

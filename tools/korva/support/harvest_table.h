@@ -63,9 +63,10 @@ class StringNumbers {
 // A station is found by its callsign packed into 64 bits (a harvested
 // callsign is at most 12 of the 37 characters A-Z, 0-9 and '/', and 38 to
 // the 12th is below 2 to the 63rd), in an open-addressed table whose slot
-// also holds where the station's evidence starts: one look at the table
-// and one at the evidence for most QSOs, no string compared. Any other
-// callsign is kept as a string and numbered beside.
+// also holds the evidence of the station's first manager: one look at the
+// table for most QSOs, no callsign compared as a string. A station's other
+// managers are chained from its slot. Any other callsign is kept as a
+// string and numbered beside.
 class HarvestTable {
  public:
   // One QSO or spot of `call` through `manager` (both upper-cased and
@@ -89,27 +90,30 @@ class HarvestTable {
   static const std::uint64_t kOddKey = std::uint64_t{1} << 63;  // | the odd call's number
   struct Slot {
     std::uint64_t key = kNoKey;  // kNoKey: free
-    std::uint32_t first = kNone;  // the station's first evidence
     std::uint32_t station = kNone;
+    std::uint32_t next = kNone;  // the station's second manager's evidence
+    Evidence evidence;           // its first manager's
   };
   struct Link {
     Evidence evidence;
-    std::uint32_t next = kNone;  // the station's next evidence
+    std::uint32_t next = kNone;  // the station's next manager's evidence
   };
-  // The first evidence of the station with `key`, or of the odd callsign
-  // `call`; kNone for a station new to the table, which is made.
-  std::uint32_t FirstOf(std::uint64_t key);
+  // The evidence of `call` through `manager`, made when new.
+  Evidence& EvidenceFor(const std::string& call, const std::string& manager);
+  // The slot of the station with `key`; `made` when it is new.
+  std::uint32_t SlotOf(std::uint64_t key, bool& made);
+  // The first evidence of the odd callsign `call`; kNone for a new one.
   std::uint32_t FirstOfOdd(const std::string& call);
-  // Gives the station with `key` its first evidence.
-  void SetFirst(std::uint64_t key, std::uint32_t link);
-  std::uint32_t NewStation(std::uint64_t key);
+  std::uint32_t NewStation(std::uint64_t key, std::uint32_t where);
   std::uint32_t NewLink(std::uint32_t manager);
   void GrowSlots();
   std::uint32_t ManagerNumber(const std::string& manager);
 
   std::vector<Slot> slots_;  // a power of two of them, at most half used
-  std::vector<std::uint64_t> keys_;     // by station number
-  std::vector<std::uint32_t> firsts_;   // by station number, for StationAt
+  // By station number: its key, and its slot (an odd callsign: its first
+  // evidence in links_).
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> where_;
   std::vector<Link> links_;
   std::vector<std::string> odd_calls_;  // callsigns with no 64-bit key
   std::unordered_map<std::string, std::uint32_t> odd_stations_;
