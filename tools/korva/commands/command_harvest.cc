@@ -147,7 +147,10 @@ std::string HarvestListText(std::int32_t issue, const std::string& label,
                      "\nlabel: " + label + "\n";
   for (const HarvestedStation& station : stations) {
     text += "\n";
-    for (const std::string& line : StationLines(station)) text += line + "\n";
+    for (const std::string& line : StationLines(station)) {
+      text += line;
+      text += '\n';
+    }
   }
   return text;
 }

@@ -11,6 +11,13 @@ namespace {
 char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes that end a tag's name: ':', '>' and '<'.
+struct NameEnds {
+  bool at[256] = {};
+  NameEnds() { at[':'] = at['>'] = at['<'] = true; }
+};
+const NameEnds kNameEnds;
+
 // As in the whole-log reader: more digits than this are no length.
 const std::size_t kMostLengthDigits = 12;
 
@@ -76,7 +83,7 @@ AdifStream::TagRead AdifStream::ReadTagAt(std::size_t at, Tag& tag) const {
   const std::size_t bound = at + kMostTagBytes < size ? at + kMostTagBytes : size;
   const TagRead short_read = (bound < size || at_end_) ? TagRead::kNotTag : TagRead::kMore;
   std::size_t p = at + 1;
-  while (p < bound && text[p] != ':' && text[p] != '>' && text[p] != '<') ++p;
+  while (p < bound && !kNameEnds.at[static_cast<unsigned char>(text[p])]) ++p;
   if (p == bound) return short_read;
   if (text[p] == '<' || p == at + 1) return TagRead::kNotTag;
   tag.start = at;

@@ -208,5 +208,40 @@ Station HarvestTable::StationAt(std::size_t number) const {
   return station;
 }
 
+void HarvestTable::Prefetch(const std::string& call) const {
+  const std::uint64_t key = KeyOfCall(call);
+  if (key == kNoKey || slots_.empty()) return;
+  const Slot* const slot = &slots_[HomeOf(key, slots_.size() - 1)];
+  // A slot may lie across two cache lines.
+  __builtin_prefetch(slot);
+  __builtin_prefetch(reinterpret_cast<const char*>(slot) + sizeof(Slot) - 1);
+}
+
+void HarvestQueue::Add(const std::string& call, const std::string& manager, std::int32_t date,
+                       SourceKind kind, std::uint32_t source, bool confirmed) {
+  if (count_ == kAhead) AddOldest();
+  table_.Prefetch(call);
+  Report& report = queued_[(oldest_ + count_) % kAhead];
+  report.call.assign(call);
+  report.manager.assign(manager);
+  report.date = date;
+  report.kind = kind;
+  report.source = source;
+  report.confirmed = confirmed;
+  ++count_;
+}
+
+void HarvestQueue::AddOldest() {
+  const Report& report = queued_[oldest_];
+  table_.Add(report.call, report.manager, report.date, report.kind, report.source,
+             report.confirmed);
+  oldest_ = (oldest_ + 1) % kAhead;
+  --count_;
+}
+
+void HarvestQueue::Flush() {
+  while (count_ > 0) AddOldest();
+}
+
 }  // namespace tool
 }  // namespace korva

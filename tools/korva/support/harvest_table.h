@@ -85,6 +85,10 @@ class HarvestTable {
   static std::string CallOfKey(std::uint64_t key);
   static const std::uint64_t kNoKey = ~std::uint64_t{0};
 
+  // Asks the memory for the slot `call` is looked for in first, so that
+  // an Add of it a little later finds the slot at hand.
+  void Prefetch(const std::string& call) const;
+
  private:
   static const std::uint32_t kNone = 0xFFFFFFFFu;
   static const std::uint64_t kOddKey = std::uint64_t{1} << 63;  // | the odd call's number
@@ -119,6 +123,38 @@ class HarvestTable {
   std::unordered_map<std::string, std::uint32_t> odd_stations_;
   StringNumbers manager_of_;
   std::vector<std::string> managers_;
+};
+
+// Adds to a table a few reports behind the reading: each station's slot
+// is asked of the memory as its report is queued and is at hand when the
+// report is added, instead of every add waiting for the memory in turn.
+// The reports are added in the order given; Flush (and the destructor)
+// adds those still queued.
+class HarvestQueue {
+ public:
+  explicit HarvestQueue(HarvestTable& table) : table_(table) {}
+  ~HarvestQueue() { Flush(); }
+  HarvestQueue(const HarvestQueue&) = delete;
+  HarvestQueue& operator=(const HarvestQueue&) = delete;
+
+  // As HarvestTable::Add.
+  void Add(const std::string& call, const std::string& manager, std::int32_t date,
+           SourceKind kind, std::uint32_t source, bool confirmed);
+  void Flush();
+
+ private:
+  struct Report {
+    std::string call, manager;
+    std::int32_t date = 0;
+    SourceKind kind = SourceKind::kLog;
+    std::uint32_t source = 0;
+    bool confirmed = false;
+  };
+  static const std::size_t kAhead = 16;
+  void AddOldest();
+  HarvestTable& table_;
+  Report queued_[kAhead];
+  std::size_t oldest_ = 0, count_ = 0;
 };
 
 }  // namespace tool
