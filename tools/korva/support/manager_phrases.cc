@@ -2,6 +2,7 @@
 #include "tools/korva/support/manager_phrases.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace korva {
@@ -19,6 +20,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string> WordsOf(const std::string& upper) {
   std::vector<std::string> words;
+  words.reserve(16);  // a comment's words, mostly, without growing
   std::size_t at = 0;
   while (at < upper.size()) {
     while (at < upper.size() && IsBlank(upper[at])) ++at;
@@ -104,6 +106,14 @@ bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::stri
   return false;
 }
 
+// Whether `upper` holds "VIA", "MGR", "MANAGER" or "QSL" anywhere: every
+// form has one of them, and most spot comments none.
+bool MayNameManager(const std::string& upper) {
+  for (const char* word : {"VIA", "MGR", "MANAGER", "QSL"})
+    if (upper.find(word) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsManagerCallsign(const std::string& word) {
@@ -139,9 +149,11 @@ bool IsManagerCallsign(const std::string& word) {
 }
 
 ManagerFound ManagerInComment(const std::string& comment, std::string& manager) {
-  const std::vector<std::string> words = WordsOf(Upper(comment));
-  ManagerFound found = ManagerFound::kNone;
   manager.clear();
+  const std::string upper = Upper(comment);
+  if (!MayNameManager(upper)) return ManagerFound::kNone;
+  const std::vector<std::string> words = WordsOf(upper);
+  ManagerFound found = ManagerFound::kNone;
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::string candidate;
     if (!CandidateAt(words, i, candidate)) continue;
