@@ -59,10 +59,10 @@ std::string WithoutWayOfSending(const std::string& word) {
 // ':' or '.' after it ("MGR:", "MGR.").
 bool IsIntroducer(const std::string& word) {
   static const char* const kWords[] = {"VIA", "MGR", "MANAGER", "QSL"};
-  std::string bare = word;
-  if (!bare.empty() && (bare.back() == ':' || bare.back() == '.')) bare.pop_back();
+  std::size_t bare = word.size();
+  if (bare > 0 && (word.back() == ':' || word.back() == '.')) --bare;
   for (const char* w : kWords)
-    if (bare == w) return true;
+    if (word.compare(0, bare, w) == 0) return true;
   return false;
 }
 
@@ -71,7 +71,10 @@ bool IsIntroducer(const std::string& word) {
 // word ("QSL:JN1RVS").
 bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::string& candidate) {
   const std::string& word = words[i];
-  auto next = [&](std::size_t k) { return k < words.size() ? words[k] : std::string(); };
+  static const std::string kNoWord;
+  auto next = [&](std::size_t k) -> const std::string& {
+    return k < words.size() ? words[k] : kNoWord;
+  };
   // Forms written in one word: "QSL:X", "VIA:X", "MGR:X".
   for (const char* head : {"QSL:", "VIA:", "MGR:"}) {
     const std::size_t n = std::strlen(head);
@@ -83,7 +86,7 @@ bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::stri
   if (word == "QSL") {
     // "QSL VIA X", "QSL MGR X", "QSL MANAGER X", "QSL : X"; a bare "QSL X"
     // is no form ("QSL 2 weeks", "QSL direct").
-    const std::string second = next(i + 1);
+    const std::string& second = next(i + 1);
     if (second == "VIA" || second == "VIA:" || second == "MGR" || second == "MGR:" ||
         second == "MGR." || second == "MANAGER" || second == "MANAGER:" || second == ":") {
       candidate = next(i + 2);
