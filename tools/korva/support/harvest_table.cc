@@ -195,6 +195,7 @@ void HarvestTable::Add(const std::string& call, const std::string& manager, std:
 
 Station HarvestTable::StationAt(std::size_t number) const {
   Station station;
+  station.seen.reserve(2);  // most stations have one manager, some two
   const std::uint64_t key = keys_[number];
   std::uint32_t link = where_[number];
   if ((key & kOddKey) != 0) {
