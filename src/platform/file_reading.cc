@@ -69,20 +69,25 @@ FileResult FileSystem::ReadWholeFile(const std::string& path, std::int64_t most,
   return FileResult::kDone;
 }
 
-FileResult FileSystem::ReadInput(const std::string& path, std::string& bytes,
+FileResult FileSystem::OpenInput(const std::string& path, OpenedFile& file, std::int64_t& size,
                                  std::string& reason) const {
-  bytes.clear();
+  file = kNotOpened;
   if (KindOfPath(path) == PathKind::kDirectory) {
     reason = "is a directory";
     return FileResult::kFailed;
   }
+  const FileResult opened = OpenInputToRead(path, file, size, reason);
+  if (opened != FileResult::kDone) reason = "cannot be opened (" + reason + ")";
+  return opened;
+}
+
+FileResult FileSystem::ReadInput(const std::string& path, std::string& bytes,
+                                 std::string& reason) const {
+  bytes.clear();
   OpenedFile file = kNotOpened;
   std::int64_t size = -1;
-  const FileResult opened = OpenInputToRead(path, file, size, reason);
-  if (opened != FileResult::kDone) {
-    reason = "cannot be opened (" + reason + ")";
-    return opened;
-  }
+  const FileResult opened = OpenInput(path, file, size, reason);
+  if (opened != FileResult::kDone) return opened;
   // Into room of the file's size where it has one, so that a large log is
   // held once, not grown and copied on the way.
   if (size > 0 && static_cast<std::uint64_t>(size) < bytes.max_size())

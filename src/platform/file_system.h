@@ -237,6 +237,12 @@ struct FileSystem {
   FileResult (*RenameToNewName)(const std::string& from, const std::string& to,
                                 std::string& reason);
 
+  // A second handle to this process's standard input, until CloseFile
+  // closes it (standard input itself stays open): its bytes as they come,
+  // every CR and Ctrl+Z byte kept (no text mode). kFailed, with `reason`,
+  // when the process has none.
+  FileResult (*OpenStandardInput)(OpenedFile& file, std::string& reason);
+
   // ---- Made of the primitives, for both systems alike.
 
   // Reading (file_reading.cc). Files are read in pieces of 64 KiB.
@@ -252,6 +258,12 @@ struct FileSystem {
   // `reason` stands after the name: "is a directory", "cannot be opened
   // (...)" or "read failed".
   FileResult ReadInput(const std::string& path, std::string& bytes, std::string& reason) const;
+
+  // Opens what a user names as input to be read in pieces (ReadUpTo) and
+  // closed (CloseFile), however large: a regular file, a pipe or a device.
+  // `size` as OpenInputToRead's; `reason` as ReadInput's.
+  FileResult OpenInput(const std::string& path, OpenedFile& file, std::int64_t& size,
+                       std::string& reason) const;
 
   // Reads at most the first `count` bytes of an existing regular file.
   FileResult ReadFileStart(const std::string& path, std::size_t count, std::string& bytes,

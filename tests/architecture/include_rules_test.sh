@@ -18,8 +18,9 @@
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
 #      them; an exception that no longer occurs fails the
 #      test, so that the list only shrinks.
-#   6. Nothing outside src/platform includes <filesystem>: files and
-#      directories are reached through the seam (platform/file_system.h).
+#   6. Nothing outside src/platform includes <filesystem> or <fstream>, or
+#      calls fopen, freopen or fdopen: files and directories are reached
+#      through the seam (platform/file_system.h).
 #
 # Usage: include_rules_test.sh SOURCE_ROOT    checks the tree
 #        include_rules_test.sh --self-test    checks that planted breaks fail
@@ -107,8 +108,9 @@ is_exception() {  # is_exception FILE INCLUDE
 check_include() {  # check_include FILE ROOM LINE TARGET QUOTED
   local file=$1 room=$2 line=$3 target=$4 quoted=$5 where="$1:$3"
   if [[ $quoted == no ]]; then
-    if [[ $target == filesystem && $room != platform && $room != backend ]]; then
-      fail "$where" "includes <filesystem> outside src/platform; use platform/file_system.h"
+    if [[ ($target == filesystem || $target == fstream) && $room != platform &&
+          $room != backend ]]; then
+      fail "$where" "includes <$target> outside src/platform; use platform/file_system.h"
     fi
     if [[ $room == format ]] && ! has_word "$FORMAT_HEADERS" "$target"; then
       fail "$where" "src/format includes <$target>, which is not pure computation"
@@ -164,6 +166,9 @@ check_tree() {  # check_tree ROOT
         seen["$file ${BASH_REMATCH[1]}"]=1
       elif [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
         check_include "$file" "$room" "$number" "${BASH_REMATCH[1]}" no
+      elif [[ $room != platform && $room != backend &&
+              "$text" =~ (^|[^A-Za-z0-9_])(fopen|freopen|fdopen|_wfopen)[[:space:]]*\( ]]; then
+        fail "$file:$number" "opens a file itself (${BASH_REMATCH[2]}) outside src/platform; use platform/file_system.h"
       elif is_core "$room" &&
            [[ "$text" =~ ^[[:space:]]*#[[:space:]]*(if|ifdef|elif|ifndef)([[:space:]]|$) ]]; then
         # An include guard is the one conditional the core keeps.
@@ -192,7 +197,8 @@ self_test() {
   printf '#include <unistd.h>\n#ifdef _WIN32\n#endif\n' >"$tree/src/lookup/c.cc"
   printf '#include <unistd.h>\n#ifdef _WIN32\n#endif\n#include <filesystem>\n' >"$tree/src/platform/posix/ok.cc"
   printf '#include "api/korva.h"\n#include <filesystem>\n' >"$tree/src/pack/d.cc"
-  printf '#include "data/overlay_reader.h"\n#include <filesystem>\n' >"$tree/tools/korva/e.cc"
+  printf '#include "data/overlay_reader.h"\n#include <filesystem>\n#include <fstream>\n  std::FILE* f = std::fopen(p, "rb");\n' >"$tree/tools/korva/e.cc"
+  printf '#include <fstream>\nFILE* f = fopen(p, "rb");\n' >"$tree/src/platform/posix/opens.cc"
   printf '#ifndef KORVA_FORMAT_F_H_\n#include <cstdint>\n#include "format/g.h"\n' >"$tree/src/format/f.h"
   local output status
   output=$(check_tree "$tree" 2>&1)
@@ -207,6 +213,8 @@ self_test() {
     'src/pack/d.cc:2: includes <filesystem> outside src/platform'
     'tools/korva/e.cc:1: tools/ includes "data/overlay_reader.h", below the library'
     'tools/korva/e.cc:2: includes <filesystem> outside src/platform'
+    'tools/korva/e.cc:3: includes <fstream> outside src/platform'
+    'tools/korva/e.cc:4: opens a file itself (fopen) outside src/platform'
     'tools/korva/gone.cc: no longer includes "data/catalogue.h"'
   )
   local ok=0 want
@@ -214,7 +222,7 @@ self_test() {
   for want in "${expected[@]}"; do
     [[ "$output" == *"$want"* ]] || { echo "self-test: not reported: $want" >&2; ok=1; }
   done
-  for want in posix/ok.cc src/format/f.h; do
+  for want in posix/ok.cc posix/opens.cc src/format/f.h; do
     [[ "$output" != *"$want"* ]] || { echo "self-test: wrongly reported: $want" >&2; ok=1; }
   done
   [[ $ok -eq 0 ]] && echo "self-test: every planted break named"
@@ -224,7 +232,7 @@ self_test() {
 case "${1:-}" in
   --self-test) self_test ;;
   "" | -h | --help)
-    sed -n '3,25p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,26p' "$0" | sed 's/^# \{0,1\}//'
     [[ -n "${1:-}" ]] ;;
   *) check_tree "$1" && echo "every include keeps to its room" ;;
 esac

@@ -166,6 +166,9 @@ TEST(HarvestDates, ColumnsAndAdif) {
   EXPECT_EQ(DateWord("20-Nvm-2024"), 0);
   EXPECT_EQ(DateWord("12:34"), 0);
   EXPECT_EQ(IsoDate(20090523), "2009-05-23");
+  EXPECT_EQ(IsoDate(10101), "0001-01-01");
+  EXPECT_EQ(IsoDate(99991231), "9999-12-31");
+  EXPECT_EQ(IsoDate(100000101), "10000-01-01");
 }
 
 // A log with a header, free text holding "<", typed and lower-case tags,

@@ -28,6 +28,15 @@ run harvest log1.adi log2.adi truncated.adi --spots spots.txt -o list.txt --issu
 [ "$rc" -eq 2 ] && pass || fail "harvest: status $rc, not 2"
 same "harvest: the list" "$exp/list.txt" list.txt
 same "harvest: the summary" "$exp/summary.txt" err.n
+# A log from standard input is read byte for byte, as a named one; a
+# directory named as a log stops the run, named.
+run harvest - log2.adi truncated.adi --spots spots.txt -o stdin-list.txt --issue 5 --label Test <log1.adi
+[ "$rc" -eq 2 ] && pass || fail "harvest from standard input: status $rc, not 2"
+same "harvest from standard input: the list" "$exp/list.txt" stdin-list.txt
+mkdir -p a-directory
+run harvest a-directory -o dir-list.txt
+[ "$rc" -eq 2 ] && [ ! -e dir-list.txt ] && grep -q "a-directory: is a directory" err.n && pass ||
+  fail "harvest of a directory refused" "$(cat err.n)"
 
 # Merged into a base list: the diff on standard output, the merged list.
 run harvest log1.adi log2.adi --spots spots.txt --base base.txt --diff -o merged.txt

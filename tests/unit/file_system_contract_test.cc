@@ -142,6 +142,41 @@ TEST_F(FileSystemContract, UserInputIsReadWholeWithReasonsThatFollowTheName) {
   EXPECT_EQ(reason.rfind("cannot be opened (", 0), 0u) << reason;
 }
 
+// What korva harvest reads: a log of any size in pieces, with the reasons
+// of a whole read; standard input through a handle of its own.
+TEST_F(FileSystemContract, UserInputIsOpenedToReadInPieces) {
+  const std::string big(200000, 'q');  // several pieces
+  dir_.MakeFile("LOG", big);
+  dir_.MakeDirectory("DIR");
+  OpenedFile file = kNotOpened;
+  std::int64_t size = 0;
+  std::string reason;
+  ASSERT_EQ(Backend().OpenInput(Path("LOG"), file, size, reason), FileResult::kDone) << reason;
+  EXPECT_EQ(size, 200000);
+  std::string back;
+  char piece[65536];
+  std::size_t got = 0;
+  do {
+    ASSERT_TRUE(Backend().ReadUpTo(file, piece, sizeof piece, got, reason)) << reason;
+    back.append(piece, got);
+  } while (got == sizeof piece);
+  EXPECT_EQ(back, big);
+  EXPECT_TRUE(Backend().CloseFile(file, reason));
+  EXPECT_EQ(Backend().OpenInput(Path("DIR"), file, size, reason), FileResult::kFailed);
+  EXPECT_EQ(reason, "is a directory");
+  EXPECT_EQ(file, kNotOpened);
+  EXPECT_EQ(Backend().OpenInput(Path("MISSING"), file, size, reason), FileResult::kAbsent);
+  EXPECT_EQ(reason.rfind("cannot be opened (", 0), 0u) << reason;
+  // Closing the handle of standard input leaves standard input open.
+  if (Backend().OpenStandardInput(file, reason) == FileResult::kDone) {
+    EXPECT_TRUE(Backend().CloseFile(file, reason)) << reason;
+    ASSERT_EQ(Backend().OpenStandardInput(file, reason), FileResult::kDone) << reason;
+    EXPECT_TRUE(Backend().CloseFile(file, reason)) << reason;
+  } else {
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
 TEST_F(FileSystemContract, NewFilesNeverOverwriteAndRenamesReplace) {
   std::string reason;
   ASSERT_EQ(Backend().WriteNewFile(Path("NEW"), "fresh", reason), FileResult::kDone) << reason;

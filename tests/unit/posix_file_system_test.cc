@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What only the POSIX backend of the file-system table does: a replaced
 // file keeps its permission bits, a symbolic link stays a link, and a file
-// of several names is neither replaced nor taken as the lock.
+// of several names is neither replaced nor taken as the lock; standard
+// input is read through a handle of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,28 @@ using ::korva::testing::ScratchDirectory;
 
 FileWriter Writing(const std::string& bytes) {
   return [bytes](const ByteSink& sink) { return sink(bytes.data(), bytes.size()); };
+}
+
+TEST(PosixFileSystem, StandardInputIsReadThroughAHandleOfItsOwn) {
+  ScratchDirectory dir;
+  const std::string bytes("<CALL:5>K1ABC\r\n\032<EOR>\r\n");
+  dir.MakeFile("LOG", bytes);
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  const int log = open((dir.path() + "/LOG").c_str(), O_RDONLY);
+  ASSERT_GE(log, 0);
+  ASSERT_EQ(dup2(log, 0), 0);
+  close(log);
+  OpenedFile file = kNotOpened;
+  std::string reason, back(64, '\0');
+  std::size_t got = 0;
+  ASSERT_EQ(kNativeFileSystem.OpenStandardInput(file, reason), FileResult::kDone) << reason;
+  EXPECT_TRUE(kNativeFileSystem.ReadUpTo(file, &back[0], back.size(), got, reason));
+  EXPECT_TRUE(kNativeFileSystem.CloseFile(file, reason));
+  EXPECT_EQ(back.substr(0, got), bytes);
+  EXPECT_NE(fcntl(0, F_GETFD), -1);  // standard input itself still open
+  dup2(saved, 0);
+  close(saved);
 }
 
 TEST(PosixFileSystem, ReplacingKeepsLinksAndModesAndRefusesHardLinkedFiles) {

@@ -475,6 +475,17 @@ FileResult RenameToNewName(const std::string& from, const std::string& to,
   if (rename(from.c_str(), to.c_str()) == 0) return FileResult::kDone;
   reason = SystemReason();
   return FromErrno();
+
+// A duplicate of descriptor 0, closed on exec like the others.
+FileResult OpenStandardInput(OpenedFile& file, std::string& reason) {
+  file = kNotOpened;
+  const int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    reason = SystemReason();
+    return FileResult::kFailed;
+  }
+  file = fd;
+  return FileResult::kDone;
 }
 
 }  // namespace
@@ -488,7 +499,7 @@ const FileSystem kNativeFileSystem = {
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
     PutInPlace,         TemporaryPrefixFor, ProcessAlive,      KindOfName,
-    ListDirectories,    RemoveEmptyDirectory, RenameToNewName,
+    ListDirectories,    RemoveEmptyDirectory, RenameToNewName, OpenStandardInput,
 };
 
 }  // namespace korva

@@ -620,6 +620,24 @@ FileResult RenameToNewName(const std::string& from, const std::string& to,
   return result == FileResult::kAbsent && KindOfName(from) != PathKind::kMissing
              ? FileResult::kFailed
              : result;
+
+// A duplicate of the standard input handle; ReadFile reads its bytes as
+// they are, whatever mode the C library's stdin is in.
+FileResult OpenStandardInput(OpenedFile& opened, std::string& reason) {
+  opened = kNotOpened;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    reason = "the process has no standard input";
+    return FileResult::kFailed;
+  }
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    reason = LastReason();
+    return FileResult::kFailed;
+  }
+  opened = Opened(copy);
+  return FileResult::kDone;
 }
 
 }  // namespace
@@ -633,7 +651,7 @@ const FileSystem kNativeFileSystem = {
     ListFiles,          TryLockFile,        UnlockFile,        SleepMilliseconds,
     LookAtReplaced,     CreateTemporaryBeside, WatchTemporary, KeepAttributes,
     PutInPlace,         TemporaryPrefixFor, ProcessAlive,      KindOfName,
-    ListDirectories,    RemoveEmptyDirectory, RenameToNewName,
+    ListDirectories,    RemoveEmptyDirectory, RenameToNewName, OpenStandardInput,
 };
 
 }  // namespace korva

@@ -147,7 +147,10 @@ std::string HarvestListText(std::int32_t issue, const std::string& label,
                      "\nlabel: " + label + "\n";
   for (const HarvestedStation& station : stations) {
     text += "\n";
-    for (const std::string& line : StationLines(station)) text += line + "\n";
+    for (const std::string& line : StationLines(station)) {
+      text += line;
+      text += '\n';
+    }
   }
   return text;
 }
@@ -258,8 +261,9 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   }
   progress.Update("callsigns decided", 0, 0);
   DecisionCounts decision;
-  const std::vector<HarvestedStation> stations =
+  std::vector<HarvestedStation> stations =
       DecideRoutes(table, static_cast<std::uint32_t>(min_count), decision);
+  table = HarvestTable();  // its memory given back before the list is made
   std::size_t routes = 0;
   for (const HarvestedStation& station : stations) routes += station.routes.size();
 
@@ -290,6 +294,9 @@ int RunHarvest(const std::vector<std::string>& all_args) {
       diff_text = UnifiedDiff(edits, parsed.Value("base"),
                               parsed.Has("output") ? parsed.Value("output") : "(harvest)");
   }
+  // Only their number is needed from here on; the list's proof takes room.
+  const std::size_t callsigns = stations.size();
+  std::vector<HarvestedStation>().swap(stations);
   progress.Update("routes: the list proved to pack", static_cast<std::int64_t>(routes), 0);
   const std::string shown_output = parsed.Has("output") ? parsed.Value("output") : "(harvest)";
   std::vector<std::string> pack_errors;
@@ -325,7 +332,7 @@ int RunHarvest(const std::vector<std::string>& all_args) {
   if (merge.conflict_notes.size() > kMostShownMessages)
     std::fprintf(stderr, "korva harvest: ... and %zu more conflicts with the base\n",
                  merge.conflict_notes.size() - kMostShownMessages);
-  PrintSummary(log_names.size(), spot_names.size(), tally, stations.size(), routes, decision);
+  PrintSummary(log_names.size(), spot_names.size(), tally, callsigns, routes, decision);
   if (!base_path.empty())
     std::fprintf(
         stderr, "korva harvest: base %s: %s, %s, %s, %s with the base\n",

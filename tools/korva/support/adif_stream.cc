@@ -2,6 +2,7 @@
 #include "tools/korva/support/adif_stream.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace korva {
 namespace tool {
@@ -9,6 +10,13 @@ namespace {
 
 char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes that end a tag's name: ':', '>' and '<'.
+struct NameEnds {
+  bool at[256] = {};
+  NameEnds() { at[':'] = at['>'] = at['<'] = true; }
+};
+const NameEnds kNameEnds;
 
 // As in the whole-log reader: more digits than this are no length.
 const std::size_t kMostLengthDigits = 12;
@@ -43,16 +51,23 @@ bool AdifStream::Fill() {
 // LF, CR LF and a lone CR each end a line. A CR is only ever counted with
 // the byte after it in the buffer, or at the end of the input: a CR last
 // in the buffer waits (and stays in it) for the next piece.
+// The line ends are found with memchr, which looks at many bytes a step:
+// every LF, then every CR that no LF follows.
 void AdifStream::CountLinesTo(std::size_t offset) {
   const std::size_t size = buffer_.size();
   if (offset > size) offset = size;
+  if (counted_ >= offset) return;
   const char* const text = buffer_.data();
-  for (; counted_ < offset; ++counted_) {
-    const char c = text[counted_];
-    if (c == '\r' && counted_ + 1 >= size && !at_end_) return;
-    if (c == '\n' || (c == '\r' && (counted_ + 1 >= size || text[counted_ + 1] != '\n')))
-      ++line_;
-  }
+  std::size_t end = offset;
+  if (end == size && !at_end_ && text[end - 1] == '\r') --end;
+  const char* const stop = text + end;
+  for (const char* p = text + counted_;
+       (p = static_cast<const char*>(std::memchr(p, '\n', stop - p))) != nullptr; ++p)
+    ++line_;
+  for (const char* p = text + counted_;
+       (p = static_cast<const char*>(std::memchr(p, '\r', stop - p))) != nullptr; ++p)
+    if (p + 1 == text + size || p[1] != '\n') ++line_;
+  counted_ = end;
 }
 
 // Whether the tag's name, of the length of `upper`, is `upper` in any case.
@@ -68,7 +83,7 @@ AdifStream::TagRead AdifStream::ReadTagAt(std::size_t at, Tag& tag) const {
   const std::size_t bound = at + kMostTagBytes < size ? at + kMostTagBytes : size;
   const TagRead short_read = (bound < size || at_end_) ? TagRead::kNotTag : TagRead::kMore;
   std::size_t p = at + 1;
-  while (p < bound && text[p] != ':' && text[p] != '>' && text[p] != '<') ++p;
+  while (p < bound && !kNameEnds.at[static_cast<unsigned char>(text[p])]) ++p;
   if (p == bound) return short_read;
   if (text[p] == '<' || p == at + 1) return TagRead::kNotTag;
   tag.start = at;
@@ -106,9 +121,11 @@ AdifStream::TagRead AdifStream::ReadTagAt(std::size_t at, Tag& tag) const {
 bool AdifStream::NextTag(Tag& tag) {
   for (;;) {
     if (failed_) return false;
-    const void* found = at_ < buffer_.size()
-                            ? std::memchr(buffer_.data() + at_, '<', buffer_.size() - at_)
-                            : nullptr;
+    // Most tags follow the data before them at once.
+    const char* const text = buffer_.data();
+    const void* found = at_ >= buffer_.size() ? nullptr
+                        : text[at_] == '<'    ? text + at_
+                                              : std::memchr(text + at_, '<', buffer_.size() - at_);
     if (!found) {
       at_ = buffer_.size();
       if (!Fill()) return false;
@@ -148,8 +165,18 @@ bool AdifStream::SkipData(std::size_t length) {
   return true;
 }
 
+// As a new record, but keeping the strings' room: a log has millions.
+void AdifStream::Clear(AdifQso& qso) {
+  qso.line = 0;
+  qso.has_call = qso.has_date = qso.has_via = false;
+  for (std::string* field : {&qso.call, &qso.qso_date, &qso.qsl_via, &qso.qsl_rcvd,
+                             &qso.qsl_rcvd_via, &qso.qslrdate, &qso.long_field, &qso.problem})
+    field->clear();
+  qso.terminated = false;
+}
+
 bool AdifStream::Next(AdifQso& qso) {
-  qso = AdifQso();
+  Clear(qso);
   if (!truncation_.empty()) return false;  // the last record was given
   bool has_fields = false;
   Tag tag;
@@ -157,7 +184,7 @@ bool AdifStream::Next(AdifQso& qso) {
     if (!tag.has_length) {
       if (in_header_ && NameIs(tag, "EOH")) {
         in_header_ = false;
-        qso = AdifQso();
+        Clear(qso);
         has_fields = false;
       } else if (NameIs(tag, "EOR")) {
         in_header_ = false;
@@ -194,8 +221,13 @@ bool AdifStream::Next(AdifQso& qso) {
     std::string written;
     if ((kept && tag.length > kMostKeptField) || buffer_.size() - tag.end < tag.length)
       written.assign(buffer_, tag.start, tag.end - tag.start);
-    CountLinesTo(tag.start);  // before the data's reading moves the buffer
-    const std::size_t tag_line = line_;
+    // The tag's line, for a message, before the data's reading moves the
+    // buffer: needed only where the data runs past what is read yet.
+    std::size_t tag_line = 0;
+    if (buffer_.size() - tag.end < tag.length) {
+      CountLinesTo(tag.start);
+      tag_line = line_;
+    }
     bool read;
     if (kept && tag.length > kMostKeptField) {
       if (qso.long_field.empty()) qso.long_field = written;

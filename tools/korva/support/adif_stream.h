@@ -60,9 +60,12 @@ class AdifStream {
   bool NextTag(Tag& tag);
   template <std::size_t N>
   bool NameIs(const Tag& tag, const char (&upper)[N]) const {
-    return tag.name_length == N - 1 && NameMatches(tag, upper);
+    // The first letter in either case first: most tags differ there.
+    return tag.name_length == N - 1 && (buffer_[tag.name_start] & ~0x20) == upper[0] &&
+           NameMatches(tag, upper);
   }
   bool NameMatches(const Tag& tag, const char* upper) const;
+  static void Clear(AdifQso& qso);
   void CountLinesTo(std::size_t offset);
   bool SkipData(std::size_t length);
   bool TakeData(std::size_t length, std::string& data);

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/atomic_file.h"
 
-#include <cstdio>
-
-#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace korva {
@@ -13,12 +10,23 @@ bool ReadWholeFile(const std::string& path, std::string& bytes,
                    std::string& error) {
   if (path == "-") {
     // Every byte as it comes, in large pieces.
-    UseBinaryStdin();
     bytes.clear();
+    std::string reason;
+    OpenedFile input = kNotOpened;
+    if (Files().OpenStandardInput(input, reason) != FileResult::kDone) {
+      error = "standard input: cannot be opened (" + reason + ")";
+      return false;
+    }
     char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.append(chunk, got);
-    if (std::ferror(stdin)) {
+    std::size_t got = 0;
+    bool read = true;
+    do {
+      read = Files().ReadUpTo(input, chunk, sizeof chunk, got, reason);
+      if (read) bytes.append(chunk, got);
+    } while (read && got == sizeof chunk);
+    std::string ignored;
+    Files().CloseFile(input, ignored);
+    if (!read) {
       error = "standard input: read failed";
       return false;
     }

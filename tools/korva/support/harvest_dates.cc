@@ -65,6 +65,20 @@ std::int32_t DateWord(const std::string& word) {
 }
 
 std::string IsoDate(std::int32_t date) {
+  if (date >= 0 && date <= 99999999) {
+    // Digit by digit: a harvest writes two for each of its routes.
+    std::string text = "0000-00-00";
+    const int year = date / 10000, month = date / 100 % 100, day = date % 100;
+    text[0] = static_cast<char>('0' + year / 1000);
+    text[1] = static_cast<char>('0' + year / 100 % 10);
+    text[2] = static_cast<char>('0' + year / 10 % 10);
+    text[3] = static_cast<char>('0' + year % 10);
+    text[5] = static_cast<char>('0' + month / 10);
+    text[6] = static_cast<char>('0' + month % 10);
+    text[8] = static_cast<char>('0' + day / 10);
+    text[9] = static_cast<char>('0' + day % 10);
+    return text;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", static_cast<int>(date / 10000),
                 static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));

@@ -50,7 +50,7 @@ std::string TrimmedCall(const std::string& text) {
 }
 
 // One report of a station and its manager: checked, then counted.
-void Harvest(HarvestTable& table, HarvestTally& tally, const Where& where,
+void Harvest(HarvestQueue& table, HarvestTally& tally, const Where& where,
              const std::string& written_call, const std::string& manager, std::int32_t date,
              SourceKind kind, std::uint32_t source, bool confirmed) {
   const std::string call = TrimmedCall(written_call);
@@ -78,9 +78,10 @@ bool Confirmed(const AdifQso& qso) {
 }  // namespace
 
 bool HarvestLog(const std::string& path, const std::string& name, std::uint32_t source,
-                HarvestTable& table, HarvestTally& tally, std::string& error) {
+                HarvestTable& harvested, HarvestTally& tally, std::string& error) {
   InputPieces input;
   if (!input.Open(path, error)) return false;
+  HarvestQueue table(harvested);
   AdifStream stream(input.Source());
   if (tally.progress) tally.progress->Update(tally.stage, tally.read, 0);
   AdifQso qso;
@@ -146,7 +147,7 @@ namespace {
 const std::size_t kMostSpotLine = 4096;
 
 void HarvestSpotLine(const std::string& line, const Where& where, std::uint32_t source,
-                     HarvestTable& table, HarvestTally& tally) {
+                     HarvestQueue& table, HarvestTally& tally) {
   ++tally.spot_lines;
   Spot spot;
   std::string problem;
@@ -180,9 +181,10 @@ void HarvestSpotLine(const std::string& line, const Where& where, std::uint32_t 
 }  // namespace
 
 bool HarvestSpots(const std::string& path, const std::string& name, std::uint32_t source,
-                  HarvestTable& table, HarvestTally& tally, std::string& error) {
+                  HarvestTable& harvested, HarvestTally& tally, std::string& error) {
   InputPieces input;
   if (!input.Open(path, error)) return false;
+  HarvestQueue table(harvested);
   LineStream lines(input.Source(), kMostSpotLine);
   if (tally.progress) tally.progress->Update(tally.stage, tally.read, 0);
   std::string line;

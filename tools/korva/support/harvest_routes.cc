@@ -9,10 +9,6 @@ namespace korva {
 namespace tool {
 namespace {
 
-std::string Counted(std::uint32_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // Newest first: see the header.
 bool Newer(const HarvestedRoute& a, const HarvestedRoute& b) {
   if (a.evidence.last != b.evidence.last) return a.evidence.last > b.evidence.last;
@@ -33,24 +29,50 @@ bool PeriodsFollowOneAnother(const std::vector<HarvestedRoute>& newest_first) {
 }  // namespace
 
 std::string EvidenceText(const Evidence& e) {
+  // Appended in place: a harvest writes one for each of its routes.
   std::string text;
-  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-  if (e.qsos > 0) add(Counted(e.qsos, "QSO", "QSOs") + ", " + Counted(e.logs, "log", "logs"));
-  if (e.spots > 0)
-    add(Counted(e.spots, "spot", "spots") + ", " +
-        Counted(e.spot_files, "spot file", "spot files"));
-  if (e.confirmed > 0) add(std::to_string(e.confirmed) + " confirmed");
-  if (e.first != 0)
-    add(e.first == e.last ? IsoDate(e.first) : IsoDate(e.first) + ".." + IsoDate(e.last));
-  else
-    add("undated");
+  const auto next = [&text]() {
+    if (!text.empty()) text += ", ";
+  };
+  const auto counted = [&text](std::uint32_t count, const char* one, const char* many) {
+    text += std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+  };
+  if (e.qsos > 0) {
+    counted(e.qsos, "QSO", "QSOs");
+    text += ", ";
+    counted(e.logs, "log", "logs");
+  }
+  if (e.spots > 0) {
+    next();
+    counted(e.spots, "spot", "spots");
+    text += ", ";
+    counted(e.spot_files, "spot file", "spot files");
+  }
+  if (e.confirmed > 0) {
+    next();
+    text += std::to_string(e.confirmed);
+    text += " confirmed";
+  }
+  next();
+  if (e.first == 0) {
+    text += "undated";
+  } else {
+    text += IsoDate(e.first);
+    if (e.first != e.last) {
+      text += "..";
+      text += IsoDate(e.last);
+    }
+  }
   return text;
 }
 
 std::vector<HarvestedStation> DecideRoutes(const HarvestTable& table, std::uint32_t min_count,
                                            DecisionCounts& counts) {
   std::vector<HarvestedStation> decided;
-  for (const Station& station : table.stations()) {
+  for (std::size_t number = 0; number < table.StationCount(); ++number) {
+    const Station station = table.StationAt(number);
     std::vector<HarvestedRoute> routes;
     for (const Evidence& evidence : station.seen) {
       if (evidence.Count() < min_count) {

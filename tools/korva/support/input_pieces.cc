@@ -1,45 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "tools/korva/support/input_pieces.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-
-#include "platform/console.h"
 
 namespace korva {
 namespace tool {
 
 InputPieces::~InputPieces() {
-  if (file_ && !is_stdin_) std::fclose(file_);
+  std::string ignored;  // only read: nothing written can be lost
+  if (file_ != kNotOpened) Files().CloseFile(file_, ignored);
 }
 
 bool InputPieces::Open(const std::string& path, std::string& error) {
-  name_ = path;
+  std::string reason;
+  std::int64_t size = -1;
   if (path == "-") {
-    UseBinaryStdin();
-    file_ = stdin;
-    is_stdin_ = true;
     name_ = "standard input";
-    return true;
-  }
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) {
-    error = path + ": cannot be opened (" + std::strerror(errno) + ")";
+    if (Files().OpenStandardInput(file_, reason) == FileResult::kDone) return true;
+    error = name_ + ": cannot be opened (" + reason + ")";
     return false;
   }
-  return true;
+  name_ = path;
+  if (Files().OpenInput(path, file_, size, reason) == FileResult::kDone) return true;
+  error = path + ": " + reason;
+  return false;
 }
 
 PieceSource InputPieces::Source() {
   return [this](std::string& buffer, std::size_t most, std::size_t& got, std::string& error) {
     const std::size_t old = buffer.size();
     buffer.resize(old + most);
-    got = std::fread(&buffer[old], 1, most, file_);
+    std::string reason;
+    const bool read = Files().ReadUpTo(file_, &buffer[old], most, got, reason);
+    if (!read) got = 0;
     buffer.resize(old + got);
-    if (got == 0 && std::ferror(file_)) {
-      error =
-          name_ + ": read failed" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+    if (!read) {
+      error = name_ + ": read failed (" + reason + ")";
       return false;
     }
     return true;

@@ -2,14 +2,16 @@
 // A file the user names ("-" for standard input), read front to back in
 // pieces, so that a command can go through inputs far larger than the
 // memory it wants to take. The tests hand a reader the same bytes in
-// pieces of any size through PieceSource.
+// pieces of any size through PieceSource. Files are opened and read
+// through the system seam (Files()).
 #ifndef KORVA_TOOLS_KORVA_SUPPORT_INPUT_PIECES_H_
 #define KORVA_TOOLS_KORVA_SUPPORT_INPUT_PIECES_H_
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace korva {
 namespace tool {
@@ -27,15 +29,15 @@ class InputPieces {
   InputPieces(const InputPieces&) = delete;
   InputPieces& operator=(const InputPieces&) = delete;
 
-  // Opens `path` ("-": standard input, in binary). False with `error`
-  // naming the file and the reason.
+  // Opens `path` ("-": standard input, every byte as it is). False with
+  // `error` naming the file and the reason ("cannot be opened (...)", "is
+  // a directory").
   bool Open(const std::string& path, std::string& error);
   // The reads of the open file, as a PieceSource.
   PieceSource Source();
 
  private:
-  std::FILE* file_ = nullptr;
-  bool is_stdin_ = false;
+  OpenedFile file_ = kNotOpened;
   std::string name_;
 };
 

@@ -2,6 +2,7 @@
 #include "tools/korva/support/manager_phrases.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace korva {
@@ -19,6 +20,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string> WordsOf(const std::string& upper) {
   std::vector<std::string> words;
+  words.reserve(16);  // a comment's words, mostly, without growing
   std::size_t at = 0;
   while (at < upper.size()) {
     while (at < upper.size() && IsBlank(upper[at])) ++at;
@@ -57,10 +59,10 @@ std::string WithoutWayOfSending(const std::string& word) {
 // ':' or '.' after it ("MGR:", "MGR.").
 bool IsIntroducer(const std::string& word) {
   static const char* const kWords[] = {"VIA", "MGR", "MANAGER", "QSL"};
-  std::string bare = word;
-  if (!bare.empty() && (bare.back() == ':' || bare.back() == '.')) bare.pop_back();
+  std::size_t bare = word.size();
+  if (bare > 0 && (word.back() == ':' || word.back() == '.')) --bare;
   for (const char* w : kWords)
-    if (bare == w) return true;
+    if (word.compare(0, bare, w) == 0) return true;
   return false;
 }
 
@@ -69,7 +71,10 @@ bool IsIntroducer(const std::string& word) {
 // word ("QSL:JN1RVS").
 bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::string& candidate) {
   const std::string& word = words[i];
-  auto next = [&](std::size_t k) { return k < words.size() ? words[k] : std::string(); };
+  static const std::string kNoWord;
+  auto next = [&](std::size_t k) -> const std::string& {
+    return k < words.size() ? words[k] : kNoWord;
+  };
   // Forms written in one word: "QSL:X", "VIA:X", "MGR:X".
   for (const char* head : {"QSL:", "VIA:", "MGR:"}) {
     const std::size_t n = std::strlen(head);
@@ -81,7 +86,7 @@ bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::stri
   if (word == "QSL") {
     // "QSL VIA X", "QSL MGR X", "QSL MANAGER X", "QSL : X"; a bare "QSL X"
     // is no form ("QSL 2 weeks", "QSL direct").
-    const std::string second = next(i + 1);
+    const std::string& second = next(i + 1);
     if (second == "VIA" || second == "VIA:" || second == "MGR" || second == "MGR:" ||
         second == "MGR." || second == "MANAGER" || second == "MANAGER:" || second == ":") {
       candidate = next(i + 2);
@@ -101,6 +106,14 @@ bool CandidateAt(const std::vector<std::string>& words, std::size_t i, std::stri
     if (candidate == ":") candidate = next(i + 2);
     return true;
   }
+  return false;
+}
+
+// Whether `upper` holds "VIA", "MGR", "MANAGER" or "QSL" anywhere: every
+// form has one of them, and most spot comments none.
+bool MayNameManager(const std::string& upper) {
+  for (const char* word : {"VIA", "MGR", "MANAGER", "QSL"})
+    if (upper.find(word) != std::string::npos) return true;
   return false;
 }
 
@@ -139,9 +152,11 @@ bool IsManagerCallsign(const std::string& word) {
 }
 
 ManagerFound ManagerInComment(const std::string& comment, std::string& manager) {
-  const std::vector<std::string> words = WordsOf(Upper(comment));
-  ManagerFound found = ManagerFound::kNone;
   manager.clear();
+  const std::string upper = Upper(comment);
+  if (!MayNameManager(upper)) return ManagerFound::kNone;
+  const std::vector<std::string> words = WordsOf(upper);
+  ManagerFound found = ManagerFound::kNone;
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::string candidate;
     if (!CandidateAt(words, i, candidate)) continue;

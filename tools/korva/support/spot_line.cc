@@ -17,6 +17,7 @@ struct Word {
 
 std::vector<Word> WordsOf(const std::string& text, std::size_t from) {
   std::vector<Word> words;
+  words.reserve(16);  // a spot's words, mostly, without growing
   std::size_t at = from;
   while (at < text.size()) {
     while (at < text.size() && IsBlank(text[at])) ++at;
