@@ -475,6 +475,7 @@ FileResult RenameToNewName(const std::string& from, const std::string& to,
   if (rename(from.c_str(), to.c_str()) == 0) return FileResult::kDone;
   reason = SystemReason();
   return FromErrno();
+}
 
 // A duplicate of descriptor 0, closed on exec like the others.
 FileResult OpenStandardInput(OpenedFile& file, std::string& reason) {

@@ -620,6 +620,7 @@ FileResult RenameToNewName(const std::string& from, const std::string& to,
   return result == FileResult::kAbsent && KindOfName(from) != PathKind::kMissing
              ? FileResult::kFailed
              : result;
+}
 
 // A duplicate of the standard input handle; ReadFile reads its bytes as
 // they are, whatever mode the C library's stdin is in.
