@@ -19,18 +19,22 @@ void UnpackText(const std::uint8_t (&packed)[56], std::string& text) {
   text.assign(characters, sizeof characters);
 }
 
+// A word at a time: characters 0 to 55 are each byte shifted right by
+// one, eight together; the lowest bits of the bytes, gathered eight at a
+// time into one 56-bit word (byte k's at bit k), give characters 56 to 63
+// as seven bits each from bit 1 on. The bit above bit 55 is 0, so
+// character 63 has no bit 6.
 void UnpackText(const std::uint8_t (&packed)[56], char (&text)[64]) {
-  for (std::size_t k = 0; k < 56; ++k) text[k] = static_cast<char>(packed[k] >> 1);
-  // Characters 56 to 63 take seven lowest bits each, from bytes 1 to 55;
-  // the 56th bit the eight of them would need does not exist, so bit 6 of
-  // character 63 stays 0.
-  std::size_t next = 1;  // the byte giving the next bit
-  for (int j = 0; j < 8; ++j) {
-    unsigned code = 0;
-    for (int bit = 0; bit < 7 && next < 56; ++bit, ++next)
-      code |= static_cast<unsigned>(packed[next] & 1) << bit;
-    text[56 + j] = static_cast<char>(code);
+  std::uint64_t low_bits = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const std::uint64_t word = LoadLittleWord(packed + 8 * i);
+    StoreLittleWord((word >> 1) & 0x7F7F7F7F7F7F7F7FULL, text + 8 * i);
+    // Byte m's lowest bit lands on bit 56 + m of the product, alone there.
+    low_bits |= (((word & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56) << (8 * i);
   }
+  std::uint64_t tail = 0;
+  for (int j = 0; j < 8; ++j) tail |= ((low_bits >> (1 + 7 * j)) & 0x7F) << (8 * j);
+  StoreLittleWord(tail, text + 56);
 }
 
 void UnpackShortText(const std::uint8_t (&packed)[9], std::int32_t CharBase,

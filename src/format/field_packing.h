@@ -23,10 +23,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace korva {
+
+// Words of bytes in little-endian order, as the little-endian machines
+// store them: there each is one load or store, elsewhere byte by byte.
+// The word-at-a-time decoders use them.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+inline std::uint64_t LoadLittleWord(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  if (kLittleEndian) {
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
+  return word;
+}
+
+inline std::uint32_t LoadLittleHalfWord(const std::uint8_t* bytes) {
+  std::uint32_t word = 0;
+  if (kLittleEndian) {
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  for (int i = 3; i >= 0; --i) word = (word << 8) | bytes[i];
+  return word;
+}
+
+inline void StoreLittleWord(std::uint64_t word, char* out) {
+  if (kLittleEndian) {
+    std::memcpy(out, &word, sizeof word);
+    return;
+  }
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(static_cast<std::uint8_t>(word >> (8 * i)));
+}
 
 // --- Decoders -------------------------------------------------------------
 

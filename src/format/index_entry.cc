@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "format/index_entry.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "format/field_packing.h"
@@ -8,20 +9,62 @@
 
 namespace korva {
 
+namespace {
+
+const std::uint64_t kEveryByte = 0x0101010101010101ULL;
+const std::uint64_t kTopBits = 0x8080808080808080ULL;
+
+// Eight values of 0 to 63, one a byte, made characters: each value plus
+// CharBase, cut to a byte. The low seven bits of CharBase are added
+// without a carry between bytes (63 + 127 stays below 256), its top bit
+// is flipped in.
+std::uint64_t CharactersOfValues(std::uint64_t values, std::int32_t CharBase) {
+  const std::uint64_t base = static_cast<std::uint8_t>(CharBase);
+  return (values + (base & 0x7F) * kEveryByte) ^ ((base & 0x80) * kEveryByte);
+}
+
+// A bit 7 on each byte of `values` (values of 0 to 63) that lies in
+// [low, high] (both in 0 to 63): v + 128 - low reaches bit 7 when v is at
+// least low, v + 127 - high when v is above high, neither with a carry.
+std::uint64_t ValuesBetween(std::uint64_t values, std::uint64_t low, std::uint64_t high) {
+  return (values + (128 - low) * kEveryByte) & ~(values + (127 - high) * kEveryByte) &
+         kTopBits;
+}
+
+// The two values the top-bit pairs of six bytes make (the bytes' pairs in
+// the low bits of `tops`' bytes 0 to 5): byte 1's pair lands beside byte
+// 0's, byte 2's beside those, and so for bytes 3 to 5 from bit 24 on.
+std::uint64_t TopBitValues(std::uint64_t tops) {
+  const std::uint64_t joined = tops | (tops >> 6) | (tops >> 12);
+  return (joined & 0x3F) | (((joined >> 24) & 0x3F) << 8);
+}
+
+}  // namespace
+
+// Word at a time: values 0 to 7 and 8 to 15 as two words of one value a
+// byte, made characters together, and the marker found as the first value
+// whose code lies in 60 to 64 (values 60 - CharBase to 64 - CharBase).
 std::int32_t DecodeEntryCharacters(const std::uint8_t (&bytes)[13],
                                    std::int32_t CharBase, char (&full)[16]) {
-  std::uint8_t values[kEntryCharacters];
-  UnpackSixBitValues(bytes, 12, values);
-  std::int32_t marker_pos = 0;
-  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
-    // The marker test uses the code before it is cut to a byte: with a
-    // large CharBase a value may wrap onto "<" without being a marker.
-    const std::int64_t code = std::int64_t{values[k]} + CharBase;
-    full[k] = static_cast<char>(static_cast<std::uint8_t>(code & 0xFF));
-    if (marker_pos == 0 && IsMarkerCode(code))
-      marker_pos = static_cast<std::int32_t>(k) + 1;
-  }
-  return marker_pos;
+  const std::uint64_t low_bytes = LoadLittleWord(bytes);
+  const std::uint32_t high_bytes = LoadLittleHalfWord(bytes + 8);
+  const std::uint64_t low_tops = (low_bytes >> 6) & 0x0303030303030303ULL;
+  const std::uint64_t high_tops = (low_tops >> 48) | (std::uint64_t{(high_bytes >> 6) & 0x03030303U} << 16);
+  const std::uint64_t first = low_bytes & 0x3F3F3F3F3F3F3F3FULL;
+  const std::uint64_t second = (high_bytes & 0x3F3F3F3FU) | (TopBitValues(low_tops) << 32) |
+                               (TopBitValues(high_tops) << 48);
+  StoreLittleWord(CharactersOfValues(first, CharBase), full);
+  StoreLittleWord(CharactersOfValues(second, CharBase), full + 8);
+  const std::int64_t low = std::max<std::int64_t>(0, kFirstMarker - std::int64_t{CharBase});
+  const std::int64_t high = std::min<std::int64_t>(63, kLastMarker - std::int64_t{CharBase});
+  if (low > high) return 0;
+  const std::uint64_t in_first = ValuesBetween(first, static_cast<std::uint64_t>(low),
+                                               static_cast<std::uint64_t>(high));
+  if (in_first != 0) return static_cast<std::int32_t>(__builtin_ctzll(in_first) >> 3) + 1;
+  const std::uint64_t in_second = ValuesBetween(second, static_cast<std::uint64_t>(low),
+                                                static_cast<std::uint64_t>(high));
+  if (in_second != 0) return static_cast<std::int32_t>(__builtin_ctzll(in_second) >> 3) + 9;
+  return 0;
 }
 
 void DecodeIndexEntry(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
@@ -51,15 +94,10 @@ std::size_t DecodeEntryKey(const std::uint8_t (&bytes)[13], std::int32_t CharBas
 
 void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
                        std::string& Marker) {
-  for (std::size_t k = 0; k < kEntryCharacters; ++k) {
-    const std::int64_t code = EntryCode(bytes, CharBase, k);
-    if (IsMarkerCode(code)) {
-      Marker.clear();
-      Marker.push_back(static_cast<char>(code));
-      return;
-    }
-  }
+  char full[kEntryCharacters];
+  const std::int32_t marker_pos = DecodeEntryCharacters(bytes, CharBase, full);
   Marker.clear();
+  if (marker_pos != 0) Marker.push_back(full[marker_pos - 1]);
 }
 
 // A character is comparable when some entry value v (0 to 63) gives its

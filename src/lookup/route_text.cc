@@ -145,27 +145,15 @@ bool LiesPastEndOfOverlay(const OpenedOverlay& overlay, std::int64_t number) {
   return kEntrySize * number >= overlay.Size;
 }
 
-// ContinuesRoutesOf for the key of the entry `bytes`, decoding its
-// characters only as far as they agree with QueryCall: the key is the
+// ContinuesRoutesOf for the key of a decoded entry: the key is the
 // callsign (unless the callsign ends in ":", which the key's own ":"
 // would take), or the callsign and one ":".
-bool EntryContinuesRoutesOf(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
-                            std::string_view QueryCall) {
+bool KeyContinuesRoutesOf(std::string_view key, std::string_view QueryCall) {
   const std::size_t length = QueryCall.size();
-  if (length > kEntryCharacters) return false;
-  for (std::size_t k = 0; k < length; ++k) {
-    const std::int64_t code = EntryCode(bytes, CharBase, k);
-    if (IsMarkerCode(code) ||
-        static_cast<std::uint8_t>(code & 0xFF) != static_cast<unsigned char>(QueryCall[k]))
-      return false;
-  }
-  const bool key_ends_here =
-      length == kEntryCharacters || IsMarkerCode(EntryCode(bytes, CharBase, length));
-  if (key_ends_here) return length == 0 || QueryCall.back() != ':';
-  const std::int64_t code = EntryCode(bytes, CharBase, length);
-  if (static_cast<std::uint8_t>(code & 0xFF) != ':') return false;
-  return length + 1 == kEntryCharacters ||
-         IsMarkerCode(EntryCode(bytes, CharBase, length + 1));
+  if (key.size() == length)
+    return key == QueryCall && (length == 0 || QueryCall.back() != ':');
+  return key.size() == length + 1 && key.back() == ':' &&
+         key.substr(0, length) == QueryCall;
 }
 
 }  // namespace
@@ -216,14 +204,12 @@ void AppendRouteTextTo(const OpenedOverlay& overlay, ReadBuffers& buffers,
     AppendLine(overlay, buffers, entry, Lines);
     ++number;
     if (number > last || LiesPastEndOfOverlay(overlay, number)) break;
-    // The entry after is read, but decoded whole only when it goes on.
+    // The entry after is decoded (a word at a time) once: its key ends
+    // the scan or its characters make the next line.
     ReadIndexEntryBytes(overlay, buffers, static_cast<std::int32_t>(number));
-    if (!EntryContinuesRoutesOf(buffers.EntryBuf, overlay.CharBase, QueryCall)) {
-      DecodeEntryMarker(buffers.EntryBuf, overlay.CharBase, buffers.LastMarker);
-      break;
-    }
     entry.marker_pos = DecodeEntryCharacters(buffers.EntryBuf, overlay.CharBase, entry.full);
     TakeLastMarker(buffers, entry.full, entry.marker_pos);
+    if (!KeyContinuesRoutesOf(entry.Key(), QueryCall)) break;
   }
   // Only an entry past the largest 32-bit number could overflow here; the
   // driver asks no more than whether EntryNo is 0.
