@@ -29,7 +29,7 @@ const char kLineEnd[] = "\r\n";
 // from the first "CB)" on. The rule needs those three characters in front
 // of "CB)"; with fewer there is nothing to keep in their place, so the text
 // is left as it stands rather than cut at a position before its start.
-// The new text is made in `rewritten`, which `text` then views.
+// AppendRoute makes the new text.
 // Where "CB)" first stands in `text`, or npos: each "C" found by memchr.
 std::size_t FindBureauYear(std::string_view text) {
   const char* const begin = text.data();
@@ -43,32 +43,37 @@ std::size_t FindBureauYear(std::string_view text) {
   return std::string_view::npos;
 }
 
-void RewriteBureauYear(std::string_view& text, std::string& rewritten) {
-  const std::size_t at = FindBureauYear(text);
-  if (at == std::string_view::npos || at < 3) return;
-  rewritten.assign(text.substr(0, at - 3));
-  rewritten += ": ";
-  rewritten += text.substr(at - 2, 2);
-  rewritten += " or later CBA";
-  text = rewritten;
-}
-
 // Appends the route shown for entry text `text` of the entry with key
 // `key`: the fixed rewrites, in this order. Nothing is copied but the
-// route itself, unless "CB)" asks for a new text.
+// route itself, unless "CB)" asks for a new text. The text is trimmed
+// once: "CB)" holds no blank, so the first one in the trimmed text is the
+// first in the whole, and only a rewritten text is trimmed again.
 template <class Text>
 void AppendRoute(std::string_view text, std::string_view key, Text& Lines) {
-  const std::string_view trimmed = BlanksTrimmed(text);
-  if (trimmed == "H") text = "Home Call";
-  if (trimmed == "PIRATE") text = "PIRATE named Brak.  Sorry about that!";
+  std::string_view shown = BlanksTrimmed(text);
   std::string rewritten;
-  RewriteBureauYear(text, rewritten);
-  text = BlanksTrimmed(text);
-  if (text.substr(0, 2) == "- ") {
+  if (shown == "H") {
+    shown = "Home Call";
+  } else if (shown == "PIRATE") {
+    shown = "PIRATE named Brak.  Sorry about that!";
+  } else {
+    const std::size_t found = FindBureauYear(shown);
+    const std::size_t at = found == std::string_view::npos
+                               ? found
+                               : found + static_cast<std::size_t>(shown.data() - text.data());
+    if (at != std::string_view::npos && at >= 3) {
+      rewritten.assign(text.substr(0, at - 3));
+      rewritten += ": ";
+      rewritten += text.substr(at - 2, 2);
+      rewritten += " or later CBA";
+      shown = BlanksTrimmed(rewritten);
+    }
+  }
+  if (shown.substr(0, 2) == "- ") {
     Lines += key;
     Lines += ' ';
   }
-  Lines += text;
+  Lines += shown;
 }
 
 template <class Text>

@@ -115,6 +115,9 @@ TEST_F(RouteTextTest, Rewrites) {
       {"X(01CB)", "X: 01 or later CBA"},
       {"(01CB)", ": 01 or later CBA"},                    // exactly three in front
       {"01CB)", "01CB)"},                                 // two in front: unchanged
+      {" 1CB)", "1CB)"},                                  // a leading blank counts: two
+      {"   CB)", ":    or later CBA"},                   // three blanks in front
+      {"  1H", "1H"},
       {"CB) ONLY", "CB) ONLY"},
       {"(99cb)", "(99cb)"},                               // case-sensitive
       {"  - VIA W1AW ", "K1A - VIA W1AW"},
