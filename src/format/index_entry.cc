@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "format/field_packing.h"
 #include "format/overlay_layout.h"
@@ -100,40 +101,82 @@ void DecodeEntryMarker(const std::uint8_t (&bytes)[13], std::int32_t CharBase,
   if (marker_pos != 0) Marker.push_back(full[marker_pos - 1]);
 }
 
+namespace {
+
+// Each byte of `bytes` minus `base`, modulo 256 a byte, without a borrow
+// between bytes: the low seven bits are subtracted under a top bit set in
+// every byte, and the top bits are made by XOR.
+std::uint64_t BytesMinus(std::uint64_t bytes, std::uint8_t base) {
+  const std::uint64_t subtrahend = base * kEveryByte;
+  return ((bytes | kTopBits) - (subtrahend & ~kTopBits)) ^ ((bytes ^ ~subtrahend) & kTopBits);
+}
+
+// A bit 7 on each byte of `values` (the callsign's characters minus
+// CharBase) that an entry cannot hold: above 63, or the value of a marker
+// (`low` to `high`, empty when low > high).
+std::uint64_t NotComparable(std::uint64_t values, std::int64_t low, std::int64_t high) {
+  const std::uint64_t above = (values | (values << 1)) & kTopBits;  // bit 7 or bit 6 set
+  if (low > high) return above;
+  const std::uint64_t small = values & 0x3F3F3F3F3F3F3F3FULL;
+  return above | (ValuesBetween(small, static_cast<std::uint64_t>(low),
+                                static_cast<std::uint64_t>(high)) &
+                  ~above);
+}
+
+// The low `count` bytes of a word set (count 0 to 8).
+std::uint64_t FirstBytes(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+}
+
+}  // namespace
+
 // A character is comparable when some entry value v (0 to 63) gives its
 // code as (v + CharBase) mod 256 and v + CharBase is no marker; the words
 // hold the comparable characters up to the first that is not, or the end
-// of the callsign, or character 16.
+// of the callsign, or character 16. Characters 0 to 11 are taken eight at
+// a time (their values are the packing's low six bits of bytes 0 to 11);
+// a character from 12 on spreads its value over the top bits of a triple.
 void PackCallsignForSearch(std::string_view Call, std::int32_t CharBase,
                            PackedCallsign& packed) {
   packed.call = reinterpret_cast<const unsigned char*>(Call.data());
   packed.length = Call.size();
-  std::uint64_t low = 0, low_bits = 0;
-  std::uint32_t high = 0, high_bits = 0;
   const std::size_t most = Call.size() < kEntryCharacters ? Call.size() : kEntryCharacters;
-  const std::uint32_t base = static_cast<std::uint32_t>(CharBase);
-  std::size_t k = 0;
-  for (; k < most; ++k) {
-    const std::uint32_t value = (static_cast<unsigned char>(Call[k]) - base) & 0xFFu;  // mod 256
-    if (value > 63 || IsMarkerCode(std::int64_t{value} + CharBase)) break;
-    if (k < 8) {
-      low |= std::uint64_t{value} << (8 * k);
-      low_bits |= std::uint64_t{0x3F} << (8 * k);
-    } else if (k < 12) {
-      high |= value << (8 * (k - 8));
-      high_bits |= 0x3Fu << (8 * (k - 8));
-    } else {
-      // Two bits on each byte of triple k - 12, the lowest on its first.
-      for (std::size_t j = 0; j < 3; ++j) {
-        const std::size_t at = 3 * (k - 12) + j;
-        const std::uint32_t pair = (value >> (2 * j)) & 3;
-        if (at < 8) {
-          low |= std::uint64_t{pair} << (8 * at + 6);
-          low_bits |= std::uint64_t{0xC0} << (8 * at);
-        } else {
-          high |= pair << (8 * (at - 8) + 6);
-          high_bits |= 0xC0u << (8 * (at - 8));
-        }
+  std::uint8_t padded[kEntryCharacters] = {};
+  if (most > 0) std::memcpy(padded, Call.data(), most);
+  const std::uint8_t base = static_cast<std::uint8_t>(CharBase);
+  const std::uint64_t first = BytesMinus(LoadLittleWord(padded), base);
+  const std::uint64_t second = BytesMinus(LoadLittleWord(padded + 8), base);
+  const std::int64_t low_value = std::max<std::int64_t>(0, kFirstMarker - std::int64_t{CharBase});
+  const std::int64_t high_value = std::min<std::int64_t>(63, kLastMarker - std::int64_t{CharBase});
+  // The characters past the callsign's end stop it as an uncomparable one would.
+  const std::uint64_t stop_first =
+      NotComparable(first, low_value, high_value) | (kTopBits & ~FirstBytes(most));
+  const std::uint64_t stop_second =
+      NotComparable(second, low_value, high_value) |
+      (kTopBits & ~FirstBytes(most > 8 ? most - 8 : 0));
+  std::size_t k = kEntryCharacters;
+  if (stop_first != 0)
+    k = static_cast<std::size_t>(__builtin_ctzll(stop_first)) >> 3;
+  else if (stop_second != 0)
+    k = 8 + (static_cast<std::size_t>(__builtin_ctzll(stop_second)) >> 3);
+  const std::uint64_t low_mask = FirstBytes(k < 8 ? k : 8);
+  std::uint64_t low = first & low_mask;
+  std::uint64_t low_bits = 0x3F3F3F3F3F3F3F3FULL & low_mask;
+  const std::uint64_t high_mask = FirstBytes(k > 8 ? (k < 12 ? k : 12) - 8 : 0);
+  std::uint32_t high = static_cast<std::uint32_t>(second & high_mask);
+  std::uint32_t high_bits = static_cast<std::uint32_t>(0x3F3F3F3FULL & high_mask);
+  for (std::size_t c = 12; c < k; ++c) {
+    const std::uint32_t value = (padded[c] - base) & 0xFFu;
+    // Two bits on each byte of triple c - 12, the lowest on its first.
+    for (std::size_t j = 0; j < 3; ++j) {
+      const std::size_t at = 3 * (c - 12) + j;
+      const std::uint32_t pair = (value >> (2 * j)) & 3;
+      if (at < 8) {
+        low |= std::uint64_t{pair} << (8 * at + 6);
+        low_bits |= std::uint64_t{0xC0} << (8 * at);
+      } else {
+        high |= pair << (8 * (at - 8) + 6);
+        high_bits |= 0xC0u << (8 * (at - 8));
       }
     }
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The decoders that take an entry's and a text block's bytes a word at a
+// The decoders that take an entry's and a text block's bytes (and the
+// search's callsign packing) a word at a
 // time, against the same decoding made one character at a time here: on
 // bytes worked out by hand and on random bytes for many character bases.
 #include <gtest/gtest.h>
@@ -101,6 +102,72 @@ TEST(WordDecodingTest, TextBlocksAsCharacterByCharacter) {
   for (int j = 56; j < 63; ++j) EXPECT_EQ(text[j], 127) << j;
   EXPECT_EQ(text[63], 63);
   EXPECT_EQ(text[0], 0);
+}
+
+
+// The callsign's packing for the search one character at a time.
+PackedCallsign PackedOneByOne(const std::string& call, std::int32_t char_base) {
+  PackedCallsign packed;
+  packed.call = reinterpret_cast<const unsigned char*>(call.data());
+  packed.length = call.size();
+  const std::size_t most = call.size() < 16 ? call.size() : 16;
+  std::size_t k = 0;
+  for (; k < most; ++k) {
+    const std::uint32_t value =
+        (static_cast<unsigned char>(call[k]) - static_cast<std::uint32_t>(char_base)) & 0xFFu;
+    if (value > 63 || (std::int64_t{value} + char_base >= 60 && std::int64_t{value} + char_base <= 64))
+      break;
+    if (k < 8) {
+      packed.low |= std::uint64_t{value} << (8 * k);
+      packed.low_bits |= std::uint64_t{0x3F} << (8 * k);
+    } else if (k < 12) {
+      packed.high |= value << (8 * (k - 8));
+      packed.high_bits |= 0x3Fu << (8 * (k - 8));
+    } else {
+      for (std::size_t j = 0; j < 3; ++j) {
+        const std::size_t at = 3 * (k - 12) + j;
+        const std::uint32_t pair = (value >> (2 * j)) & 3;
+        if (at < 8) {
+          packed.low |= std::uint64_t{pair} << (8 * at + 6);
+          packed.low_bits |= std::uint64_t{0xC0} << (8 * at);
+        } else {
+          packed.high |= pair << (8 * (at - 8) + 6);
+          packed.high_bits |= 0xC0u << (8 * (at - 8));
+        }
+      }
+    }
+  }
+  packed.comparable = k;
+  return packed;
+}
+
+TEST(WordDecodingTest, CallsignsPackedAsOneByOne) {
+  std::mt19937 random(1225);
+  const std::int32_t bases[] = {0, 1, 32, 33, -3, 59, 60, 64, 65, 100, 127, 128, 129,
+                                200, 255, 256, 300, -60, 2147483647, -2147483647 - 1};
+  for (const std::int32_t base : bases) {
+    for (int round = 0; round < 4000; ++round) {
+      std::string call;
+      const std::size_t length = random() % 20;
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned pick = random() % 8;
+        // Mostly characters an entry holds, some markers and other bytes.
+        call += static_cast<char>(pick < 5   ? base + random() % 64
+                                  : pick < 6 ? 60 + random() % 5
+                                             : random() % 256);
+      }
+      const PackedCallsign want = PackedOneByOne(call, base);
+      PackedCallsign got;
+      PackCallsignForSearch(call, base, got);
+      ASSERT_EQ(got.comparable, want.comparable) << base << " " << call;
+      ASSERT_EQ(got.low, want.low) << base << " " << call;
+      ASSERT_EQ(got.high, want.high) << base << " " << call;
+      ASSERT_EQ(got.low_bits, want.low_bits) << base << " " << call;
+      ASSERT_EQ(got.high_bits, want.high_bits) << base << " " << call;
+      ASSERT_EQ(got.length, call.size());
+      ASSERT_EQ(got.call, reinterpret_cast<const unsigned char*>(call.data()));
+    }
+  }
 }
 
 }  // namespace
