@@ -12,8 +12,8 @@
 #      but the C++ standard library's, and has no #if, #ifdef or #elif (the
 #      #ifndef of an include guard aside).
 #   4. No core room includes src/api or tools/; src/location, src/lookup
-#      and src/platform include nothing of src/pack or src/inspect, src/pack
-#      nothing of src/inspect.
+#      and src/platform include nothing of src/pack or src/examine, src/pack
+#      nothing of src/examine.
 #   5. tools/ reaches src/data and src/lookup only through the library's
 #      doors. TODAY'S EXCEPTIONS below are the includes that still go below
 #      them; an exception that no longer occurs fails the
@@ -67,7 +67,7 @@ room_of() {  # the room of a path relative to the root
     src/location/*) echo location ;;
     src/lookup/*) echo lookup ;;
     src/pack/*) echo pack ;;
-    src/inspect/*) echo inspect ;;
+    src/examine/*) echo inspect ;;
     src/platform/posix/* | src/platform/win32/*) echo backend ;;
     src/platform/*) echo platform ;;
     src/api/*) echo api ;;
@@ -89,7 +89,7 @@ target_room() {
     location/*) echo location ;;
     lookup/*) echo lookup ;;
     pack/*) echo pack ;;
-    inspect/*) echo inspect ;;
+    examine/*) echo inspect ;;
     platform/*) echo platform ;;
     api/* | korva.h | korva_list.h) echo api ;;
     tools/* | binding/*) echo tools ;;
@@ -139,7 +139,7 @@ check_include() {  # check_include FILE ROOM LINE TARGET QUOTED
       esac ;;
     inspect)
       case "$to" in api | tools)
-        fail "$where" "src/inspect includes \"$target\" (src/$to)" ;;
+        fail "$where" "src/examine includes \"$target\" (src/$to)" ;;
       esac ;;
     tools)
       case "$to" in data | lookup)

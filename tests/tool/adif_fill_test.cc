@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/answer_routes.h"
+#include "examine/answer_routes.h"
 #include "tools/korva/support/adif_log.h"
 #include "tools/korva/support/adif_review.h"
 

@@ -3,7 +3,7 @@
 // packed from: for several managers of a made-up list of thousands of
 // callsigns, every route that names the manager, via and NOT via, and no
 // other.
-#include "inspect/managed_by.h"
+#include "examine/managed_by.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "tools/korva/support/adif_log.h"
 #include "tools/korva/support/adif_review.h"
 #include "format/text_rules.h"
-#include "inspect/answer_routes.h"
+#include "examine/answer_routes.h"
 #include "tools/korva/support/bounded_cache.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/data_directory.h"

@@ -6,7 +6,7 @@
 
 #include "tools/korva/support/command_line.h"
 #include "platform/console.h"
-#include "inspect/pair_check.h"
+#include "examine/pair_check.h"
 #include "tools/korva/support/json_output.h"
 #include "tools/korva/commands/tool_commands.h"
 

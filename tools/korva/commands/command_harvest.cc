@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "format/catalogue_grammar.h"
-#include "inspect/pair_reading.h"
+#include "examine/pair_reading.h"
 #include "pack/list_rules.h"
 #include "pack/list_unpacker.h"
 #include "pack/overlay_builder.h"

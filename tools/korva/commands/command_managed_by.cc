@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/managed_by.h"
+#include "examine/managed_by.h"
 #include "tools/korva/commands/tool_commands.h"
 #include "tools/korva/support/command_line.h"
 #include "tools/korva/support/data_directory.h"

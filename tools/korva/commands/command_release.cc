@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "format/catalogue_grammar.h"
-#include "inspect/pair_check.h"
+#include "examine/pair_check.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/own_process.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/answer_routes.h"
+#include "examine/answer_routes.h"
 
 namespace korva {
 namespace tool {

@@ -13,10 +13,10 @@
 #include "format/overlay_layout.h"
 #include "location/path_setting.h"
 #include "platform/platform.h"
-#include "inspect/answer_bound.h"
-#include "inspect/answer_title.h"
-#include "inspect/bounded_catalogue.h"
-#include "inspect/overlay_access.h"
+#include "examine/answer_bound.h"
+#include "examine/answer_title.h"
+#include "examine/bounded_catalogue.h"
+#include "examine/overlay_access.h"
 #include "platform/console.h"
 
 namespace korva {

@@ -11,7 +11,7 @@
 
 #include "api/korva_list.h"
 #include "tools/binding/library_binding.h"
-#include "inspect/pair_stamp.h"
+#include "examine/pair_stamp.h"
 
 namespace korva {
 namespace tool {

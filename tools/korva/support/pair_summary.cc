@@ -4,7 +4,7 @@
 #include "format/catalogue_grammar.h"
 #include "format/header_fields.h"
 #include "format/made_time.h"
-#include "inspect/pair_reading.h"
+#include "examine/pair_reading.h"
 #include "platform/console.h"
 
 namespace korva {

@@ -2,7 +2,7 @@
 #include "tools/korva/support/readable_pair.h"
 
 #include "format/catalogue_grammar.h"
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 #include "platform/console.h"
 #include "tools/korva/support/user_paths.h"
 

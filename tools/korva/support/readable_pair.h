@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "inspect/pair_reading.h"
+#include "examine/pair_reading.h"
 
 namespace korva {
 namespace tool {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "format/catalogue_grammar.h"
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 #include "pack/packed_files.h"
 #include "pack/publisher.h"
 #include "platform/file_system.h"

@@ -4,7 +4,7 @@
 #include "format/catalogue_grammar.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 
 namespace korva {
 namespace tool {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/answer_routes.h"
-#include "inspect/pair_reading.h"
+#include "examine/answer_routes.h"
+#include "examine/pair_reading.h"
 
 namespace korva {
 namespace inspect {

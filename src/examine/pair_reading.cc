@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/pair_reading.h"
+#include "examine/pair_reading.h"
 
 #include <algorithm>
 

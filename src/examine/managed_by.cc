@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/managed_by.h"
+#include "examine/managed_by.h"
 
 #include "data/overlay_reader.h"
 #include "format/overlay_layout.h"

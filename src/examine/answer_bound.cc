@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/answer_bound.h"
+#include "examine/answer_bound.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "format/index_entry.h"
-#include "inspect/bounded_catalogue.h"
-#include "inspect/overlay_access.h"
+#include "examine/bounded_catalogue.h"
+#include "examine/overlay_access.h"
 #include "platform/platform.h"
 
 namespace korva {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/overlay_access.h"
+#include "examine/overlay_access.h"
 
 #include "platform/platform.h"
 

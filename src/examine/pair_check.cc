@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/pair_check.h"
+#include "examine/pair_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +18,8 @@
 #include "lookup/route_text.h"
 #include "pack/list_rules.h"
 #include "platform/platform.h"
-#include "inspect/bounded_catalogue.h"
-#include "inspect/overlay_access.h"
+#include "examine/bounded_catalogue.h"
+#include "examine/overlay_access.h"
 #include "platform/console.h"
 
 namespace korva {

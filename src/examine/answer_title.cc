@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/answer_title.h"
+#include "examine/answer_title.h"
 
 #include "lookup/lookup_driver.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/pair_stamp.h"
+#include "examine/pair_stamp.h"
 
 #include <vector>
 
 #include "data/catalogue.h"
 #include "location/path_setting.h"
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 
 namespace korva {
 namespace inspect {

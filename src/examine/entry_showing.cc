@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/entry_showing.h"
+#include "examine/entry_showing.h"
 
 #include "data/record_parser.h"
 #include "format/field_packing.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 
 #include "platform/platform.h"
 

@@ -18,7 +18,7 @@
 #include "data/overlay_opening.h"
 #include "data/overlay_reader.h"
 #include "format/catalogue_grammar.h"
-#include "inspect/bounded_catalogue.h"
+#include "examine/bounded_catalogue.h"
 #include "platform/platform.h"
 
 namespace korva {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "inspect/answer_routes.h"
+#include "examine/answer_routes.h"
 
 #include "format/text_rules.h"
 #include "lookup/base_call.h"
